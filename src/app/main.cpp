@@ -1,0 +1,6 @@
+#include "host/Application.h"
+
+int main(int argc, char **argv)
+{
+    return tolvane::runApplication(argc, argv);
+}

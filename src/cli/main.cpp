@@ -1,0 +1,76 @@
+#include "cli/CliCommand.h"
+#include "core/text/Version.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+
+namespace tolvane::cli {
+
+static QList<CliCommand> &registry()
+{
+    static QList<CliCommand> list;
+    return list;
+}
+
+void registerCommand(CliCommand command) { registry().append(std::move(command)); }
+
+QList<CliCommand> commands()
+{
+    QList<CliCommand> list = registry();
+    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    return list;
+}
+
+QByteArray readAllStdin()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return in.readAll();
+}
+
+void writeStdout(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+int failWith(const QString &message)
+{
+    std::fprintf(stderr, "tolvane-cli: %s\n", message.toUtf8().constData());
+    return 2;
+}
+
+static void printHelp()
+{
+    QByteArray text = "Usage: tolvane-cli <command> [args]\n\n"
+                      "  --help       show this text\n"
+                      "  --version    show the version\n\nCommands:\n";
+    for (const CliCommand &c : commands())
+        text += "  " + c.usage.toUtf8() + "\n      " + c.summary.toUtf8() + "\n";
+    writeStdout(text);
+}
+
+} // namespace tolvane::cli
+
+int main(int argc, char **argv)
+{
+    using namespace tolvane::cli;
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {
+        printHelp();
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (args[0] == u"--version") {
+        writeStdout((tolvane::productName() + u' ' + tolvane::productVersion() + u'\n').toUtf8());
+        return 0;
+    }
+    for (const CliCommand &c : commands()) {
+        if (c.name == args[0])
+            return c.run(args.mid(1));
+    }
+    return failWith(QStringLiteral("unknown command '%1'; see --help").arg(args[0]));
+}
