@@ -1,15 +1,124 @@
 #include "host/Application.h"
 
+#include "frame/ContextMenus.h"
+#include "frame/MainWindow.h"
+#include "frame/ManageStore.h"
+#include "frame/MessageService.h"
+#include "frame/Services.h"
+#include "frame/Theme.h"
+#include "frame/ToolRegistry.h"
+#include "host/EventBus.h"
+#include "host/FileService.h"
+#include "host/Platform.h"
+#include "host/QtHostServices.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
 
 namespace tolvane {
+
+namespace {
+
+// Qt's own texts (dialog buttons, file dialogs) in Chinese: from a translations folder next
+// to the program when it ships one, otherwise from Qt's installation.
+void installChineseTranslations(QApplication &app)
+{
+    const QStringList folders{QCoreApplication::applicationDirPath() + u"/translations"_s,
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString &name : {u"qtbase_zh_CN"_s, u"qt_zh_CN"_s}) {
+        auto *translator = new QTranslator(&app);
+        bool loaded = false;
+        for (const QString &folder : folders) {
+            if (translator->load(name, folder)) {
+                loaded = true;
+                break;
+            }
+        }
+        if (loaded)
+            app.installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
+void fatal(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
 
 int runApplication(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Tolvane"));
-    label.show();
+    QApplication::setApplicationName(u"Tolvane"_s);
+    QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installChineseTranslations(app);
+    QFont font = QApplication::font();
+    font.setFamilies({u"Microsoft YaHei UI"_s, u"Noto Sans CJK SC"_s, font.family()});
+    font.setPointSize(10);
+    QApplication::setFont(font);
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Link, QColor(QLatin1String(primaryColorHex)));
+    palette.setColor(QPalette::Highlight, QColor(QLatin1String(primaryColorHex)));
+    QApplication::setPalette(palette);
+    app.setStyleSheet(applicationStyleSheet());
+
+    const QString resourceDir = QCoreApplication::applicationDirPath();
+    if (resourceDir.isEmpty() || !QDir(resourceDir).exists()) {
+        fatal(u"Cannot determine the program's folder."_s);
+        return 1;
+    }
+
+    FileService files(resourceDir);
+    QtClipboardService clipboard;
+    QtProcessService process;
+    EventBus events;
+    MessageService messages;
+    ManageStore manage;
+    AppStore appStore;
+    Services services;
+    services.files = &files;
+    services.clipboard = &clipboard;
+    services.process = &process;
+    services.events = &events;
+    services.messages = &messages;
+    services.manage = &manage;
+    services.app = &appStore;
+
+    QtDialogService dialogs;
+    QtWindowService windowService;
+    services.dialogs = &dialogs;
+    services.window = &windowService;
+    auto *window = new MainWindow(services);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    windowService.setWindow(window);
+    dialogs.setParent(window);
+    messages.setWindow(window);
+
+    ContextMenuFilter contextMenus(clipboard);
+    app.installEventFilter(&contextMenus);
+
+    QObject::connect(&windowService, &WindowService::resized, &appStore,
+                     [&] { appStore.setMaximized(services.window->isMaximized()); });
+    QObject::connect(&manage, &ManageStore::lastTabClosed, &app, [&] { process.exit(1); });
+
+    manage.getActive(QString::fromUtf16(homeKey), u"欢迎"_s);
+    manage.jump(QString::fromUtf16(homeKey), u"欢迎"_s);
+    window->show();
+    appStore.setMaximized(services.window->isMaximized());
+
+    if (Result<void> margins = extendFrameIntoClientArea(window); !margins) {
+        fatal(margins.error().message);
+        return 1;
+    }
     return app.exec();
 }
 

@@ -1,0 +1,201 @@
+#include "frame/MainWindow.h"
+
+#include "frame/Assets.h"
+#include "frame/ManageStore.h"
+#include "frame/Pages.h"
+#include "frame/ScreenFactory.h"
+#include "frame/Services.h"
+#include "frame/SideMenu.h"
+#include "frame/TitleBar.h"
+#include "frame/ToolRegistry.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+namespace {
+constexpr int resizeBorder = 4;
+} // namespace
+
+MainWindow::MainWindow(Services &services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_services(services)
+{
+    initAssets();
+    setObjectName(u"main"_s);
+    setWindowTitle(u"Tolvane"_s);
+    setWindowIcon(QIcon(u":/icons/icon-128.png"_s));
+    resize(800, 600);
+    setMinimumSize(600, 600);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(u"QWidget#main { background: white; }"_s);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_outer = new QStackedWidget(this);
+    root->addWidget(m_outer);
+
+    m_frame = new QWidget(m_outer);
+    auto *frameLayout = new QHBoxLayout(m_frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+    m_menu = new SideMenu(services, m_frame);
+    frameLayout->addWidget(m_menu);
+    auto *right = new QWidget(m_frame);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    m_titleBar = new TitleBar(services, right);
+    rightLayout->addWidget(m_titleBar);
+    m_pages = new QStackedWidget(right);
+    m_pages->setObjectName(u"pageArea"_s);
+    rightLayout->addWidget(m_pages, 1);
+    frameLayout->addWidget(right, 1);
+    m_outer->addWidget(m_frame);
+
+    m_error = new ErrorPage(m_outer);
+    m_outer->addWidget(m_error);
+    connect(m_error, &ErrorPage::backHome, this, [this] {
+        m_outer->setCurrentWidget(m_frame);
+        m_services.manage->jump(QString::fromUtf16(homeKey), u"欢迎"_s);
+    });
+
+    connect(services.manage, &ManageStore::navigated, this, &MainWindow::showPage);
+    connect(services.manage, &ManageStore::tabsChanged, this, &MainWindow::dropClosedPages);
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    if (m_resizeCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::showPage(const QString &key)
+{
+    const std::optional<Route> route = findRoute(key);
+    if (!route) {
+        m_error->setError(404);
+        m_outer->setCurrentWidget(m_error);
+        return;
+    }
+    m_outer->setCurrentWidget(m_frame);
+    QWidget *page = m_pageByKey.value(key);
+    if (!page) {
+        auto *scroll = new QScrollArea(m_pages);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"_s);
+        QWidget *screen = createScreen(*route, m_services, scroll);
+        scroll->setWidget(screen);
+        m_pages->addWidget(scroll);
+        m_pageByKey.insert(key, scroll);
+        m_screenByKey.insert(key, screen);
+        page = scroll;
+    }
+    m_pages->setCurrentWidget(page);
+}
+
+void MainWindow::dropClosedPages()
+{
+    QSet<QString> open;
+    for (const Tab &tab : m_services.manage->tabs())
+        open.insert(tab.key);
+    for (auto it = m_pageByKey.begin(); it != m_pageByKey.end();) {
+        if (!open.contains(it.key())) {
+            m_screenByKey.remove(it.key());
+            m_pages->removeWidget(it.value());
+            it.value()->deleteLater();
+            it = m_pageByKey.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+QWidget *MainWindow::screenFor(const QString &key) const
+{
+    return m_screenByKey.value(key);
+}
+
+QWidget *MainWindow::currentScreen() const
+{
+    if (m_outer->currentWidget() != m_frame)
+        return nullptr;
+    auto *scroll = qobject_cast<QScrollArea *>(m_pages->currentWidget());
+    return scroll ? scroll->widget() : nullptr;
+}
+
+bool MainWindow::showsErrorPage() const
+{
+    return m_outer->currentWidget() == m_error;
+}
+
+Qt::Edges MainWindow::edgesAt(const QPoint &globalPos) const
+{
+    if (isMaximized() || isFullScreen())
+        return {};
+    const QPoint p = mapFromGlobal(globalPos);
+    Qt::Edges edges;
+    if (p.x() >= 0 && p.x() < resizeBorder)
+        edges |= Qt::LeftEdge;
+    if (p.x() < width() && p.x() >= width() - resizeBorder)
+        edges |= Qt::RightEdge;
+    if (p.y() >= 0 && p.y() < resizeBorder)
+        edges |= Qt::TopEdge;
+    if (p.y() < height() && p.y() >= height() - resizeBorder)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+// The window has no system border, so its outer 4 px resize it: the cursor shows the
+// direction and a press hands the resize to the system.
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != this)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const Qt::Edges edges = edgesAt(mouse->globalPosition().toPoint());
+    if (event->type() == QEvent::MouseMove && !(mouse->buttons() & Qt::LeftButton)) {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+            shape = Qt::SizeFDiagCursor;
+        else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+            shape = Qt::SizeBDiagCursor;
+        else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+            shape = Qt::SizeHorCursor;
+        else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+            shape = Qt::SizeVerCursor;
+        if (edges && !m_resizeCursor) {
+            QApplication::setOverrideCursor(shape);
+            m_resizeCursor = true;
+        } else if (edges && m_resizeCursor) {
+            QApplication::changeOverrideCursor(shape);
+        } else if (!edges && m_resizeCursor) {
+            QApplication::restoreOverrideCursor();
+            m_resizeCursor = false;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges
+        && windowHandle()) {
+        windowHandle()->startSystemResize(edges);
+        return true;
+    }
+    return false;
+}
+
+} // namespace tolvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace tolvane {
+
+struct Services;
+class SideMenu;
+class TitleBar;
+class ErrorPage;
+
+// The one frameless window: side menu, tab bar as title bar, and the page area with one
+// screen per open tab (kept while the tab is open). Unknown routes show the error page in
+// place of the frame.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(Services &services, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The screen of the tab with `key`, if that tab has been shown.
+    QWidget *screenFor(const QString &key) const;
+    // The screen now shown, or null on the error page.
+    QWidget *currentScreen() const;
+    // Whether the error page is shown in place of the frame.
+    bool showsErrorPage() const;
+
+    SideMenu *sideMenu() const { return m_menu; }
+    TitleBar *titleBar() const { return m_titleBar; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showPage(const QString &key);
+    void dropClosedPages();
+    Qt::Edges edgesAt(const QPoint &globalPos) const;
+
+    Services &m_services;
+    QStackedWidget *m_outer;
+    QWidget *m_frame;
+    ErrorPage *m_error;
+    SideMenu *m_menu;
+    TitleBar *m_titleBar;
+    QStackedWidget *m_pages;
+    QHash<QString, QWidget *> m_pageByKey;
+    QHash<QString, QWidget *> m_screenByKey;
+    bool m_resizeCursor = false;
+};
+
+} // namespace tolvane

@@ -1,0 +1,38 @@
+#include "frame/ScreenFactory.h"
+
+#include "frame/ManageStore.h"
+#include "frame/Pages.h"
+#include "frame/Services.h"
+
+#include <QWidget>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+namespace {
+
+using Factory = std::function<QWidget *(Services &, QWidget *)>;
+
+// Route key (lower case) → the screen's constructor.
+const QHash<QString, Factory> &factories()
+{
+    static const QHash<QString, Factory> table = {
+        {u"/"_s, [](Services &s, QWidget *p) { return createHomePage(*s.manage, p); }},
+        {u"/changelog"_s, [](Services &, QWidget *p) { return createChangeLogPage(p); }},
+    };
+    return table;
+}
+
+} // namespace
+
+QWidget *createScreen(const Route &route, Services &services, QWidget *parent)
+{
+    const auto it = factories().constFind(route.key.toLower());
+    if (it != factories().constEnd())
+        return (*it)(services, parent);
+    return createUnavailablePage(route.title, parent);
+}
+
+} // namespace tolvane

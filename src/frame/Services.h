@@ -1,0 +1,29 @@
+#pragma once
+
+namespace tolvane {
+
+class FileService;
+class DialogService;
+class ClipboardService;
+class WindowService;
+class ProcessService;
+class EventBus;
+class MessageService;
+class ManageStore;
+class AppStore;
+
+// What a screen may reach: the host services, the message service and the two stores.
+// The program wires the real services; tests wire fakes.
+struct Services {
+    FileService *files = nullptr;
+    DialogService *dialogs = nullptr;
+    ClipboardService *clipboard = nullptr;
+    WindowService *window = nullptr;
+    ProcessService *process = nullptr;
+    EventBus *events = nullptr;
+    MessageService *messages = nullptr;
+    ManageStore *manage = nullptr;
+    AppStore *app = nullptr;
+};
+
+} // namespace tolvane

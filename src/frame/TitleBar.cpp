@@ -1,0 +1,140 @@
+#include "frame/TitleBar.h"
+
+#include "frame/DragArea.h"
+#include "frame/ManageStore.h"
+#include "frame/Services.h"
+#include "host/WindowService.h"
+
+#include <QHBoxLayout>
+#include <QTabBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+namespace {
+
+QToolButton *titleButton(const QString &name, const QString &icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(46, 40);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+TitleBar::TitleBar(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(u"titleBar"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(40);
+    setStyleSheet(uR"(
+QWidget#titleBar { background: #f7f8fa; border-bottom: 1px solid #e4e7ed; }
+QToolButton { border: none; background: transparent; }
+QToolButton:hover { background: #e6e8eb; }
+QToolButton#closeWindow:hover { background: #e81123; }
+QTabBar { background: transparent; }
+QTabBar::tab { height: 32px; margin-top: 8px; padding: 0 6px 0 14px; border: 1px solid transparent;
+  border-top-left-radius: 6px; border-top-right-radius: 6px; color: #555; background: transparent; }
+QTabBar::tab:selected { background: white; color: #11b4a0; border-color: #e4e7ed; border-bottom-color: white; }
+QTabBar::tab:hover:!selected { background: #eceef1; }
+QTabBar::close-button { image: url(:/ui/tab-close.svg); subcontrol-position: right; }
+QTabBar::close-button:hover { background: #dcdfe6; border-radius: 3px; }
+)"_s);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_toggle = titleButton(u"menuToggle"_s, u":/ui/fold.svg"_s, this);
+    m_toggle->setFixedSize(40, 40);
+    connect(m_toggle, &QToolButton::clicked, this,
+            [this] { m_services.manage->setCollapsed(!m_services.manage->collapsed()); });
+    layout->addWidget(m_toggle);
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(u"tabs"_s);
+    m_tabs->setTabsClosable(true);
+    m_tabs->setExpanding(false);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setDrawBase(false);
+    m_tabs->setElideMode(Qt::ElideRight);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    m_tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(m_tabs, 0, Qt::AlignBottom);
+
+    auto *drag = new DragArea(services.window, this);
+    drag->setObjectName(u"titleDragArea"_s);
+    drag->setMinimumWidth(40);
+    layout->addWidget(drag, 1);
+
+    auto *minimize = titleButton(u"minimizeWindow"_s, u":/ui/minimize.svg"_s, this);
+    m_maximize = titleButton(u"maximizeWindow"_s, u":/ui/maximize.svg"_s, this);
+    auto *close = titleButton(u"closeWindow"_s, u":/ui/close.svg"_s, this);
+    layout->addWidget(minimize);
+    layout->addWidget(m_maximize);
+    layout->addWidget(close);
+    connect(minimize, &QToolButton::clicked, this, [this] { m_services.window->minimize(); });
+    connect(m_maximize, &QToolButton::clicked, this, [this] { m_services.window->toggleMaximize(); });
+    connect(close, &QToolButton::clicked, this, [this] { m_services.window->close(); });
+
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index < m_services.manage->tabs().size())
+            m_services.manage->jump(m_services.manage->tabs()[index].key);
+    });
+    connect(m_tabs, &QTabBar::tabCloseRequested, this,
+            [this](int index) { m_services.manage->closeTab(index); });
+    connect(services.manage, &ManageStore::tabsChanged, this, &TitleBar::rebuildTabs);
+    connect(services.manage, &ManageStore::activeChanged, this, &TitleBar::showActive);
+    connect(services.manage, &ManageStore::collapsedChanged, this, &TitleBar::updateIcons);
+    connect(services.app, &AppStore::maximizedChanged, this, &TitleBar::updateIcons);
+    rebuildTabs();
+    updateIcons();
+}
+
+void TitleBar::rebuildTabs()
+{
+    m_rebuilding = true;
+    const QList<Tab> &tabs = m_services.manage->tabs();
+    while (m_tabs->count() > tabs.size())
+        m_tabs->removeTab(m_tabs->count() - 1);
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        if (i < m_tabs->count())
+            m_tabs->setTabText(int(i), tabs[i].name);
+        else
+            m_tabs->addTab(tabs[i].name);
+        m_tabs->setTabData(int(i), tabs[i].key);
+    }
+    m_rebuilding = false;
+    showActive();
+    setVisible(!tabs.isEmpty());
+}
+
+void TitleBar::showActive()
+{
+    const QList<Tab> &tabs = m_services.manage->tabs();
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        if (tabs[i].key == m_services.manage->active()) {
+            m_tabs->setCurrentIndex(int(i));
+            return;
+        }
+    }
+}
+
+void TitleBar::updateIcons()
+{
+    m_toggle->setIcon(QIcon(m_services.manage->collapsed() ? u":/ui/unfold.svg"_s : u":/ui/fold.svg"_s));
+    m_toggle->setToolTip(m_services.manage->collapsed() ? u"展开菜单"_s : u"收起菜单"_s);
+    m_maximize->setIcon(QIcon(m_services.app->maximized() ? u":/ui/restore.svg"_s : u":/ui/maximize.svg"_s));
+    m_maximize->setToolTip(m_services.app->maximized() ? u"还原"_s : u"最大化"_s);
+}
+
+} // namespace tolvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QTabBar;
+class QToolButton;
+
+namespace tolvane {
+
+struct Services;
+
+// The tab bar that doubles as the window's title bar: menu toggle, one tab per open page
+// with a close mark, free space to drag the window, and minimize / maximize-restore / close.
+class TitleBar : public QWidget {
+    Q_OBJECT
+public:
+    TitleBar(Services &services, QWidget *parent = nullptr);
+    // The tabs, in the order of the store's tabs.
+    QTabBar *tabBar() const { return m_tabs; }
+
+private:
+    void rebuildTabs();
+    void showActive();
+    void updateIcons();
+
+    Services &m_services;
+    QToolButton *m_toggle;
+    QTabBar *m_tabs;
+    QToolButton *m_maximize;
+    bool m_rebuilding = false;
+};
+
+} // namespace tolvane

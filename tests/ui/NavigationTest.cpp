@@ -1,0 +1,280 @@
+// Tabs and routes: one tab per key, trailing "/" and letter case, closing rules and exit codes,
+// screens kept per tab, the error page for unknown keys.
+#include "frame/MainWindow.h"
+#include "frame/SideMenu.h"
+#include "frame/TitleBar.h"
+#include "frame/ToolRegistry.h"
+#include "support/Fakes.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tolvane;
+using namespace tolvane::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList tabKeys(const ManageStore &m)
+{
+    QStringList keys;
+    for (const Tab &t : m.tabs())
+        keys << t.key;
+    return keys;
+}
+
+} // namespace
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void registryHasFiveGroupsAndNineteenTools()
+    {
+        QCOMPARE(toolGroups().size(), 5);
+        qsizetype tools = 0;
+        for (const ToolGroup &g : toolGroups())
+            tools += g.entries.size();
+        QCOMPARE(tools, 19);
+        QCOMPARE(routes().size(), 21);
+        QCOMPARE(findRoute(u"/ElectronicRecords/setting"_s)->title, u"电子档案库设置"_s);
+        // The menu key and the registered route differ in case only.
+        QCOMPARE(findRoute(u"/ExcelFileTools/WorkSheetRename"_s)->key, u"/ExcelFileTools/WorksheetRename"_s);
+        QVERIFY(findRoute(u"/excelsearchtools/SEARCH/"_s));
+        QVERIFY(!findRoute(u"/ExcelSearchTools"_s)); // groups are not pages
+    }
+
+    void jumpOpensOneTabPerKey_data()
+    {
+        QTest::addColumn<QStringList>("jumps");
+        QTest::addColumn<QStringList>("expectedTabs");
+        QTest::addColumn<QString>("expectedActive");
+        QTest::newRow("same entry twice")
+            << QStringList{u"/ExcelSearchTools/search"_s, u"/ExcelSearchTools/search"_s}
+            << QStringList{u"/"_s, u"/ExcelSearchTools/search"_s} << u"/ExcelSearchTools/search"_s;
+        QTest::newRow("trailing slash names the same tab")
+            << QStringList{u"/ExcelSearchTools/mark/"_s, u"/ExcelSearchTools/mark"_s}
+            << QStringList{u"/"_s, u"/ExcelSearchTools/mark"_s} << u"/ExcelSearchTools/mark"_s;
+        QTest::newRow("root keeps its slash") << QStringList{u"/"_s} << QStringList{u"/"_s} << u"/"_s;
+        QTest::newRow("back to an open tab switches only")
+            << QStringList{u"/ExcelSearchTools/vote"_s, u"/ChangeLog"_s, u"/ExcelSearchTools/vote"_s}
+            << QStringList{u"/"_s, u"/ExcelSearchTools/vote"_s, u"/ChangeLog"_s} << u"/ExcelSearchTools/vote"_s;
+    }
+    void jumpOpensOneTabPerKey()
+    {
+        QFETCH(QStringList, jumps);
+        QFETCH(QStringList, expectedTabs);
+        QFETCH(QString, expectedActive);
+        ManageStore manage;
+        manage.getActive(u"/"_s, u"欢迎"_s);
+        for (const QString &key : jumps)
+            manage.jump(key, u"name"_s);
+        QCOMPARE(tabKeys(manage), expectedTabs);
+        QCOMPARE(manage.active(), expectedActive);
+    }
+
+    void namelessTabIsUnknown()
+    {
+        ManageStore manage;
+        manage.jump(u"/ExcelSearchTools/note"_s);
+        QCOMPARE(manage.tabs().first().name, u"未知"_s);
+    }
+
+    void closingTabs_data()
+    {
+        QTest::addColumn<int>("activeBefore");
+        QTest::addColumn<int>("closed");
+        QTest::addColumn<QString>("activeAfter");
+        QTest::addColumn<int>("tabsLeft");
+        // Tabs: "/", "/a", "/b" (a, b stand for two tools).
+        QTest::newRow("close active middle → left neighbour") << 1 << 1 << u"/"_s << 2;
+        QTest::newRow("close active first → new first") << 0 << 0 << u"/ExcelSearchTools/mark"_s << 2;
+        QTest::newRow("close active last → left neighbour") << 2 << 2 << u"/ExcelSearchTools/mark"_s << 2;
+        QTest::newRow("close inactive → active unchanged") << 2 << 0 << u"/ExcelSearchTools/vote"_s << 2;
+    }
+    void closingTabs()
+    {
+        QFETCH(int, activeBefore);
+        QFETCH(int, closed);
+        QFETCH(QString, activeAfter);
+        QFETCH(int, tabsLeft);
+        ManageStore manage;
+        manage.getActive(u"/"_s, u"欢迎"_s);
+        manage.jump(u"/ExcelSearchTools/mark"_s, u"表格标记"_s);
+        manage.jump(u"/ExcelSearchTools/vote"_s, u"投票统计"_s);
+        manage.jump(manage.tabs()[activeBefore].key);
+        QStringList navigations;
+        connect(&manage, &ManageStore::navigated, [&](const QString &k) { navigations << k; });
+        manage.closeTab(closed);
+        QCOMPARE(manage.active(), activeAfter);
+        QCOMPARE(manage.tabs().size(), tabsLeft);
+        QCOMPARE(navigations.isEmpty(), activeBefore != closed);
+    }
+
+    void closingTheLastTabExitsWithOneAndClosingTheWindowDoesNot()
+    {
+        TestHost host;
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.closeTab(0);
+        QCOMPARE(host.process.exitCode, std::optional<int>(1));
+
+        TestHost other;
+        MainWindow window(other.services);
+        other.manage.getActive(u"/"_s, u"欢迎"_s);
+        other.manage.jump(u"/"_s);
+        auto *close = window.findChild<QWidget *>(u"closeWindow"_s);
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCOMPARE(other.window.closeCalls, 1);
+        QVERIFY(!other.process.exitCode.has_value());
+    }
+
+    void screensKeepTheirStateAcrossTabSwitches()
+    {
+        TestHost host;
+        MainWindow window(host.services);
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/"_s);
+        host.manage.jump(u"/ExcelSearchTools/search"_s, u"表格速查"_s);
+        QWidget *first = window.currentScreen();
+        QVERIFY(first);
+        first->setProperty("marker", 42);
+        host.manage.jump(u"/ChangeLog"_s, u"更新日志"_s);
+        QVERIFY(window.currentScreen() != first);
+        host.manage.jump(u"/ExcelSearchTools/search"_s);
+        QCOMPARE(window.currentScreen(), first);
+        QCOMPARE(first->property("marker").toInt(), 42);
+
+        // Closing the tab discards its screen; opening the tool again starts afresh.
+        host.manage.closeTab(1);
+        QTRY_VERIFY(!window.screenFor(u"/ExcelSearchTools/search"_s));
+        host.manage.jump(u"/ExcelSearchTools/search"_s, u"表格速查"_s);
+        QVERIFY(!window.currentScreen()->property("marker").isValid());
+    }
+
+    void unknownKeyShowsTheErrorPageWithAWayHome()
+    {
+        TestHost host;
+        MainWindow window(host.services);
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/NoSuchTool"_s, u"x"_s);
+        QVERIFY(window.showsErrorPage());
+        QCOMPARE(window.findChild<QLabel *>(u"errorStatus"_s)->text(), u"404"_s);
+        QCOMPARE(window.findChild<QLabel *>(u"errorMessage"_s)->text(), u"Page not found"_s);
+        auto *back = window.findChild<QLabel *>(u"errorBackHome"_s);
+        QVERIFY(back->text().contains(u"回到首页 "_s));
+        Q_EMIT back->linkActivated(u"home"_s);
+        QVERIFY(!window.showsErrorPage());
+        QCOMPARE(host.manage.active(), u"/"_s);
+    }
+
+    void caseInsensitiveKeyReachesTheRegisteredPage()
+    {
+        TestHost host;
+        MainWindow window(host.services);
+        host.manage.jump(u"/ExcelFileTools/WorkSheetRename"_s, u"工作表名批量修改"_s);
+        QVERIFY(!window.showsErrorPage());
+        QVERIFY(window.currentScreen());
+    }
+
+    void titleBarAndMenuFollowTheStore()
+    {
+        TestHost host;
+        MainWindow window(host.services);
+        window.show();
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/"_s);
+
+        // Choosing entries in the menu opens tabs named after them.
+        QTreeWidget *tree = window.sideMenu()->tree();
+        QTreeWidgetItem *lookupGroup = tree->topLevelItem(0);
+        QVERIFY(!lookupGroup->isExpanded()); // groups start folded
+        QTreeWidgetItem *mark = lookupGroup->child(1);
+        Q_EMIT tree->itemClicked(mark, 0);
+        Q_EMIT tree->itemClicked(mark, 0);
+        QTabBar *tabs = window.titleBar()->tabBar();
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(1), u"表格标记"_s);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(mark->isSelected());
+
+        // Clicking a tab switches; the menu selection follows.
+        Q_EMIT tabs->tabBarClicked(0);
+        QCOMPARE(host.manage.active(), u"/"_s);
+        QVERIFY(!mark->isSelected());
+
+        // Collapse hides the menu; the toggle brings it back.
+        auto *toggle = window.findChild<QWidget *>(u"menuToggle"_s);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(host.manage.collapsed());
+        QVERIFY(!window.sideMenu()->isVisible());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(window.sideMenu()->isVisible());
+
+        // Window buttons go to the window service; maximize switches the icon state.
+        QTest::mouseClick(window.findChild<QWidget *>(u"maximizeWindow"_s), Qt::LeftButton);
+        QVERIFY(host.app.maximized());
+        QTest::mouseClick(window.findChild<QWidget *>(u"minimizeWindow"_s), Qt::LeftButton);
+        QCOMPARE(host.window.minimizeCalls, 1);
+
+        // A double click on the free space of the tab bar toggles maximize.
+        auto *drag = window.findChild<QWidget *>(u"titleDragArea"_s);
+        QTest::mouseDClick(drag, Qt::LeftButton);
+        QVERIFY(!host.app.maximized());
+    }
+
+    void smokeOpenThreeToolsSwitchAndCloseThemAll()
+    {
+        TestHost host;
+        MainWindow window(host.services);
+        host.messages.setWindow(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/"_s);
+        QTreeWidget *tree = window.sideMenu()->tree();
+        const QList<QTreeWidgetItem *> picks{tree->topLevelItem(0)->child(0), tree->topLevelItem(1)->child(0),
+                                             tree->topLevelItem(4)->child(1)};
+        for (QTreeWidgetItem *item : picks) {
+            item->parent()->setExpanded(true);
+            tree->scrollToItem(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        }
+        QTabBar *tabs = window.titleBar()->tabBar();
+        QCOMPARE(tabs->count(), 4);
+        QCOMPARE(tabs->tabText(3), u"JSON转表格数据"_s);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(host.manage.active(), u"/ExcelSearchTools/search"_s);
+        QVERIFY(window.currentScreen()->isVisible());
+        while (tabs->count() > 0) {
+            QWidget *closeMark = tabs->tabButton(0, QTabBar::RightSide);
+            QVERIFY(closeMark);
+            QTest::mouseClick(closeMark, Qt::LeftButton);
+        }
+        QCOMPARE(host.process.exitCode, std::optional<int>(1));
+    }
+
+    void homePageChangeLogLinkOpensOneTab()
+    {
+        TestHost host;
+        MainWindow window(host.services);
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/"_s);
+        auto *version = window.currentScreen()->findChild<QLabel *>(u"versionLine"_s);
+        QVERIFY(version->text().contains(u"当前版本：1.3.5 "_s));
+        Q_EMIT version->linkActivated(u"changelog"_s);
+        host.manage.jump(u"/"_s);
+        Q_EMIT version->linkActivated(u"changelog"_s);
+        QCOMPARE(tabKeys(host.manage), (QStringList{u"/"_s, u"/ChangeLog"_s}));
+        QCOMPARE(host.manage.tabs()[1].name, u"更新日志"_s);
+        auto *log = window.currentScreen()->findChild<QLabel *>(u"changeLog"_s);
+        QVERIFY(log->text().indexOf(u"1.3.5"_s) < log->text().indexOf(u"1.3.4"_s));
+        QVERIFY(log->text().contains(u"一款专注于提升工作效率的自动化工具合集"_s));
+    }
+};
+
+QTEST_MAIN(NavigationTest)
+#include "NavigationTest.moc"
