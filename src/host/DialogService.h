@@ -19,6 +19,8 @@ public:
     virtual ~DialogService() = default;
     // Asks for one existing file.
     virtual std::optional<QString> openFile(const QList<FileFilter> &filters) = 0;
+    // Asks for one or more existing files; empty when cancelled.
+    virtual QStringList openFiles(const QList<FileFilter> &filters) = 0;
     // Asks where to save; the dialog itself asks before an existing file is replaced.
     virtual std::optional<QString> saveFile(const QString &defaultName, const QString &title,
                                             const QList<FileFilter> &filters) = 0;

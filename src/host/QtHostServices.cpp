@@ -31,6 +31,11 @@ std::optional<QString> QtDialogService::openFile(const QList<FileFilter> &filter
     return path;
 }
 
+QStringList QtDialogService::openFiles(const QList<FileFilter> &filters)
+{
+    return QFileDialog::getOpenFileNames(m_parent, QString(), QString(), dialogFilterString(filters));
+}
+
 std::optional<QString> QtDialogService::saveFile(const QString &defaultName, const QString &title,
                                                  const QList<FileFilter> &filters)
 {

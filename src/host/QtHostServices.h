@@ -15,6 +15,7 @@ public:
     // Dialogs are modal to `parent` (the main window, set once it exists).
     void setParent(QWidget *parent) { m_parent = parent; }
     std::optional<QString> openFile(const QList<FileFilter> &filters) override;
+    QStringList openFiles(const QList<FileFilter> &filters) override;
     std::optional<QString> saveFile(const QString &defaultName, const QString &title,
                                     const QList<FileFilter> &filters) override;
     bool confirm(const QString &title, const QString &text) override;

@@ -25,6 +25,7 @@ public:
     };
     QQueue<std::optional<QString>> openAnswers;
     QQueue<std::optional<QString>> saveAnswers;
+    QQueue<QStringList> openManyAnswers;
     QQueue<bool> confirmAnswers;
     QList<SaveRequest> saveRequests;
     QList<QString> confirmTexts;
@@ -32,6 +33,10 @@ public:
     std::optional<QString> openFile(const QList<FileFilter> &) override
     {
         return openAnswers.isEmpty() ? std::nullopt : openAnswers.dequeue();
+    }
+    QStringList openFiles(const QList<FileFilter> &) override
+    {
+        return openManyAnswers.isEmpty() ? QStringList() : openManyAnswers.dequeue();
     }
     std::optional<QString> saveFile(const QString &name, const QString &title,
                                     const QList<FileFilter> &filters) override
