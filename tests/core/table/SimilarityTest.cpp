@@ -82,6 +82,22 @@ TEST(RankBySimilarity, EmptyValuesSinkAndMissingColumnScoresZero)
         EXPECT_EQ(w, 0.0);
 }
 
+// The ranking scores rows in one pass per row; its weights must equal the plain set comparison,
+// also for repeated characters and characters outside the Basic Multilingual Plane.
+TEST(RankBySimilarity, WeightsEqualCharSetSimilarity)
+{
+    const PastedTable table = parsePastedTable(
+        u"姓名\n\U00020000张\U00020000\n张张张\n\U00020001三\nabcabc\n\n李\U00020000四\n");
+    for (const char16_t *query : {u"\U00020000张", u"张三三", u"cab", u"\U00020001"}) {
+        const SimilarityRanking r = rankBySimilarity(table, u"姓名", QStringView(query), false);
+        for (qsizetype i = 0; i < qsizetype(table.rows.size()); ++i) {
+            EXPECT_EQ(r.weights[size_t(i)],
+                      charSetSimilarity(QStringView(query), table.rows[size_t(i)].cells.value(0)))
+                << i;
+        }
+    }
+}
+
 TEST(SimilarityColumns, AddsTheWeightColumnOnce)
 {
     EXPECT_EQ(similarityColumns({u"姓名"_qs}), QStringList({u"姓名"_qs, u"权重"_qs}));
