@@ -1,0 +1,227 @@
+#include "core/table/ParsePastedTable.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace tolvane {
+
+namespace {
+
+constexpr qsizetype kLineBreakSample = 1048576;
+
+// Reads the cells of a text one line at a time.
+class LineReader {
+public:
+    LineReader(QStringView text, QStringView lineBreak) : m_text(text), m_lineBreak(lineBreak) {}
+
+    bool atEnd() const { return m_done; }
+
+    // Reads the next line's cells into `cells`.
+    void readLine(QStringList &cells)
+    {
+        cells.clear();
+        for (;;) {
+            if (m_pos < m_text.size() && m_text[m_pos] == u'"') {
+                if (!readQuoted(cells))
+                    return; // unclosed: the cell took the rest of the text
+            } else {
+                readPlain(cells);
+            }
+            if (m_pos >= m_text.size()) {
+                m_done = true;
+                return;
+            }
+            if (m_text[m_pos] == u'\t') {
+                ++m_pos;
+                continue;
+            }
+            m_pos += m_lineBreak.size(); // at a line break
+            return;
+        }
+    }
+
+private:
+    bool lineBreakAt(qsizetype i) const
+    {
+        if (m_lineBreak.size() == 1)
+            return m_text[i] == m_lineBreak[0];
+        return m_text[i] == u'\r' && i + 1 < m_text.size() && m_text[i + 1] == u'\n';
+    }
+
+    // A cell up to the next tab or line break; quotes in it are ordinary characters.
+    void readPlain(QStringList &cells)
+    {
+        const qsizetype start = m_pos;
+        const qsizetype n = m_text.size();
+        const QChar *data = m_text.data();
+        qsizetype i = start;
+        if (m_lineBreak.size() == 1) {
+            const char16_t lb = m_lineBreak[0].unicode();
+            while (i < n && data[i].unicode() != u'\t' && data[i].unicode() != lb)
+                ++i;
+        } else {
+            while (i < n && data[i].unicode() != u'\t' && !lineBreakAt(i))
+                ++i;
+        }
+        cells.append(m_text.mid(start, i - start).toString());
+        m_pos = i;
+    }
+
+    // A cell that starts with a double quote. It closes at the first quote followed, after white
+    // space only, by a tab, a line break or the end; "" inside stands for one quote and any other
+    // quote is ordinary. Returns false when it never closes: then it takes the rest of the text.
+    bool readQuoted(QStringList &cells)
+    {
+        const qsizetype open = m_pos;
+        const qsizetype n = m_text.size();
+        QString value;
+        qsizetype from = open + 1;
+        for (;;) {
+            const qsizetype q = m_text.indexOf(u'"', from);
+            if (q < 0) {
+                cells.append(m_text.mid(open).toString());
+                m_pos = n;
+                m_done = true;
+                return false;
+            }
+            value.append(m_text.mid(from, q - from));
+            if (q + 1 < n && m_text[q + 1] == u'"') {
+                value.append(u'"');
+                from = q + 2;
+                continue;
+            }
+            qsizetype r = q + 1;
+            while (r < n && m_text[r] != u'\t' && !lineBreakAt(r) && m_text[r].isSpace())
+                ++r;
+            if (r >= n || m_text[r] == u'\t' || lineBreakAt(r)) {
+                cells.append(value);
+                m_pos = r;
+                return true;
+            }
+            value.append(u'"');
+            from = q + 1;
+        }
+    }
+
+    QStringView m_text;
+    QStringView m_lineBreak;
+    qsizetype m_pos = 0;
+    bool m_done = false;
+};
+
+bool isEmptyLine(const QStringList &cells) { return cells.size() == 1 && cells[0].isEmpty(); }
+
+} // namespace
+
+QStringView detectLineBreak(QStringView text)
+{
+    const QStringView sample = text.left(kLineBreakSample);
+    // Walk the sample outside quoted sections (from a quote to the next one), noting what matters:
+    // the first LF and CR, and for every CR whether a LF follows it.
+    qsizetype firstLf = -1, firstCr = -1, crCount = 0, crThenLf = 0;
+    bool inQuotes = false;
+    // A piece after a CR "begins with LF" when the next character outside quotes is a LF.
+    bool afterCr = false;
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        const QChar c = sample[i];
+        if (c == u'"') {
+            inQuotes = !inQuotes;
+            continue;
+        }
+        if (inQuotes)
+            continue;
+        if (afterCr) {
+            if (c == u'\n')
+                ++crThenLf;
+            afterCr = false;
+        }
+        if (c == u'\n' && firstLf < 0)
+            firstLf = i;
+        if (c == u'\r') {
+            if (firstCr < 0)
+                firstCr = i;
+            ++crCount;
+            afterCr = true;
+        }
+    }
+    if (crCount == 0 || (firstLf >= 0 && firstLf < firstCr))
+        return u"\n";
+    const qsizetype pieces = crCount + 1;
+    return 2 * crThenLf >= pieces ? QStringView(u"\r\n") : QStringView(u"\r");
+}
+
+QStringList makeTitlesUnique(const QStringList &titles)
+{
+    QStringList out;
+    out.reserve(titles.size());
+    QHash<QString, int> seen;
+    QSet<QString> taken;
+    for (const QString &title : titles) {
+        const int earlier = seen.value(title, 0);
+        seen.insert(title, earlier + 1);
+        QString name = title;
+        if (earlier > 0)
+            name += u'_' + QString::number(earlier);
+        while (taken.contains(name))
+            name += u'_' + QString::number(earlier);
+        taken.insert(name);
+        out.append(name);
+    }
+    return out;
+}
+
+PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipEmptyLines)
+{
+    PastedTable table;
+    if (text.isEmpty())
+        return table;
+    const QStringView lineBreak = detectLineBreak(text);
+
+    // Duplicate titles are renamed on the text's first line as split at every tab, before the
+    // cells are read.
+    QString renamed;
+    QStringView source = text;
+    {
+        qsizetype end = text.indexOf(lineBreak);
+        if (end < 0)
+            end = text.size();
+        const QStringList titles = text.left(end).toString().split(u'\t');
+        const QStringList unique = makeTitlesUnique(titles);
+        if (unique != titles) {
+            renamed = unique.join(u'\t');
+            renamed.append(text.mid(end));
+            source = renamed;
+        }
+    }
+
+    LineReader reader(source, lineBreak);
+    QStringList cells;
+    bool haveHeader = false;
+    table.rows.reserve(size_t(source.count(lineBreak[lineBreak.size() - 1]) + 1));
+    while (!reader.atEnd()) {
+        reader.readLine(cells);
+        if (skipEmptyLines && isEmptyLine(cells))
+            continue;
+        if (!haveHeader) {
+            // The renaming above misses duplicates that quoting or skipped leading lines bring;
+            // rename those too so that no column hides another.
+            table.columns = makeTitlesUnique(cells);
+            haveHeader = true;
+            continue;
+        }
+        PastedRow row;
+        const qsizetype columnCount = table.columns.size();
+        if (cells.size() > columnCount) {
+            row.extra = cells.mid(columnCount);
+            cells.resize(columnCount);
+        }
+        row.cells = std::move(cells);
+        cells = QStringList();
+        table.rows.push_back(std::move(row));
+    }
+    table.rows.shrink_to_fit();
+    table.rebuildKeys(keyColumn);
+    return table;
+}
+
+} // namespace tolvane

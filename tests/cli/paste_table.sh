@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# tolvane-cli paste-table prints the parsed table as one JSON object: each row's entries in column
+# order, then "__parsed_extra" when present, then "关键词" (unless the header has that column).
+set -u
+cli="$1"
+fail=0
+check() { # name, expected, actual
+    if [ "$2" != "$3" ]; then
+        printf '%s:\n  expected %s\n  got      %s\n' "$1" "$2" "$3"
+        fail=1
+    fi
+}
+
+out=$(printf '姓名\t电话\t姓名\r\n张三\t1\t张三丰\r\n"李·\r\n明"\t2\r\n王5\t3\t4\t5\r\n\r\n' | "$cli" paste-table)
+check "duplicates, quotes, extra cells, CR LF" \
+    '{"columns":["姓名","电话","姓名_1"],"rows":[{"姓名":"张三","电话":"1","姓名_1":"张三丰","关键词":"张三|zhangsan|zs"},{"姓名":"李·\r\n明","电话":"2","关键词":"李·\r\n明|li\r\nming|l\r\nm"},{"姓名":"王5","电话":"3","姓名_1":"4","__parsed_extra":["5"],"关键词":"王5|wang5|w5"}]}' \
+    "$out"
+
+out=$(printf '\n城市\t关键词\n北京\t旧\n\n上海\n' | "$cli" paste-table --key-column 城市)
+check "key column option, header with 关键词" \
+    '{"columns":["城市","关键词"],"rows":[{"城市":"北京","关键词":"北京|beijing|bj"},{"城市":"上海","关键词":"上海|shanghai|sh"}]}' \
+    "$out"
+
+out=$(printf 'a\n\n1\n' | "$cli" paste-table --keep-empty-lines)
+check "empty lines kept" \
+    '{"columns":["a"],"rows":[{"a":"","关键词":""},{"a":"1","关键词":""},{"a":"","关键词":""}]}' \
+    "$out"
+
+out=$(printf '' | "$cli" paste-table)
+check "empty input" '{"columns":[],"rows":[]}' "$out"
+
+"$cli" paste-table --no-such-option </dev/null >/dev/null 2>&1; rc=$?
+check "unknown option exit code" 2 "$rc"
+err=$("$cli" paste-table --no-such-option </dev/null 2>&1 >/dev/null)
+check "unknown option message lines" 1 "$(printf '%s\n' "$err" | wc -l)"
+
+exit $fail
