@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace tolvane {
 
@@ -73,11 +74,9 @@ Result<RecordsIndex> listRecordsTree(const QString &libraryFolder, const QString
     QStringList owners = entryNames(libraryFolder, folders);
     naturalSort(owners);
 
-    const QDir library(libraryFolder);
-    RecordsIndex index;
-    index.reserve(owners.size());
-    for (const QString &owner : owners) {
-        const QString ownerPath = library.filePath(owner);
+    const QString root = QDir(libraryFolder).absolutePath() + u'/';
+    const auto listOwner = [&root, &types](const QString &owner) {
+        const QString ownerPath = root + owner;
         // Exact comparison with the listed names, so that letter case matters even where the
         // file system ignores it.
         const QStringList typeFolders = entryNames(ownerPath, folders);
@@ -89,9 +88,10 @@ Result<RecordsIndex> listRecordsTree(const QString &libraryFolder, const QString
                 files = filterScanImages(entryNames(ownerPath + u'/' + type, everyEntry));
             record.children.append(TypePages{type, std::move(files)});
         }
-        index.append(std::move(record));
-    }
-    return index;
+        return record;
+    };
+    // Owners are independent: list them on the worker threads, keeping their order.
+    return QtConcurrent::blockingMapped<RecordsIndex>(owners, listOwner);
 }
 
 Result<QStringList> listOwnerNames(const QString &libraryFolder)
