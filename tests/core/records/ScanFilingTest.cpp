@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 using namespace tolvane;
 using tolvane::testing::ResourceFolder;
@@ -120,6 +127,58 @@ TEST_F(ScanFiling, AFailedMoveLeavesTheScanInTheInbox)
     EXPECT_EQ(res.read(u"file-watcher/扫描10.JPG"_s), "new scan");
     EXPECT_EQ(res.read(u"electronic-records/李四"_s), "not a folder");
 }
+
+#ifdef Q_OS_LINUX
+// Marks a folder immutable for as long as it lives, so that nothing can be moved out of it.
+// Needs the right to set the attribute (root) and a file system that has it.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const QString &path)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0)
+            return;
+        flags_ = flags;
+        flags |= FS_IMMUTABLE_FL;
+        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~ImmutableFolder()
+    {
+        if (set_)
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool isSet() const { return set_; }
+
+private:
+    int fd_ = -1;
+    int flags_ = 0;
+    bool set_ = false;
+};
+
+TEST_F(ScanFiling, AMoveTheSystemRefusesLeavesBothFilesInPlace)
+{
+    res.put(u"electronic-records/张三/默认/户口本第1页.JPG"_s, "old page");
+    res.put(u"electronic-records/张三/默认/第2页.JPG"_s, "other page");
+    const QStringList before = res.everything();
+    {
+        ImmutableFolder locked(res.at(u"file-watcher"_s));
+        if (!locked.isSet())
+            GTEST_SKIP() << "cannot make a folder immutable here";
+
+        Result<FilingOutcome> replaced = fileScan(res.path(), request(), true);
+        ASSERT_FALSE(replaced);
+        EXPECT_TRUE(replaced.error().message.contains(u"扫描10.JPG"_s)) << replaced.error().message.toStdString();
+        Result<FilingOutcome> fresh = fileScan(res.path(), request(u"第3页"_s), false);
+        ASSERT_FALSE(fresh);
+    }
+    EXPECT_EQ(res.everything(), before);
+    EXPECT_EQ(res.read(u"file-watcher/扫描10.JPG"_s), "new scan");
+    EXPECT_EQ(res.read(u"electronic-records/张三/默认/户口本第1页.JPG"_s), "old page");
+}
+#endif
 
 TEST_F(ScanFiling, AVanishedScanFailsWithoutMakingFolders)
 {
