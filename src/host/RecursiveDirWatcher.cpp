@@ -161,6 +161,9 @@ void RecursiveDirWatcher::onDirectoryChanged(const QString &dir)
                     watchTree(path, true);
                 else
                     addWatch(path);
+            } else if (!it->isDir && !watcher_->files().contains(path)) {
+                // deleted and made again under the same name: the old watch went with it
+                addWatch(path);
             }
             Q_EMIT changed(QStringLiteral("modified: ") + QDir::toNativeSeparators(path));
             reported = true;
