@@ -1,0 +1,46 @@
+#include "cli/CliCommand.h"
+
+#include "ElectronicRecords/RecordsConfig.h"
+#include "ElectronicRecords/RecordsIndexFile.h"
+#include "ElectronicRecords/RecordsPaths.h"
+#include "ElectronicRecords/RecordsTree.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tolvane::cli {
+
+namespace {
+
+// The scan types of the library at `folder`: its config.json's list, or the default list when
+// the file is missing, damaged or lists no type. Nothing is written.
+QStringList libraryTypes(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QString::fromUtf16(recordsConfigFileName)));
+    if (file.open(QIODevice::ReadOnly)) {
+        Result<QStringList> types = parseRecordsConfig(file.readAll());
+        if (types && !types->isEmpty())
+            return *types;
+    }
+    return defaultScanImageTypes();
+}
+
+int run(const QStringList &args)
+{
+    if (args.size() != 1)
+        return failWith(QStringLiteral("usage: records-index FOLDER"));
+    const QString folder = args[0];
+    Result<RecordsIndex> index = listRecordsTree(folder, libraryTypes(folder));
+    if (!index)
+        return failWith(index.error().message);
+    writeStdout(serializeRecordsIndex(*index) + '\n');
+    return 0;
+}
+
+const CliRegistration registration(CliCommand{
+    QStringLiteral("records-index"), QStringLiteral("records-index FOLDER"),
+    QStringLiteral("print the records library in FOLDER as the JSON of resource.map.json"), run});
+
+} // namespace
+
+} // namespace tolvane::cli
