@@ -94,6 +94,7 @@ void BM_FilterRowsByKey(benchmark::State &state, const char16_t *query)
     state.counters["hits"] = double(hits);
 }
 BENCHMARK_CAPTURE(BM_FilterRowsByKey, z, u"z")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilterRowsByKey, zh, u"zh")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FilterRowsByKey, zhang, u"zhang")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FilterRowsByKey, zs, u"zs")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FilterRowsByKey, chinese, u"张伟")->Unit(benchmark::kMillisecond);
@@ -108,6 +109,18 @@ void BM_KeySuggestions(benchmark::State &state)
     }
 }
 BENCHMARK(BM_KeySuggestions)->Unit(benchmark::kMillisecond);
+
+// A whole quick-search keystroke: filter once, suggestions from the same rows.
+void BM_QuickSearchKeystroke(benchmark::State &state)
+{
+    const PastedTable &table = bigTable();
+    for (auto _ : state) {
+        const std::vector<qsizetype> rows = filterRowsByKey(table, u"zh");
+        const QList<KeySuggestion> list = keySuggestions(table, kDefaultKeyColumn, rows);
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+BENCHMARK(BM_QuickSearchKeystroke)->Unit(benchmark::kMillisecond);
 
 // 100,000 search keys of names, one buildSearchKey each.
 void BM_BuildSearchKeys(benchmark::State &state)

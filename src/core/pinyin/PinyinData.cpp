@@ -3657,6 +3657,8 @@ const PhraseReading phrases[] = {
     {u"还清", "huan qing"},
     {u"还珠返璧", "huan zhu fan bi"},
     {u"还礼", "huan li"},
+    {u"还给", "huan gei"},
+    {u"还贷", "huan dai"},
     {u"还钱", "huan qian"},
     {u"还阳", "huan yang"},
     {u"还魂", "huan hun"},
@@ -3955,6 +3957,6 @@ const PhraseReading phrases[] = {
     {u"龟兹", "qiu ci"},
     {u"龟裂", "jun lie"},
 };
-const int phraseCount = 2468;
+const int phraseCount = 2470;
 
 } // namespace tolvane::pinyindata

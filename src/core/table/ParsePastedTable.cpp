@@ -55,13 +55,17 @@ private:
         const qsizetype n = m_text.size();
         const QChar *data = m_text.data();
         qsizetype i = start;
-        if (m_lineBreak.size() == 1) {
-            const char16_t lb = m_lineBreak[0].unicode();
+        // Stop at a tab or at the line break's first character; a CR that does not start a
+        // CR LF break in a CR LF text is part of the cell.
+        const char16_t lb = m_lineBreak[0].unicode();
+        for (;;) {
             while (i < n && data[i].unicode() != u'\t' && data[i].unicode() != lb)
                 ++i;
-        } else {
-            while (i < n && data[i].unicode() != u'\t' && !lineBreakAt(i))
+            if (i < n && data[i].unicode() == lb && !lineBreakAt(i)) {
                 ++i;
+                continue;
+            }
+            break;
         }
         cells.append(m_text.mid(start, i - start).toString());
         m_pos = i;
@@ -196,6 +200,7 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
 
     LineReader reader(source, lineBreak);
     QStringList cells;
+    qsizetype cellsReserve = 0;
     bool haveHeader = false;
     table.rows.reserve(size_t(source.count(lineBreak[lineBreak.size() - 1]) + 1));
     while (!reader.atEnd()) {
@@ -207,6 +212,8 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
             // rename those too so that no column hides another.
             table.columns = makeTitlesUnique(cells);
             haveHeader = true;
+            cellsReserve = table.columns.size();
+            cells.reserve(cellsReserve);
             continue;
         }
         PastedRow row;
@@ -217,6 +224,7 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
         }
         row.cells = std::move(cells);
         cells = QStringList();
+        cells.reserve(cellsReserve);
         table.rows.push_back(std::move(row));
     }
     table.rows.shrink_to_fit();

@@ -55,16 +55,23 @@ std::vector<qsizetype> filterRowsByKey(const PastedTable &table, QStringView que
             out.push_back(i);
         return out;
     }
-    // One scan over all keys at once; a hit that runs past the end of its row's key is no match,
-    // and neither can any later hit in that row be, so the scan goes on at the next row.
+    // One scan over all keys at once: find the query's first character (a vectorised search),
+    // then compare the rest. A match that runs past the end of its row's key is no match, and
+    // neither is any later one in that row, so the scan goes on at the next row.
     const QStringView all(table.keyText());
     const qsizetype keyed = std::min(rowCount, table.keyedRowCount());
+    const QChar first = query.front();
+    const QStringView rest = query.mid(1);
     qsizetype row = 0;
     qsizetype from = 0;
     while (row < keyed) {
-        const qsizetype hit = all.indexOf(query, from);
+        const qsizetype hit = all.indexOf(first, from);
         if (hit < 0)
             break;
+        if (!all.mid(hit + 1).startsWith(rest)) {
+            from = hit + 1;
+            continue;
+        }
         while (row < keyed && table.keyEnd(row) <= hit)
             ++row;
         if (row >= keyed)
@@ -82,11 +89,20 @@ std::vector<qsizetype> filterRowsByKey(const PastedTable &table, QStringView que
 QList<KeySuggestion> keySuggestions(const PastedTable &table, QStringView keyColumn,
                                     QStringView typed)
 {
-    QList<KeySuggestion> out;
     if (typed.isEmpty())
-        return out;
+        return {};
+    return keySuggestions(table, keyColumn, filterRowsByKey(table, typed));
+}
+
+QList<KeySuggestion> keySuggestions(const PastedTable &table, QStringView keyColumn,
+                                    const std::vector<qsizetype> &matchingRows)
+{
+    QList<KeySuggestion> out;
+    out.reserve(qsizetype(matchingRows.size()));
     const qsizetype column = table.columnIndex(keyColumn);
-    for (qsizetype row : filterRowsByKey(table, typed)) {
+    for (qsizetype row : matchingRows) {
+        if (row < 0 || row >= qsizetype(table.rows.size()))
+            continue;
         const QStringList &cells = table.rows[size_t(row)].cells;
         const QString value = column >= 0 && column < cells.size() ? cells[column] : QString();
         out.append({value, value});

@@ -36,4 +36,9 @@ std::vector<qsizetype> filterRowsByKey(const PastedTable &table, QStringView que
 QList<KeySuggestion> keySuggestions(const PastedTable &table, QStringView keyColumn,
                                     QStringView typed);
 
+// The same options built from rows already found by filterRowsByKey for the typed text, so that a
+// keystroke that filters and suggests scans the keys once.
+QList<KeySuggestion> keySuggestions(const PastedTable &table, QStringView keyColumn,
+                                    const std::vector<qsizetype> &matchingRows);
+
 } // namespace tolvane

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace tolvane {
 namespace {
 
@@ -125,6 +127,40 @@ TEST(ParsePastedTable, NeverFailsOnArbitraryText)
             const PastedTable table = parsePastedTable(t, kDefaultKeyColumn, skip);
             EXPECT_EQ(table.keyedRowCount(), qsizetype(table.rows.size()));
         }
+    }
+}
+
+// Without quotes the parse is a plain split: lines at the detected line break, cells at tabs.
+// Random texts over a small alphabet check the scanner against that model.
+TEST(ParsePastedTable, QuoteFreeTextIsAPlainSplit)
+{
+    std::mt19937 rng(12345);
+    const char16_t alphabet[] = u"a\t\r\n 张";
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = std::uniform_int_distribution<int>(0, 24)(rng);
+        for (int i = 0; i < length; ++i)
+            text += QChar(alphabet[std::uniform_int_distribution<int>(0, 5)(rng)]);
+        const bool skip = round % 2 == 0;
+
+        QList<QStringList> lines;
+        if (!text.isEmpty()) {
+            for (const QString &line : text.split(detectLineBreak(text).toString())) {
+                const QStringList cells = line.split(u'\t');
+                if (!(skip && cells.size() == 1 && cells[0].isEmpty()))
+                    lines.append(cells);
+            }
+        }
+        const PastedTable table = parsePastedTable(text, kDefaultKeyColumn, skip);
+        QList<QStringList> got;
+        if (!table.columns.isEmpty())
+            got.append(table.columns);
+        for (const PastedRow &row : table.rows)
+            got.append(row.cells + row.extra);
+        if (!lines.isEmpty())
+            lines[0] = makeTitlesUnique(lines[0]);
+        ASSERT_EQ(got, lines) << QString(text).replace(u'\r', u"\\r"_qs).replace(u'\n', u"\\n"_qs)
+                                     .replace(u'\t', u"\\t"_qs).toStdString();
     }
 }
 

@@ -82,6 +82,13 @@ TEST(KeySuggestions, OneOptionPerMatchingRowInTableOrder)
     for (const KeySuggestion &s : z)
         values.append(s.value);
     EXPECT_EQ(values, QStringList({u"张三"_qs, u"张伟"_qs, u"张三"_qs}));
+
+    // From rows the filter already found: the same options.
+    const QList<KeySuggestion> fromRows =
+        keySuggestions(table, u"姓名", filterRowsByKey(table, u"z"));
+    ASSERT_EQ(fromRows.size(), z.size());
+    for (qsizetype i = 0; i < z.size(); ++i)
+        EXPECT_EQ(fromRows[i].value, z[i].value);
 }
 
 TEST(ApplyKeyColumn, RebuildsKeysAndKeepsEverythingElse)
