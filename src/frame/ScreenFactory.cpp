@@ -1,5 +1,7 @@
 #include "frame/ScreenFactory.h"
 
+#include "ExcelSearchTools/screens/SearchScreen.h"
+#include "ExcelSearchTools/screens/SimilarityScreen.h"
 #include "frame/ManageStore.h"
 #include "frame/Pages.h"
 #include "frame/Services.h"
@@ -21,6 +23,8 @@ const QHash<QString, Factory> &factories()
     static const QHash<QString, Factory> table = {
         {u"/"_s, [](Services &s, QWidget *p) { return createHomePage(*s.manage, p); }},
         {u"/changelog"_s, [](Services &, QWidget *p) { return createChangeLogPage(p); }},
+        {u"/excelsearchtools/search"_s, [](Services &s, QWidget *p) { return new SearchScreen(s, p); }},
+        {u"/excelsearchtools/similarity"_s, [](Services &s, QWidget *p) { return new SimilarityScreen(s, p); }},
     };
     return table;
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <functional>
+#include <vector>
+
+namespace tolvane {
+
+// The rows of one page of a lookup table: each view row stands for a row of the pasted table,
+// each column takes its text from a function of that row, so a tool can show its own columns
+// (weights, marks, votes) next to the pasted ones without copying the table.
+class LookupTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // A column: its heading and the text it shows for a table row.
+    struct Column {
+        QString title;
+        std::function<QString(qsizetype row)> text;
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Replaces the columns and rows (a reset).
+    void setContent(QList<Column> columns, std::vector<qsizetype> rows);
+    // The table row shown at `viewRow`, or -1.
+    qsizetype tableRow(int viewRow) const;
+    // The column headings.
+    QStringList titles() const;
+    // Asks the view to draw every cell again (after the tool changed values).
+    void refreshCells();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<Column> m_columns;
+    std::vector<qsizetype> m_rows;
+};
+
+} // namespace tolvane
