@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,9 +19,7 @@ OverlayDialog::OverlayDialog(const QString &title, QWidget *anchor)
     , m_anchor(anchor)
 {
     setObjectName(u"overlayMask"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"QWidget#overlayMask { background: rgba(0, 0, 0, 0.45); }"
-                  "QWidget#overlayPanel { background: white; border-radius: 6px; }"_s);
+    setStyleSheet(u"QWidget#overlayPanel { background: white; border-radius: 6px; }"_s);
     setFocusPolicy(Qt::StrongFocus);
     hide();
 
@@ -110,6 +109,12 @@ bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         fitToWindow();
     return QWidget::eventFilter(watched, event);
+}
+
+void OverlayDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 115));
 }
 
 void OverlayDialog::mousePressEvent(QMouseEvent *event)

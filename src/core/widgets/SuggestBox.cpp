@@ -22,8 +22,8 @@ SuggestBox::SuggestBox(QWidget *parent)
     m_popup->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_popup->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_popup->setUniformItemSizes(true);
-    m_popup->setStyleSheet(u"QListView { border: 1px solid #e4e7ed; padding: 4px 0; }"
-                           "QListView::item { height: 30px; padding-left: 10px; }"
+    m_popup->setStyleSheet(u"QListView { border: 1px solid #e4e7ed; padding: 4px 0 4px 8px; }"
+                           "QListView::item { height: 30px; }"
                            "QListView::item:selected { background: #f5f7fa; color: #11b4a0; }"_s);
     m_popup->installEventFilter(this);
     connect(m_popup, &QListView::clicked, this, [this](const QModelIndex &index) { pick(index.row()); });
