@@ -1,0 +1,33 @@
+#include "cli/CliCommand.h"
+#include "core/xlsx/Workbook.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace tolvane::cli {
+
+// resave IN.xlsx OUT.xlsx: loads a workbook and saves it again.
+static int runResave(const QStringList &args)
+{
+    if (args.size() != 2)
+        return failWith(QStringLiteral("usage: resave IN.xlsx OUT.xlsx"));
+    QFile in(args[0]);
+    if (!in.open(QIODevice::ReadOnly))
+        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
+    const QByteArray bytes = in.readAll();
+    auto workbook = loadWorkbook(bytes);
+    if (!workbook)
+        return failWith(QStringLiteral("%1: %2").arg(args[0], workbook.error().message));
+    auto saved = saveWorkbook(*workbook);
+    if (!saved)
+        return failWith(QStringLiteral("%1: %2").arg(args[1], saved.error().message));
+    QSaveFile out(args[1]);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*saved) != saved->size() || !out.commit())
+        return failWith(QStringLiteral("cannot write %1: %2").arg(args[1], out.errorString()));
+    return 0;
+}
+
+static CliRegistration registration({QStringLiteral("resave"), QStringLiteral("resave IN.xlsx OUT.xlsx"),
+                                     QStringLiteral("load a workbook and save it again"), runResave});
+
+} // namespace tolvane::cli

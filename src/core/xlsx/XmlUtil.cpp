@@ -1,0 +1,126 @@
+#include "core/xlsx/XmlUtil.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tolvane::xml {
+
+Result<void> parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &partName)
+{
+    pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                                    pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment, pugi::encoding_auto);
+    if (!result)
+        return fail(QStringLiteral("%1 不是有效的 XML（%2，位置 %3）")
+                        .arg(partName, QString::fromUtf8(result.description()))
+                        .arg(qint64(result.offset)));
+    int elements = 0;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_doctype)
+            return fail(QStringLiteral("%1 含有文档类型定义（DTD），已拒绝读取").arg(partName));
+        // Text or a second element outside the root element is not well-formed XML.
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata || (n.type() == pugi::node_element && ++elements > 1))
+            return fail(QStringLiteral("%1 不是有效的 XML（根元素之外有内容）").arg(partName));
+    }
+    if (!doc.document_element())
+        return fail(QStringLiteral("%1 不是有效的 XML（没有根元素）").arg(partName));
+    return {};
+}
+
+pugi::xml_node child(const pugi::xml_node &node, const char *name)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && is(c, name))
+            return c;
+    }
+    return {};
+}
+
+pugi::xml_attribute attr(const pugi::xml_node &node, const char *name)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        if (std::strcmp(localName(a.name()), name) == 0)
+            return a;
+    }
+    return {};
+}
+
+namespace {
+struct ByteWriter : pugi::xml_writer {
+    QByteArray *out;
+    void write(const void *data, size_t size) override { out->append(static_cast<const char *>(data), qsizetype(size)); }
+};
+} // namespace
+
+QByteArray print(const pugi::xml_node &node)
+{
+    QByteArray out;
+    ByteWriter w;
+    w.out = &out;
+    node.print(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out;
+}
+
+QList<std::pair<QString, QString>> namespaceAttributes(const pugi::xml_node &node)
+{
+    QList<std::pair<QString, QString>> list;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const char *n = a.name();
+        if (std::strncmp(n, "xmlns", 5) == 0 || std::strcmp(localName(n), "Ignorable") == 0)
+            list.append({QString::fromUtf8(n), QString::fromUtf8(a.value())});
+    }
+    return list;
+}
+
+static inline void appendEscapedBytes(QByteArray &out, const char *p, qsizetype n)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        const char *rep = nullptr;
+        switch (c) {
+        case '&': rep = "&amp;"; break;
+        case '<': rep = "&lt;"; break;
+        case '>': rep = "&gt;"; break;
+        case '"': rep = "&quot;"; break;
+        case '\r': rep = "&#13;"; break;
+        case '\t':
+        case '\n':
+            break;
+        default:
+            if (c < 0x20)
+                rep = "";  // control characters are not allowed in XML 1.0
+            break;
+        }
+        if (rep) {
+            out.append(p + start, i - start);
+            out.append(rep);
+            start = i + 1;
+        }
+    }
+    out.append(p + start, n - start);
+}
+
+void appendEscaped(QByteArray &out, const QString &text)
+{
+    QByteArray utf8 = text.toUtf8();
+    appendEscapedBytes(out, utf8.constData(), utf8.size());
+}
+
+void appendEscaped(QByteArray &out, const QByteArray &utf8)
+{
+    appendEscapedBytes(out, utf8.constData(), utf8.size());
+}
+
+void appendNumber(QByteArray &out, double value)
+{
+    if (!std::isfinite(value)) {
+        out.append('0');
+        return;
+    }
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr - buf);
+}
+
+} // namespace tolvane::xml
