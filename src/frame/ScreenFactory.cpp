@@ -1,5 +1,7 @@
 #include "frame/ScreenFactory.h"
 
+#include "DataConverter/screens/ExcelToJSON.h"
+#include "DataConverter/screens/JSONToExcel.h"
 #include "ExcelSearchTools/screens/SearchScreen.h"
 #include "ExcelSearchTools/screens/SimilarityScreen.h"
 #include "frame/ManageStore.h"
@@ -25,6 +27,8 @@ const QHash<QString, Factory> &factories()
         {u"/changelog"_s, [](Services &, QWidget *p) { return createChangeLogPage(p); }},
         {u"/excelsearchtools/search"_s, [](Services &s, QWidget *p) { return new SearchScreen(s, p); }},
         {u"/excelsearchtools/similarity"_s, [](Services &s, QWidget *p) { return new SimilarityScreen(s, p); }},
+        {u"/dataconverter/exceltojson"_s, [](Services &s, QWidget *p) { return new ExcelToJSON(s, p); }},
+        {u"/dataconverter/jsontoexcel"_s, [](Services &s, QWidget *p) { return new JSONToExcel(s, p); }},
     };
     return table;
 }

@@ -1,0 +1,108 @@
+#include "DataConverter/screens/JSONToExcel.h"
+
+#include "DataConverter/JsonToTable.h"
+#include "frame/MessageService.h"
+#include "frame/SaveFile.h"
+#include "frame/Services.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+namespace {
+
+const QString parseFailed = u"解析失败。请确认放入的是正确的JSON数据"_s;
+
+} // namespace
+
+JSONToExcel::JSONToExcel(Services &services, QWidget *parent)
+    : ConverterScreen(services, {u"放入JSON数据"_s, u"放入JSON数据"_s, u"直接将JSON内的数据复制粘贴进此文本框"_s, u"\r\n"_s},
+                      parent)
+{
+    setObjectName(u"JSONToExcel"_s);
+    m_divideSheet = new QCheckBox(u"按数量分表"_s);
+    m_divideSheet->setObjectName(u"divideSheet"_s);
+    // Whole numbers of at least 1 only; the value counts once the user leaves the box or
+    // presses Enter, not at every keystroke.
+    m_sheetLimit = new QSpinBox;
+    m_sheetLimit->setObjectName(u"sheetLimit"_s);
+    m_sheetLimit->setRange(1, maxSheetLimit);
+    m_sheetLimit->setValue(defaultSheetLimit);
+    m_sheetLimit->setKeyboardTracking(false);
+    m_sheetLimit->setFixedWidth(128);
+    m_sheetLimit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_unit = new QLabel(u"条/表"_s);
+    m_unit->setObjectName(u"sheetLimitUnit"_s);
+    addToolbarWidget(m_divideSheet);
+    addToolbarWidget(m_sheetLimit);
+    addToolbarWidget(m_unit);
+    m_sheetLimit->hide();
+    m_unit->hide();
+
+    connect(m_divideSheet, &QCheckBox::toggled, this, [this](bool on) {
+        m_sheetLimit->setVisible(on);
+        m_unit->setVisible(on);
+        splitChanged();
+    });
+    connect(m_sheetLimit, &QSpinBox::valueChanged, this, [this] { splitChanged(); });
+}
+
+int JSONToExcel::sheetLimit() const
+{
+    return m_divideSheet->isChecked() ? m_sheetLimit->value() : 0;
+}
+
+void JSONToExcel::convert(const QString &text)
+{
+    Result<JsonData> data = parseJsonData(text);
+    if (!data) {
+        services().messages->error(parseFailed);
+        return;
+    }
+    m_data = *data;
+    setResultText(jsonToTableText(*data));
+    // The workbook of earlier data would no longer match; until the new one is made there is none.
+    setResultWorkbook(std::nullopt);
+    const int limit = sheetLimit();
+    buildWorkbook([data = *data, limit] { return jsonToWorkbook(data, limit); },
+                  [this](Result<QByteArray> workbook) {
+                      if (!workbook) {
+                          services().messages->error(parseFailed);
+                          return;
+                      }
+                      setResultWorkbook(std::move(*workbook));
+                      services().messages->success(u"解析成功"_s);
+                  });
+}
+
+void JSONToExcel::splitChanged()
+{
+    if (!m_data || m_data->rowCount() == 0)
+        return;
+    setResultWorkbook(std::nullopt);
+    const int limit = sheetLimit();
+    buildWorkbook([data = *m_data, limit] { return jsonToWorkbook(data, limit); },
+                  [this](Result<QByteArray> workbook) {
+                      if (!workbook) {
+                          services().messages->error(u"生成失败。请确认放入的是正确的JSON数据"_s);
+                          return;
+                      }
+                      setResultWorkbook(std::move(*workbook));
+                      services().messages->success(u"生成成功"_s);
+                  });
+}
+
+void JSONToExcel::exportClicked()
+{
+    if (!resultWorkbook()) {
+        services().messages->warning(u"请先放入JSON数据"_s);
+        return;
+    }
+    exportResult(services(), *resultWorkbook(), u"表格数据.xlsx"_s, FileFilter{u"xlsx"_s, {u"xlsx"_s}});
+}
+
+} // namespace tolvane
