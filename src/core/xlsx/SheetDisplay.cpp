@@ -5,6 +5,7 @@
 #include "core/xlsx/Worksheet.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -118,12 +119,16 @@ SheetDisplay::SheetDisplay(const Workbook &workbook, const Worksheet &sheet)
     const StyleFont base = styles.fonts.isEmpty() ? StyleFont() : styles.fonts.first();
     m_defaultFont = makeFont(base, QString(), base.size > 0 ? base.size : fallbackFontSize);
 
+    // One pass over the rows (a sheet may have a hundred thousand): the last row and column,
+    // and the rows that have a height of their own.
     int lastRow = 0;
     int lastColumn = 0;
     for (const auto &[number, row] : sheet.rows()) {
-        lastRow = std::max(lastRow, number);
+        lastRow = number;
         if (!row.cells.empty())
             lastColumn = std::max(lastColumn, row.cells.back().column);
+        if (row.height)
+            m_explicitHeights.push_back({number, std::max(0, qRound(*row.height))});
     }
     for (const MergedRange &m : sheet.mergedRanges()) {
         if (m.first.column > maxColumns)
@@ -148,14 +153,9 @@ SheetDisplay::SheetDisplay(const Workbook &workbook, const Worksheet &sheet)
 
     // The most frequent row height, counting rows without a height as the default one.
     std::map<int, int> heights;
-    int explicitRows = 0;
-    for (const auto &[number, row] : sheet.rows()) {
-        if (row.height && number <= m_rowCount) {
-            ++heights[rowHeight(number)];
-            ++explicitRows;
-        }
-    }
-    heights[defaultRowHeight] += m_rowCount - explicitRows;
+    for (const auto &[number, height] : m_explicitHeights)
+        ++heights[height];
+    heights[defaultRowHeight] += m_rowCount - int(m_explicitHeights.size());
     int best = 0;
     for (const auto &[height, count] : heights) {
         if (count > best) {
@@ -173,36 +173,30 @@ int SheetDisplay::columnWidth(int column) const
 
 int SheetDisplay::rowHeight(int row) const
 {
-    const Row *r = m_sheet.findRow(row);
-    return r && r->height ? std::max(0, qRound(*r->height)) : defaultRowHeight;
+    auto it = std::lower_bound(m_explicitHeights.begin(), m_explicitHeights.end(), std::pair<int, int>{row, INT_MIN});
+    return it != m_explicitHeights.end() && it->first == row ? it->second : defaultRowHeight;
 }
 
 QList<std::pair<int, int>> SheetDisplay::otherRowHeights() const
 {
     QList<std::pair<int, int>> out;
-    for (const auto &[number, row] : m_sheet.rows()) {
-        if (number > m_rowCount)
-            break;
-        if (row.height) {
-            const int h = rowHeight(number);
-            if (h != m_commonRowHeight)
-                out.append({number, h});
+    if (m_commonRowHeight == defaultRowHeight) {
+        for (const auto &[row, height] : m_explicitHeights) {
+            if (height != m_commonRowHeight)
+                out.append({row, height});
         }
+        return out;
     }
-    // Rows without a height of their own have the default height, which may not be the common one.
-    if (m_commonRowHeight != defaultRowHeight) {
-        QList<std::pair<int, int>> all;
-        auto it = out.cbegin();
-        for (int r = 1; r <= m_rowCount; ++r) {
-            const Row *row = m_sheet.findRow(r);
-            if (row && row->height) {
-                if (it != out.cend() && it->first == r)
-                    all.append(*it++);
-            } else {
-                all.append({r, defaultRowHeight});
-            }
+    // Rows without a height of their own have the default height, which is not the common one.
+    auto next = m_explicitHeights.cbegin();
+    for (int r = 1; r <= m_rowCount; ++r) {
+        if (next != m_explicitHeights.cend() && next->first == r) {
+            if (next->second != m_commonRowHeight)
+                out.append(*next);
+            ++next;
+        } else {
+            out.append({r, defaultRowHeight});
         }
-        return all;
     }
     return out;
 }

@@ -109,6 +109,7 @@ private:
     int m_columnCount = minColumns;
     int m_commonRowHeight = defaultRowHeight;
     QList<MergedRange> m_spans;
+    std::vector<std::pair<int, int>> m_explicitHeights; // (row, pixels) of rows with a height, in order
     std::vector<int> m_spansByTop;  // indices into m_spans sorted by first row
     int m_tallestSpan = 1;
     mutable QHash<int, FormatLook> m_looks;
