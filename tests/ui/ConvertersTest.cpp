@@ -3,6 +3,9 @@
 #include "DataConverter/screens/ConverterInputDialog.h"
 #include "DataConverter/screens/ExcelToJSON.h"
 #include "DataConverter/screens/JSONToExcel.h"
+#include "core/widgets/ResultPreviewDialog.h"
+#include "core/widgets/WorkbookPreview.h"
+#include "core/xlsx/SheetPreviewModel.h"
 #include "core/xlsx/TableRecords.h"
 #include "core/xlsx/Workbook.h"
 #include "core/xlsx/Worksheet.h"
@@ -15,7 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QTabBar>
 #include <QSpinBox>
 #include <QTest>
 
@@ -71,6 +74,12 @@ QList<qsizetype> sheetRowCounts(const QByteArray &bytes)
     for (const Worksheet *sheet : workbook->sheetsInOrder())
         counts << readRecords(*sheet).size();
     return counts;
+}
+
+// A cell's text as the preview shows it (1-based row and column).
+QString cellText(const WorkbookPreview &preview, int row, int column)
+{
+    return preview.model()->index(row - 1, column - 1).data().toString();
 }
 
 QString jsonList(int count)
@@ -245,20 +254,55 @@ private Q_SLOTS:
         QCOMPARE(host.toastTexts().last(), u"导出成功"_s);
     }
 
-    void previewButtonAsksForTheResultWorkbook()
+    void previewShowsTheWorkbookOfTheLastConversion()
     {
         TestHost host;
         ExcelToJSON screen(host.services);
         QVERIFY(showActive(screen));
-        QSignalSpy spy(&screen, &ConverterScreen::previewRequested);
         QTest::mouseClick(screen.previewButton(), Qt::LeftButton);
-        QCOMPARE(spy.size(), 1);
-        QVERIFY(spy[0][0].toByteArray().isEmpty());
-        putIn(screen, u"a\n1\n"_s);
+        QVERIFY(screen.previewDialog() && screen.previewDialog()->isOpen());
+        QVERIFY(screen.previewDialog()->preview()->bytes().isEmpty());
+        screen.previewDialog()->reject();
+
+        putIn(screen, u"姓名\t编号\n张三\t001\t多余\n"_s);
         QVERIFY(settle(screen));
         QTest::mouseClick(screen.previewButton(), Qt::LeftButton);
-        QCOMPARE(spy.size(), 2);
-        QCOMPARE(spy[1][0].toByteArray(), *screen.resultWorkbook());
+        WorkbookPreview *preview = screen.previewDialog()->preview();
+        QVERIFY(preview);
+        QTRY_VERIFY(!preview->isLoading());
+        QCOMPARE(preview->bytes(), *screen.resultWorkbook());
+        QCOMPARE(cellText(*preview, 1, 1), u"姓名"_s);
+        QCOMPARE(cellText(*preview, 1, 3), u"__parsed_extra"_s);
+        QCOMPARE(cellText(*preview, 2, 2), u"001"_s);
+        QCOMPARE(cellText(*preview, 2, 3), QString()); // the surplus cells' column is empty
+        screen.previewDialog()->reject();
+
+        // Edits of the result box do not reach the preview; a new conversion does.
+        screen.resultBox()->setPlainText(u"[]"_s);
+        putIn(screen, u"城市\n北京\n"_s);
+        QVERIFY(settle(screen));
+        QTest::mouseClick(screen.previewButton(), Qt::LeftButton);
+        preview = screen.previewDialog()->preview();
+        QTRY_VERIFY(!preview->isLoading());
+        QCOMPARE(cellText(*preview, 2, 1), u"北京"_s);
+    }
+
+    void previewShowsEverySheetOfTheSplit()
+    {
+        TestHost host;
+        JSONToExcel screen(host.services);
+        QVERIFY(showActive(screen));
+        screen.divideSheetBox()->setChecked(true);
+        putIn(screen, jsonList(120));
+        QVERIFY(settle(screen));
+        QTest::mouseClick(screen.previewButton(), Qt::LeftButton);
+        WorkbookPreview *preview = screen.previewDialog()->preview();
+        QTRY_VERIFY(!preview->isLoading());
+        QCOMPARE(preview->sheetTabs()->count(), 3);
+        QCOMPARE(preview->sheetTabs()->tabText(2), u"Sheet3"_s);
+        QCOMPARE(cellText(*preview, 2, 1), u"1"_s);
+        preview->showSheet(1);
+        QCOMPARE(cellText(*preview, 2, 1), u"51"_s);
     }
 
     // paste → convert → export → file written → toast

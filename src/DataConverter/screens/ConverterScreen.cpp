@@ -2,6 +2,8 @@
 
 #include "DataConverter/screens/ConverterInputDialog.h"
 #include "core/widgets/FlowLayout.h"
+#include "core/widgets/ResultPreviewDialog.h"
+#include "core/widgets/WorkbookPreview.h"
 #include "frame/MessageService.h"
 #include "frame/Services.h"
 #include "host/ClipboardService.h"
@@ -145,7 +147,9 @@ void ConverterScreen::buildWorkbook(std::function<Result<QByteArray>()> build,
 
 void ConverterScreen::openPreview()
 {
-    Q_EMIT previewRequested(m_workbook.value_or(QByteArray()));
+    if (!m_previewDialog)
+        m_previewDialog = new ResultPreviewDialog(this);
+    m_previewDialog->open(m_workbook.value_or(QByteArray()));
 }
 
 void ConverterScreen::setBusy(bool busy)

@@ -16,6 +16,7 @@ namespace tolvane {
 struct Services;
 class ConverterInputDialog;
 class FlowLayout;
+class ResultPreviewDialog;
 
 // The screen both converters share: a toolbar (input button, "复制结果", "导出结果", then the
 // converter's own controls), the input dialog, an editable result text box of 16 lines, and
@@ -38,6 +39,8 @@ public:
     QPushButton *exportButton() const { return m_exportButton; }
     QPushButton *previewButton() const { return m_previewButton; }
     ConverterInputDialog *inputDialog() const { return m_dialog; }
+    // The preview dialog "表格预览" (made at the first press of "预览表格").
+    ResultPreviewDialog *previewDialog() const { return m_previewDialog; }
     QPlainTextEdit *resultBox() const { return m_resultBox; }
 
     // The result text as it stands now: the converter's text until the user edits the box, then
@@ -47,10 +50,6 @@ public:
     const std::optional<QByteArray> &resultWorkbook() const { return m_workbook; }
     // True while a workbook is being built.
     bool isBusy() const { return m_busy; }
-
-Q_SIGNALS:
-    // "预览表格" was pressed: the workbook to show (empty before any conversion).
-    void previewRequested(const QByteArray &workbook);
 
 protected:
     // "确定" in the input dialog with the dialog's text.
@@ -67,8 +66,8 @@ protected:
     // Runs `build` on a worker and hands its result to `done` on this thread, unless another
     // build was started meanwhile. The screen is busy until then.
     void buildWorkbook(std::function<Result<QByteArray>()> build, std::function<void(Result<QByteArray>)> done);
-    // Opens the preview of the result workbook.
-    virtual void openPreview();
+    // Opens "表格预览" on the result workbook held now; empty before any conversion.
+    void openPreview();
 
     Services &services() { return m_services; }
 
@@ -84,6 +83,7 @@ private:
     QPushButton *m_previewButton;
     QLabel *m_busyLabel;
     ConverterInputDialog *m_dialog;
+    ResultPreviewDialog *m_previewDialog = nullptr;
     QPlainTextEdit *m_resultBox;
     QString m_resultText;
     bool m_resultEdited = false;
