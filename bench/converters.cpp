@@ -95,6 +95,14 @@ void BM_TableToJsonOnly(benchmark::State &state)
 }
 BENCHMARK(BM_TableToJsonOnly)->Unit(benchmark::kMillisecond);
 
+void BM_TableRecords(benchmark::State &state)
+{
+    const PastedTable &table = bigTable();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tableRecords(table));
+}
+BENCHMARK(BM_TableRecords)->Unit(benchmark::kMillisecond);
+
 void BM_TableToWorkbook(benchmark::State &state)
 {
     const PastedTable &table = bigTable();

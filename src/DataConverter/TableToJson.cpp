@@ -51,13 +51,20 @@ QString tableToJson(const PastedTable &table, bool format)
 {
     if (table.rows.empty())
         return u"[]"_s;
-    QString out;
-    // Room for the cells, their names and the punctuation; a guess that saves regrowing.
-    qsizetype estimate = 4;
+    // One allocation for the whole text: the cells, plus per member its name, quotes,
+    // punctuation and indentation (escapes may still grow it a little).
+    qsizetype perRow = 8;
     for (const QString &title : table.columns)
-        estimate += title.size() + 12;
-    estimate *= qsizetype(table.rows.size());
-    out.reserve(estimate);
+        perRow += title.size() + (format ? 12 : 6);
+    qsizetype size = perRow * qsizetype(table.rows.size()) + 4;
+    for (const PastedRow &row : table.rows) {
+        for (const QString &cell : row.cells)
+            size += cell.size();
+        for (const QString &cell : row.extra)
+            size += cell.size() + 10;
+    }
+    QString out;
+    out.reserve(size);
     for (size_t r = 0; r < table.rows.size(); ++r) {
         out.append(r == 0 ? u"[" : u",");
         if (format)
