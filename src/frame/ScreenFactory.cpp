@@ -1,5 +1,8 @@
 #include "frame/ScreenFactory.h"
 
+#include "ElectronicRecords/screens/CategorizerScreen.h"
+#include "ElectronicRecords/screens/RecordsSettingScreen.h"
+#include "ElectronicRecords/screens/SearcherScreen.h"
 #include "frame/ManageStore.h"
 #include "frame/Pages.h"
 #include "frame/Services.h"
@@ -21,6 +24,9 @@ const QHash<QString, Factory> &factories()
     static const QHash<QString, Factory> table = {
         {u"/"_s, [](Services &s, QWidget *p) { return createHomePage(*s.manage, p); }},
         {u"/changelog"_s, [](Services &, QWidget *p) { return createChangeLogPage(p); }},
+        {u"/electronicrecords/searcher"_s, [](Services &s, QWidget *p) { return new SearcherScreen(s, p); }},
+        {u"/electronicrecords/categorizer"_s, [](Services &s, QWidget *p) { return new CategorizerScreen(s, p); }},
+        {u"/electronicrecords/setting"_s, [](Services &s, QWidget *p) { return new RecordsSettingScreen(s, p); }},
     };
     return table;
 }
