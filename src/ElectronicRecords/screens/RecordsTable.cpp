@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -14,15 +15,43 @@ namespace {
 
 const QString borderColor = u"#ebeef5"_s;
 
+// A table cell: its text with the grid lines on its right and bottom edges.
+class GridCell : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLabel::paintEvent(event);
+        QPainter p(this);
+        p.setPen(QColor(borderColor));
+        p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+        p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    }
+};
+
 QLabel *cell(const QString &text, QWidget *parent, bool header)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new GridCell(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumHeight(header ? 36 : 40);
-    label->setStyleSheet(u"QLabel { border-right: 1px solid %1; border-bottom: 1px solid %1; padding: 6px 8px; %2 }"_s
-                             .arg(borderColor, header ? u"background: #f5f7fa; color: #555; font-weight: bold;"_s
-                                                       : u"color: #333;"_s));
+    label->setStyleSheet(u"QLabel { padding: 6px 8px; %1 }"_s.arg(
+        header ? u"background: #f5f7fa; color: #555; font-weight: bold;"_s : u"color: #333;"_s));
     return label;
+}
+
+// `name` with a word joiner between its characters, so that a line is never broken inside it.
+QString unbroken(const QString &name)
+{
+    QString out;
+    out.reserve(name.size() * 2);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (i > 0 && !name[i].isLowSurrogate())
+            out += QChar(0x2060);
+        out += name[i];
+    }
+    return out;
 }
 
 // The links of one cell as rich text; each link's target is the file's position in the list.
@@ -30,8 +59,10 @@ QString linksHtml(const QStringList &files)
 {
     QStringList links;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        links << u"<a href=\"%1\" style=\"color:#11b4a0; text-decoration:none;\">%2</a>"_s.arg(i).arg(
-            files[i].toHtmlEscaped());
+        // The row of names wraps between names, never inside one.
+        links << u"<a href=\"%1\" style=\"color:#11b4a0; text-decoration:none;\">%2</a>"_s
+                     .arg(i)
+                     .arg(unbroken(files[i]).toHtmlEscaped());
     }
     return links.join(u"&nbsp;&nbsp; "_s);
 }
@@ -92,11 +123,11 @@ RecordsTable::RecordsTable(const QStringList &typeColumns, QWidget *parent)
     m_grid->setSpacing(0);
     setColumnStretches(m_grid, typeCount);
     bodyLayout->addWidget(rows);
-    m_empty = new QLabel(u"暂无数据"_s, m_body);
+    m_empty = cell(u"暂无数据"_s, m_body, false);
     m_empty->setObjectName(u"emptyText"_s);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumHeight(60);
-    m_empty->setStyleSheet(u"color: #909399; border-right: 1px solid %1; border-bottom: 1px solid %1;"_s.arg(borderColor));
+    m_empty->setStyleSheet(u"color: #909399;"_s);
     bodyLayout->addWidget(m_empty);
     bodyLayout->addStretch();
     m_scroll->setWidget(m_body);

@@ -210,6 +210,14 @@ void SearcherScreen::showEvent(QShowEvent *event)
                                  });
 }
 
+void SearcherScreen::hideEvent(QHideEvent *event)
+{
+    // The bubble lives on the window: it must not stay over another tab.
+    if (m_preview)
+        m_preview->hide();
+    QWidget::hideEvent(event);
+}
+
 void SearcherScreen::setUpdating(bool updating)
 {
     m_updating = updating;
