@@ -7,6 +7,7 @@
 #include "ElectronicRecords/ScanImageTypesStore.h"
 #include "ElectronicRecords/screens/CategorizerScreen.h"
 #include "ElectronicRecords/screens/ConfirmBubble.h"
+#include "ElectronicRecords/screens/ImageViewer.h"
 #include "ElectronicRecords/screens/OcrTextLayer.h"
 #include "ElectronicRecords/screens/ScanImageView.h"
 #include "core/widgets/SuggestBox.h"
@@ -131,6 +132,32 @@ ConfirmBubble *openDeleteBubble(CategorizerScreen &screen)
             return b;
     return nullptr;
 }
+
+// A picture whose left half is red and right half blue.
+QByteArray halvesPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width / 2; ++x)
+            image.setPixelColor(x, y, Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The colour the viewer draws at a point given as fractions of the picture's rectangle.
+QColor drawnAt(ImageViewer *viewer, qreal fx, qreal fy)
+{
+    const QRectF r = viewer->pictureRect();
+    const QImage shot = viewer->grab().toImage();
+    return shot.pixelColor(QPointF(r.left() + fx * r.width(), r.top() + fy * r.height()).toPoint());
+}
+
+bool isReddish(const QColor &c) { return c.red() > 150 && c.blue() < 100; }
+bool isBluish(const QColor &c) { return c.blue() > 150 && c.red() < 100; }
 
 quint16 closedPort()
 {
@@ -470,6 +497,56 @@ private Q_SLOTS:
         QTest::mouseRelease(edge, Qt::LeftButton, {}, at(700));
         QTest::mouseMove(edge, at(500)); // the drag has ended
         QCOMPARE(screen->panelWidth(), 700);
+    }
+
+    void previewOpensTheFullWindowViewer()
+    {
+        Fixture f;
+        f.putScan(u"scan.png"_s, halvesPng(300, 200));
+        auto screen = f.open();
+        auto *view = child<ScanImageView>(screen.get(), u"scanImage"_s);
+        QSignalSpy opened(view, &ScanImageView::viewerOpened);
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(opened.size(), 1);
+        ImageViewer *viewer = screen->findChild<ImageViewer *>();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(viewer->geometry(), screen->rect()); // the whole window
+
+        // never smaller than the fitted size
+        const QRectF fitted = viewer->pictureRect();
+        QVERIFY(fitted.width() <= screen->width() && fitted.height() <= screen->height());
+        viewer->zoomOut();
+        QCOMPARE(viewer->pictureRect(), fitted);
+        viewer->zoomIn();
+        QVERIFY(viewer->pictureRect().width() > fitted.width());
+        viewer->zoomOut();
+        viewer->zoomOut();
+        QCOMPARE(viewer->pictureRect(), fitted);
+
+        // what is drawn follows the turns and flips
+        QVERIFY(isReddish(drawnAt(viewer, 0.1, 0.5)));
+        QVERIFY(isBluish(drawnAt(viewer, 0.9, 0.5)));
+        viewer->flipHorizontally();
+        QVERIFY(isBluish(drawnAt(viewer, 0.1, 0.5)));
+        viewer->flipHorizontally();
+        viewer->rotateRight(); // a quarter turn clockwise: the left half goes to the top
+        QCOMPARE(viewer->quarterTurns(), 1);
+        QVERIFY(qAbs(viewer->pictureRect().width() / viewer->pictureRect().height() - 200.0 / 300.0) < 0.01);
+        QVERIFY(isReddish(drawnAt(viewer, 0.5, 0.1)));
+        viewer->flipVertically();
+        QVERIFY(isBluish(drawnAt(viewer, 0.5, 0.1)));
+        viewer->rotateLeft();
+        viewer->rotateLeft();
+        QCOMPARE(viewer->quarterTurns(), 3);
+
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->findChild<ImageViewer *>());
+
+        // with preview off the picture is only shown
+        QTest::mouseClick(child<QCheckBox>(screen.get(), u"preview"_s), Qt::LeftButton);
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(!screen->findChild<ImageViewer *>());
     }
 
     void recognitionLaysTheTextOverTheScan()
