@@ -2,6 +2,9 @@
 
 #include "ExcelSearchTools/screens/SearchScreen.h"
 #include "ExcelSearchTools/screens/SimilarityScreen.h"
+#include "ElectronicRecords/screens/CategorizerScreen.h"
+#include "ElectronicRecords/screens/RecordsSettingScreen.h"
+#include "ElectronicRecords/screens/SearcherScreen.h"
 #include "frame/ManageStore.h"
 #include "frame/Pages.h"
 #include "frame/Services.h"
@@ -25,6 +28,9 @@ const QHash<QString, Factory> &factories()
         {u"/changelog"_s, [](Services &, QWidget *p) { return createChangeLogPage(p); }},
         {u"/excelsearchtools/search"_s, [](Services &s, QWidget *p) { return new SearchScreen(s, p); }},
         {u"/excelsearchtools/similarity"_s, [](Services &s, QWidget *p) { return new SimilarityScreen(s, p); }},
+        {u"/electronicrecords/searcher"_s, [](Services &s, QWidget *p) { return new SearcherScreen(s, p); }},
+        {u"/electronicrecords/categorizer"_s, [](Services &s, QWidget *p) { return new CategorizerScreen(s, p); }},
+        {u"/electronicrecords/setting"_s, [](Services &s, QWidget *p) { return new RecordsSettingScreen(s, p); }},
     };
     return table;
 }
