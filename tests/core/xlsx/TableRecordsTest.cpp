@@ -1,3 +1,4 @@
+#include "core/xlsx/SheetRecordReader.h"
 #include "core/xlsx/TableRecords.h"
 #include "core/xlsx/Workbook.h"
 #include "XlsxFixture.h"
@@ -75,6 +76,7 @@ struct ReadCase {
     QList<QByteArray> strings;
     bool date1904;
     QStringList expected;
+    bool scanned = true;  // read by the part scanner without the full reader
 };
 
 class ReadRecordsCases : public testing::TestWithParam<ReadCase> {};
@@ -82,9 +84,18 @@ class ReadRecordsCases : public testing::TestWithParam<ReadCase> {};
 TEST_P(ReadRecordsCases, GivesRecords)
 {
     const ReadCase &c = GetParam();
-    auto records = readRecords(oneSheet(c.sheet, c.strings, c.date1904));
+    const QByteArray bytes = oneSheet(c.sheet, c.strings, c.date1904);
+    auto records = readRecords(bytes);
     ASSERT_TRUE(records.has_value()) << records.error().message.toStdString();
     EXPECT_EQ(str(render(*records)), str(c.expected));
+    // The scanner and the reading of a loaded sheet give the same records.
+    auto scanned = SheetRecordReader::read(bytes);
+    EXPECT_EQ(scanned.has_value(), c.scanned);
+    if (scanned)
+        EXPECT_EQ(str(render(*scanned)), str(c.expected));
+    auto workbook = loadWorkbook(bytes);
+    ASSERT_TRUE(workbook.has_value());
+    EXPECT_EQ(str(render(readRecords(*workbook->sheetAt(0)))), str(c.expected));
 }
 
 static const QList<QByteArray> names = {"<t>姓名</t>", "<t>张三</t>", "<t>李四</t>"};
@@ -166,11 +177,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"IsoDateCellIn1900System",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                  "<row r=\"2\"><c r=\"A2\" s=\"1\" t=\"d\"><v>2024-01-01T00:00:00</v></c></row></sheetData>",
-                 {}, false, {u"{d:45292}"_qs}},
+                 {}, false, {u"{d:45292}"_qs}, false},
         ReadCase{"IsoDateCellIn1904System",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                  "<row r=\"2\"><c r=\"A2\" s=\"1\" t=\"d\"><v>2024-01-01T00:00:00</v></c></row></sheetData>",
-                 {}, true, {u"{d:43830}"_qs}},
+                 {}, true, {u"{d:43830}"_qs}, false},
+        ReadCase{"EscapesEntitiesCDataAndPrefixes",
+                 "<x:dimension ref=\"A1:C3\"/><x:sheetData><x:row><x:c t=\"s\"><x:v>0</x:v></x:c>"
+                 "<x:c t=\"inlineStr\"><x:is><x:t>&lt;b&gt; &amp; &#x4E2D;&#25991;</x:t></x:is></x:c>"
+                 "<x:c t=\"s\"><x:v>1</x:v></x:c></x:row>"
+                 "<!-- a comment --><x:row><x:c t=\"str\"><x:f>\"a\"</x:f><x:v>line_x000D_\r\nbreak</x:v></x:c>"
+                 "<x:c t=\"inlineStr\"><x:is><x:t><![CDATA[<raw & text>]]></x:t></x:is></x:c>"
+                 "<x:c t=\"s\"><x:v> 2 </x:v></x:c></x:row>"
+                 "<x:row r=\"3\"><x:c r=\"C3\" t=\"inlineStr\"><x:is><x:r><x:t>x</x:t></x:r><x:rPh sb=\"0\" eb=\"1\"><x:t>ignored</x:t></x:rPh>"
+                 "<x:r><x:rPr><x:b/></x:rPr><x:t>y</x:t></x:r></x:is></x:c></x:row></x:sheetData>",
+                 {"<t>a&amp;b</t>", "<t>_x0041_BC</t>", "<t>tab\there</t>"}, false,
+                 {u"{a&b:\"line\r\nbreak\", <b> & 中文:\"<raw & text>\", ABC:\"tab\there\"}"_qs,
+                  u"{a&b:\"\", <b> & 中文:\"\", ABC:\"xy\"}"_qs}},
+        ReadCase{"RowsOutOfOrderAreLeftToTheFullReader",
+                 "<sheetData><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>t</t></is></c></row></sheetData>",
+                 {}, false, {u"{t:3}"_qs}, false},
         ReadCase{"EmptySheet", "<dimension ref=\"A1\"/><sheetData/>", {}, false, {}},
         ReadCase{"TitlesOnly", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>", names, false, {}}),
     [](const testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
@@ -578,5 +605,53 @@ for row in wb[wb.sheetnames[0]].iter_rows(values_only=True):
         EXPECT_EQ(out.trimmed().split(u'\n'),
                   (QStringList{u"名单|Sheet2"_qs, u"('a', 'b', 'c', 'd')"_qs, u"(1, 'x', None, None)"_qs,
                                u"(None, '001', True, datetime.datetime(2024, 1, 1, 0, 0))"_qs}));
+    }
+}
+
+// ---------------------------------------------------------------- corpus
+
+TEST(TableView, ScannerAgreesWithTheFullReaderOnTheCorpus)
+{
+    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx"));
+    const QStringList files = dir.entryList({u"*.xlsx"_qs}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        GTEST_SKIP() << "corpus not available";
+    int scanned = 0;
+    for (const QString &file : files) {
+        const QByteArray bytes = readFile(dir.filePath(file));
+        auto workbook = loadWorkbook(bytes, LoadOptions{true});
+        auto fast = SheetRecordReader::read(bytes);
+        if (!workbook) {
+            EXPECT_FALSE(fast.has_value()) << file.toStdString();
+            continue;
+        }
+        const QStringList full = render(readRecords(*workbook->sheetAt(0)));
+        if (fast) {
+            ++scanned;
+            EXPECT_EQ(str(render(*fast)), str(full)) << file.toStdString();
+        }
+        auto list = listCellContents(bytes);
+        EXPECT_TRUE(list.has_value()) << file.toStdString();
+    }
+    // Nearly every real file is read by the scanner.
+    EXPECT_GE(scanned, files.size() - 3);
+}
+
+TEST(TableView, DamagedFilesGiveAnError)
+{
+    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/bad"));
+    const QStringList files = dir.entryList({u"*.xlsx"_qs}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        GTEST_SKIP() << "corpus not available";
+    for (const QString &file : files) {
+        const QByteArray bytes = readFile(dir.filePath(file));
+        const bool loads = loadWorkbook(bytes).has_value();
+        auto records = readRecords(bytes);
+        // What the model cannot load, the table view cannot read either.
+        if (!loads) {
+            EXPECT_FALSE(records.has_value()) << file.toStdString();
+            EXPECT_FALSE(listCellContents(bytes).has_value()) << file.toStdString();
+        }
+        std::cout << file.toStdString() << ": " << (records ? "read" : records.error().message.toStdString()) << "\n";
     }
 }
