@@ -349,6 +349,18 @@ QStringList splitRanges(const QString &text)
     return parts;
 }
 
+// An extLst as written, without empty <ext> elements (which the schema does not allow).
+QByteArray printExtLst(pugi::xml_node n)
+{
+    for (pugi::xml_node e = n.first_child(); e;) {
+        pugi::xml_node next = e.next_sibling();
+        if (e.type() == pugi::node_element && !e.first_child())
+            n.remove_child(e);
+        e = next;
+    }
+    return n.first_child() ? xml::print(n) : QByteArray();
+}
+
 } // namespace
 
 Result<Workbook> WorkbookReader::read(const QByteArray &bytes, const LoadOptions &options)
@@ -811,6 +823,10 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
             }
         } else if (!std::strcmp(name, "AlternateContent")) {
             continue;  // absolute-path markers of some producers: not needed
+        } else if (!std::strcmp(name, "extLst")) {
+            QByteArray ext = printExtLst(n);
+            if (!ext.isEmpty())
+                m_workbook.carried().fragments.append({QString::fromUtf8(name), ext});
         } else {
             m_workbook.carried().fragments.append({QString::fromUtf8(name), xml::print(n)});
         }
@@ -999,7 +1015,9 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
                     }
                 }
             }
-            sheet.m_fragments.append({fragmentName, xml::print(n)});
+            QByteArray text = fragmentName == u"extLst" ? printExtLst(n) : xml::print(n);
+            if (!text.isEmpty())
+                sheet.m_fragments.append({fragmentName, text});
         }
     }
     for (const Relation &r : *rels) {
