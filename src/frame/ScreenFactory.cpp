@@ -1,10 +1,13 @@
 #include "frame/ScreenFactory.h"
 
+#include "ExcelSearchTools/screens/MarkScreen.h"
+#include "ExcelSearchTools/screens/NoteScreen.h"
 #include "ExcelSearchTools/screens/SearchScreen.h"
 #include "ExcelSearchTools/screens/SimilarityScreen.h"
 #include "ElectronicRecords/screens/CategorizerScreen.h"
 #include "ElectronicRecords/screens/RecordsSettingScreen.h"
 #include "ElectronicRecords/screens/SearcherScreen.h"
+#include "ExcelSearchTools/screens/VoteScreen.h"
 #include "frame/ManageStore.h"
 #include "frame/Pages.h"
 #include "frame/Services.h"
@@ -27,6 +30,9 @@ const QHash<QString, Factory> &factories()
         {u"/"_s, [](Services &s, QWidget *p) { return createHomePage(*s.manage, p); }},
         {u"/changelog"_s, [](Services &, QWidget *p) { return createChangeLogPage(p); }},
         {u"/excelsearchtools/search"_s, [](Services &s, QWidget *p) { return new SearchScreen(s, p); }},
+        {u"/excelsearchtools/mark"_s, [](Services &s, QWidget *p) { return new MarkScreen(s, p); }},
+        {u"/excelsearchtools/vote"_s, [](Services &s, QWidget *p) { return new VoteScreen(s, p); }},
+        {u"/excelsearchtools/note"_s, [](Services &s, QWidget *p) { return new NoteScreen(s, p); }},
         {u"/excelsearchtools/similarity"_s, [](Services &s, QWidget *p) { return new SimilarityScreen(s, p); }},
         {u"/electronicrecords/searcher"_s, [](Services &s, QWidget *p) { return new SearcherScreen(s, p); }},
         {u"/electronicrecords/categorizer"_s, [](Services &s, QWidget *p) { return new CategorizerScreen(s, p); }},
