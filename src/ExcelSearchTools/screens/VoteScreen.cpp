@@ -58,6 +58,7 @@ VoteScreen::VoteScreen(Services &services, QWidget *parent)
     m_feedback = new QCheckBox(u"投票变动反馈"_s, this);
     m_feedback->setObjectName(u"feedbackCheck"_s);
     m_feedback->setChecked(true);
+    m_feedback->setProperty("large", true);
     addToolbarWidget(m_feedback);
 
     connect(exportButton, &QPushButton::clicked, this, &VoteScreen::exportTable);

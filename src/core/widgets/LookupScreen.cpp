@@ -55,6 +55,7 @@ LookupScreen::LookupScreen(Services &services, QWidget *parent)
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setWordWrap(false);
+    m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setAlternatingRowColors(false);
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(40);
