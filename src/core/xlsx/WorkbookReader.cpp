@@ -171,6 +171,8 @@ StyleBorderSide parseSide(const pugi::xml_node &n)
         return s;
     s.present = true;
     s.style = QString::fromUtf8(attr(n, "style").value());
+    if (s.style == u"none")
+        s.style.clear();
     s.color = parseColor(child(n, "color"));
     return s;
 }
