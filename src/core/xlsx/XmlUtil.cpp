@@ -9,7 +9,8 @@ namespace tolvane::xml {
 Result<void> parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &partName)
 {
     pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
-                                                    pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment, pugi::encoding_auto);
+                                                    pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment | pugi::parse_ws_pcdata_single,
+                                                    pugi::encoding_auto);
     if (!result)
         return fail(QStringLiteral("%1 不是有效的 XML（%2，位置 %3）")
                         .arg(partName, QString::fromUtf8(result.description()))
@@ -119,6 +120,12 @@ void appendNumber(QByteArray &out, double value)
         return;
     }
     char buf[32];
+    // Whole numbers are written without exponent ("1000000", not "1e+06").
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+        out.append(buf, res.ptr - buf);
+        return;
+    }
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, res.ptr - buf);
 }

@@ -112,14 +112,16 @@ TEST(LoadWorkbook, CellKindsFromHandWrittenXml)
                         "<borders count=\"1\"><border/></borders><cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
                         "<cellXfs count=\"2\"><xf/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
     QByteArray sst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>共享</t></si><si><t>共享</t></si>"
-                     "<si><r><rPr><b/></rPr><t>粗</t></r><r><t xml:space=\"preserve\"> 细</t></r></si><si><t>a_x000D_b</t></si></sst>";
+                     "<si><r><rPr><b/></rPr><t>粗</t></r><r><t xml:space=\"preserve\"> 细</t></r></si><si><t>a_x000D_b</t></si>"
+                     "<si><r><t>A</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">   </t></r><r><rPr><i/></rPr><t>B</t></r></si><si><t> </t></si></sst>";
     QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
                       "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
                       "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
     QByteArray data = sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c><c r=\"C1\" s=\"1\"><v>45292</v></c>"
                             "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"e\"><v>#NULL!</v></c><c r=\"F1\" t=\"inlineStr\"><is><t>内联</t></is></c>"
-                            "<c r=\"G1\"><f>A1&amp;\"x\"</f><v>7</v></c><c r=\"H1\" t=\"str\"><f>\"a\"</f><v>a</v></c><c r=\"I1\" t=\"s\"><v>3</v></c></row>"
+                            "<c r=\"G1\"><f>A1&amp;\"x\"</f><v>7</v></c><c r=\"H1\" t=\"str\"><f>\"a\"</f><v>a</v></c><c r=\"I1\" t=\"s\"><v>3</v></c>"
+                            "<c r=\"J1\" t=\"s\"><v>4</v></c><c r=\"K1\" t=\"s\"><v>5</v></c><c r=\"L1\"><v>1000000</v></c></row>"
                             "<row r=\"3\"><c><v>1.5</v></c><c><v>2</v></c></row>");
     QByteArray bytes = zipOf({{"[Content_Types].xml", contentTypes}, {"_rels/.rels", rootRels}, {"xl/workbook.xml", workbookXml},
                               {"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/sheet1.xml", data},
@@ -142,12 +144,17 @@ TEST(LoadWorkbook, CellKindsFromHandWrittenXml)
         EXPECT_EQ(s.cellValue(u"G1").formulaResult().numberValue(), 7.0);
         EXPECT_EQ(s.cellValue(u"H1").formulaResult().plainText(), QStringLiteral("a"));
         EXPECT_EQ(s.cellValue(u"I1").plainText(), QStringLiteral("a\rb"));
+        EXPECT_EQ(s.cellValue(u"J1").plainText(), QStringLiteral("A   B")) << "a run of blanks was lost";
+        EXPECT_EQ(s.cellValue(u"K1").plainText(), QStringLiteral(" "));
+        EXPECT_EQ(s.cellValue(u"L1").numberValue(), 1000000.0);
         EXPECT_EQ(s.cellValue(u"B3").numberValue(), 2.0) << "cells without r follow their left neighbour";
         EXPECT_EQ(s.lastRow(), 3);
         EXPECT_EQ(s.dimensionAsRead().isEmpty(), pass == 0);
         // Second pass: the same after a save and a load.
         auto saved = saveWorkbook(*loaded);
         ASSERT_TRUE(saved.has_value());
+        auto zip = ZipArchive::read(*saved);
+        EXPECT_TRUE(zip->find(QStringLiteral("xl/worksheets/sheet1.xml"))->data.contains("<c r=\"L1\"><v>1000000</v></c>"));
         loaded = loadWorkbook(*saved);
         ASSERT_TRUE(loaded.has_value());
     }
