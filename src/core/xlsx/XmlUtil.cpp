@@ -6,11 +6,26 @@
 
 namespace tolvane::xml {
 
+namespace {
+constexpr unsigned parseFlags = pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment | pugi::parse_ws_pcdata_single;
+Result<void> checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, const QString &partName);
+} // namespace
+
 Result<void> parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &partName)
 {
-    pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
-                                                    pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment | pugi::parse_ws_pcdata_single,
-                                                    pugi::encoding_auto);
+    return checkParsed(doc, doc.load_buffer(bytes.constData(), size_t(bytes.size()), parseFlags, pugi::encoding_auto), partName);
+}
+
+Result<void> parseInPlace(pugi::xml_document &doc, QByteArray &bytes, const QString &partName)
+{
+    if (bytes.isEmpty())
+        return parse(doc, bytes, partName);
+    return checkParsed(doc, doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), parseFlags, pugi::encoding_auto), partName);
+}
+
+namespace {
+Result<void> checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, const QString &partName)
+{
     if (!result)
         return fail(QStringLiteral("%1 不是有效的 XML（%2，位置 %3）")
                         .arg(partName, QString::fromUtf8(result.description()))
@@ -27,6 +42,7 @@ Result<void> parse(pugi::xml_document &doc, const QByteArray &bytes, const QStri
         return fail(QStringLiteral("%1 不是有效的 XML（没有根元素）").arg(partName));
     return {};
 }
+} // namespace
 
 pugi::xml_node child(const pugi::xml_node &node, const char *name)
 {
