@@ -13,6 +13,7 @@
 #include "core/widgets/SuggestBox.h"
 #include "support/FakeOcrServer.h"
 #include "support/Fakes.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -35,31 +36,6 @@ using namespace Qt::StringLiterals;
 using Mode = FakeOcrServer::Mode;
 
 namespace {
-
-QByteArray pngBytes(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 struct Fixture {
     TestHost host;

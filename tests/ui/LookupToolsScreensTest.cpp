@@ -9,6 +9,7 @@
 #include "core/widgets/SuggestBox.h"
 #include "core/xlsx/TableRecords.h"
 #include "support/Fakes.h"
+#include "support/ScreenDriver.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -25,20 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void paste(LookupScreen &screen, const QString &text)
-{
-    QTest::mouseClick(screen.pasteButton(), Qt::LeftButton);
-    screen.pasteDialog()->setText(text);
-    QTest::mouseClick(screen.pasteDialog()->findChild<QPushButton *>(u"pasteOk"_s), Qt::LeftButton);
-}
 
-bool showActive(QWidget &widget)
-{
-    widget.resize(1000, 800);
-    widget.show();
-    widget.activateWindow();
-    return QTest::qWaitForWindowActive(&widget);
-}
 
 // The editor widget of the added column in view row `row`.
 template <class T>

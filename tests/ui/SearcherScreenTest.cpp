@@ -9,6 +9,7 @@
 #include "core/widgets/Pager.h"
 #include "core/widgets/SuggestBox.h"
 #include "support/Fakes.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -25,31 +26,6 @@ using namespace tolvane::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray pngBytes(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 struct Fixture {
     TestHost host;
