@@ -1,6 +1,7 @@
 #include "core/xlsx/SheetRecordReader.h"
 #include "core/xlsx/TableRecords.h"
 #include "core/xlsx/Workbook.h"
+#include "SchemaCheck.h"
 #include "XlsxFixture.h"
 
 #include <QDir>
@@ -496,50 +497,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- independent checks
 
-namespace {
-
-// Writes each entry of a package to `dir` and returns the written part names.
-QStringList unpack(const QByteArray &bytes, const QString &dir)
-{
-    QStringList names;
-    auto zip = ZipArchive::read(bytes);
-    if (!zip)
-        return names;
-    for (const ZipEntry &e : zip->entries()) {
-        const QString path = dir + u'/' + e.name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly) && f.write(e.data) == e.data.size())
-            names.append(e.name);
-    }
-    return names;
-}
-
-QString schemaFor(const QString &part)
-{
-    if (part == u"[Content_Types].xml")
-        return QStringLiteral("opc-contentTypes.xsd");
-    if (part.endsWith(u".rels"))
-        return QStringLiteral("opc-relationships.xsd");
-    if (part == u"docProps/core.xml")
-        return QStringLiteral("opc-coreProperties.xsd");
-    if (part == u"docProps/app.xml")
-        return QStringLiteral("shared-documentPropertiesExtended.xsd");
-    if (part == u"xl/cellimages.xml")
-        return QString();  // WPS Office's own part: no public schema
-    if (part.startsWith(u"xl/") && part.endsWith(u".xml"))
-        return QStringLiteral("sml.xsd");
-    return QString();
-}
-
-} // namespace
-
 TEST(TableView, RecordsToWorkbookPartsValidateAgainstTheSchemas)
 {
-    const QString schemas = QStringLiteral(TOLVANE_SHARED_DIR "/ooxml-schemas");
-    if (!QFileInfo::exists(schemas + u"/sml.xsd"_qs) || QStandardPaths::findExecutable(u"xmllint"_qs).isEmpty()
-        || QStandardPaths::findExecutable(u"xsltproc"_qs).isEmpty())
-        GTEST_SKIP() << "schemas, xmllint or xsltproc not available";
     const QList<TableRecord> records = {
         {{u"姓名"_qs, CellValue::text(u"  前后空格 "_qs)}, {u"数"_qs, CellValue::number(1e-7)}, {u"是"_qs, CellValue::boolean(true)}},
         {{u"日期"_qs, CellValue::date(45292.75)}, {u"<&>"_qs, CellValue::text(u"\"引号\"\n换行\t制表"_qs)}},
@@ -547,26 +506,15 @@ TEST(TableView, RecordsToWorkbookPartsValidateAgainstTheSchemas)
     for (bool compressed : {true, false}) {
         auto bytes = recordsToWorkbook({{u"Sheet1"_qs, records}, {u"空表"_qs, {}}}, compressed);
         ASSERT_TRUE(bytes.has_value());
-        QTemporaryDir dir;
-        const QStringList parts = unpack(*bytes, dir.path());
-        ASSERT_TRUE(parts.contains(u"xl/worksheets/sheet1.xml"_qs));
-        for (const QString &part : parts) {
-            const QString schema = schemaFor(part);
-            if (schema.isEmpty())
-                continue;
-            // Markup-compatibility processing first (it drops the xml:space that the
-            // strict schema does not declare on SpreadsheetML strings), then the schema.
-            const QString clean = dir.path() + u"/clean.xml"_qs;
-            QProcess strip;
-            strip.setStandardOutputFile(clean);
-            strip.start(u"xsltproc"_qs, {u"--nonet"_qs, schemas + u"/mce-strip.xsl"_qs, dir.path() + u'/' + part});
-            ASSERT_TRUE(strip.waitForFinished(60000));
-            ASSERT_EQ(strip.exitCode(), 0) << part.toStdString();
-            QProcess p;
-            p.start(u"xmllint"_qs, {u"--nonet"_qs, u"--noout"_qs, u"--schema"_qs, schemas + u'/' + schema, clean});
-            ASSERT_TRUE(p.waitForFinished(60000));
-            EXPECT_EQ(p.exitCode(), 0) << part.toStdString() << ": " << p.readAllStandardError().toStdString();
-        }
+        QStringList checked;
+        auto errors = tolvane::test::schemaErrors(*bytes, &checked);
+        if (!errors)
+            GTEST_SKIP() << "schemas, xmllint or xsltproc not available";
+        EXPECT_TRUE(errors->isEmpty()) << str(*errors);
+        EXPECT_TRUE(checked.contains(u"xl/worksheets/sheet1.xml"_qs));
+        EXPECT_TRUE(checked.contains(u"xl/worksheets/sheet2.xml"_qs));
+        EXPECT_TRUE(checked.contains(u"xl/sharedStrings.xml"_qs));
+        EXPECT_TRUE(checked.contains(u"xl/styles.xml"_qs));
     }
 }
 
