@@ -48,8 +48,24 @@ const Worksheet *firstSheet(const Workbook &workbook)
 std::optional<MergedRange> usedRange(const Worksheet &sheet)
 {
     if (!sheet.dimensionAsRead().isEmpty()) {
-        if (auto range = MergedRange::parse(sheet.dimensionAsRead()))
-            return range;
+        if (auto range = MergedRange::parse(sheet.dimensionAsRead())) {
+            // Some producers record a dimension that misses their data (a bare "A1" for a
+            // whole table): a value outside it means the dimension is wrong, and the cells
+            // themselves give the range.
+            bool missesValues = false;
+            for (const auto &[number, row] : sheet.rows()) {
+                for (const Cell &cell : row.cells) {
+                    if (!cell.value.isEmpty() && !range->contains(number, cell.column)) {
+                        missesValues = true;
+                        break;
+                    }
+                }
+                if (missesValues)
+                    break;
+            }
+            if (!missesValues)
+                return range;
+        }
     }
     return sheet.cellSpan();
 }

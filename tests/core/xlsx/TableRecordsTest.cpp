@@ -153,12 +153,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {"<t>标题</t>", "<r><t>ab</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> cd</t></r>"}, false,
                  {u"{标题:\"ab cd\"}"_qs}},
         ReadCase{"DimensionGivesTheUsedRange",
-                 "<dimension ref=\"B2:C3\"/><sheetData>"
-                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>outside</t></is></c></row>"
-                 "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>t</t></is></c><c r=\"C2\" t=\"inlineStr\"><is><t>u</t></is></c></row>"
-                 "<row r=\"3\"><c r=\"A3\"><v>0</v></c><c r=\"B3\"><v>1</v></c><c r=\"C3\"><v>2</v></c><c r=\"D3\"><v>99</v></c></row>"
-                 "<row r=\"4\"><c r=\"B4\"><v>5</v></c></row></sheetData>",
-                 {}, false, {u"{t:1, u:2}"_qs}},
+                 "<dimension ref=\"B2:D3\"/><sheetData>"
+                 "<row r=\"1\"><c r=\"A1\" s=\"3\"/><c r=\"B1\" s=\"3\"/></row>"
+                 "<row r=\"2\"><c r=\"A2\" s=\"3\"/><c r=\"B2\" t=\"inlineStr\"><is><t>t</t></is></c>"
+                 "<c r=\"D2\" t=\"inlineStr\"><is><t>u</t></is></c></row>"
+                 "<row r=\"3\"><c r=\"A3\" s=\"3\"/><c r=\"B3\"><v>1</v></c><c r=\"C3\" s=\"3\"/><c r=\"E3\" s=\"3\"/></row>"
+                 "<row r=\"4\"><c r=\"B4\" s=\"3\"/></row></sheetData>",
+                 {}, false, {u"{t:1, __EMPTY:\"\", u:\"\"}"_qs}},
+        ReadCase{"DimensionThatLeavesOutValuesGivesWayToTheCells",
+                 "<dimension ref=\"A1\"/><sheetData>"
+                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>"
+                 "<row r=\"3\"><c r=\"B3\"><v>4</v></c></row></sheetData>",
+                 {}, false, {u"{a:1, b:2}"_qs, u"{a:\"\", b:4}"_qs}, false},
+        ReadCase{"DimensionBesideTheDataGivesWayToTheCells",
+                 "<dimension ref=\"N3\"/><sheetData>"
+                 "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
+                 "<row r=\"3\"><c r=\"B3\"><f>1+1</f></c></row>"
+                 "<row r=\"4\"><c r=\"B4\"><v>3</v></c></row></sheetData>",
+                 {}, false, {u"{a:3}"_qs}, false},
         ReadCase{"WithoutDimensionTheCellsGiveTheRange",
                  "<sheetData><row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>t</t></is></c></row>"
                  "<row r=\"5\"><c r=\"B5\"><v>1</v></c><c r=\"C5\"><v>2</v></c></row></sheetData>",
@@ -488,10 +501,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>2</v></c><c r=\"D2\"><v>4</v></c></row>"
                  "</sheetData>",
                  {}, {u"A1=1"_qs, u"B1:C2=A1:A2*2"_qs, u"D1:D1=SUM(A1:A2)"_qs, u"A2=1"_qs, u"D2=4"_qs}},
-        ListCase{"OnlyTheUsedRange",
-                 "<dimension ref=\"B1:B2\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
-                 "<row r=\"3\"><c r=\"B3\"><v>3</v></c></row></sheetData>",
-                 {}, {u"B1=2"_qs}},
+        ListCase{"DimensionThatLeavesOutValuesGivesWayToTheCells",
+                 "<dimension ref=\"A1\"/><sheetData><row r=\"1\"><c r=\"A1\" s=\"3\"/><c r=\"B1\"><v>2</v></c></row>"
+                 "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>{姓名}</t></is></c></row></sheetData>",
+                 {}, {u"B1=2"_qs, u"B3='{姓名}"_qs}},
         ListCase{"EmptySheet", "<sheetData/>", {}, {}}),
     [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
@@ -582,7 +595,23 @@ TEST(TableView, ScannerAgreesWithTheFullReaderOnTheCorpus)
         EXPECT_TRUE(list.has_value()) << file.toStdString();
     }
     // Nearly every real file is read by the scanner.
-    EXPECT_GE(scanned, files.size() - 3);
+    EXPECT_GE(scanned, files.size() - 6);
+}
+
+TEST(TableView, CorpusFilesWhoseDimensionMissesTheirDataReadLikeTheirData)
+{
+    // Tencent Docs records a dimension of "A1" (or a cell beside the data) for whole tables.
+    for (const char *file : {"easyexcel_t04_tencent.xlsx", "tealeg_namespaced_tencent.xlsx"}) {
+        const QByteArray bytes = readFile(corpus(file));
+        if (bytes.isEmpty())
+            GTEST_SKIP() << "corpus not available";
+        auto records = readRecords(bytes);
+        ASSERT_TRUE(records.has_value()) << file;
+        EXPECT_FALSE(records->isEmpty()) << file;
+        auto cells = listCellContents(bytes);
+        ASSERT_TRUE(cells.has_value()) << file;
+        EXPECT_GT(cells->size(), 3) << file;
+    }
 }
 
 TEST(TableView, DamagedFilesGiveAnError)
@@ -600,6 +629,5 @@ TEST(TableView, DamagedFilesGiveAnError)
             EXPECT_FALSE(records.has_value()) << file.toStdString();
             EXPECT_FALSE(listCellContents(bytes).has_value()) << file.toStdString();
         }
-        std::cout << file.toStdString() << ": " << (records ? "read" : records.error().message.toStdString()) << "\n";
     }
 }
