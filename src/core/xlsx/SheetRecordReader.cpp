@@ -279,8 +279,8 @@ bool readSharedStrings(const ZipArchive &zip, const QString &partName, std::vect
             return true;
         case XmlScanner::Token::StartElement:
             if (scan.depth() == 2 && scan.localName() == "si") {
-                plain.clear();
-                runs.clear();
+                plain = QString();
+                runs = QString();
             } else if (scan.depth() == 3 && scan.localName() == "r") {
                 inRun = true;
             } else if ((scan.depth() == 3 || (scan.depth() == 4 && inRun)) && scan.localName() == "t") {
@@ -299,7 +299,9 @@ bool readSharedStrings(const ZipArchive &zip, const QString &partName, std::vect
             } else if (scan.depth() == 2 && scan.localName() == "r") {
                 inRun = false;
             } else if (scan.depth() == 1 && scan.localName() == "si") {
-                strings.push_back(CellValue::text(plain + runs));
+                strings.push_back(CellValue::text(runs.isEmpty() ? plain : plain + runs));
+                plain = QString();
+                runs = QString();
             }
             break;
         }
@@ -515,7 +517,7 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &byte
                     v = CellValue::text(decodeEscapes(value.bytes()));
             } else if (kind == 'i') {
                 if (inlinePresent)
-                    v = CellValue::text(inlinePlain + inlineRuns);
+                    v = CellValue::text(inlineRuns.isEmpty() ? inlinePlain : inlinePlain + inlineRuns);
                 else if (value.present())
                     v = CellValue::text(decodeEscapes(value.bytes()));
             } else if (kind == 'b') {
