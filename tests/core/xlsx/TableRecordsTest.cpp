@@ -221,12 +221,16 @@ TEST(TableView, ReadRecordsFailsOnBytesThatAreNoWorkbook)
     ZipEntry text{QStringLiteral("readme.txt"), "hello", true};
     const QByteArray zipWithoutWorkbook = *ZipArchive::write({text});
     const QByteArray good = oneSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+    // A sheet part that inflates a thousandfold: refused before it is unpacked.
+    tolvane::test::XlsxFixture bomb;
+    bomb.sheets = {"<sheetData>" + QByteArray(8 << 20, ' ') + "</sheetData>"};
     const QList<std::pair<const char *, QByteArray>> cases = {
         {"not a zip", "this is plain text, not a workbook"},
         {"empty", QByteArray()},
         {"truncated", good.left(good.size() / 2)},
         {"zip without a workbook", zipWithoutWorkbook},
         {"broken sheet XML", oneSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData>")},
+        {"zip bomb", bomb.bytes()},
     };
     for (const auto &[name, bytes] : cases) {
         auto records = readRecords(bytes);
