@@ -1,6 +1,6 @@
 #include "cli/CliCommand.h"
 #include "core/xlsx/TableRecords.h"
-#include "core/xlsx/XmlUtil.h"
+#include "core/xlsx/NumberText.h"
 
 #include <QFile>
 #include <cmath>
@@ -38,7 +38,7 @@ void appendJsonValue(QByteArray &out, const CellValue &value)
     case CellValue::Kind::Number:
     case CellValue::Kind::Date:
         if (std::isfinite(value.numberValue()))
-            xml::appendNumber(out, value.numberValue());
+            out += shortestNumberText(value.numberValue()).toLatin1();
         else
             out += "null";
         return;

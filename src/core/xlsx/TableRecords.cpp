@@ -2,6 +2,7 @@
 
 #include "core/xlsx/FormulaText.h"
 #include "core/xlsx/NumberFormat.h"
+#include "core/xlsx/NumberText.h"
 #include "core/xlsx/RecordBuilder.h"
 #include "core/xlsx/SheetRecordReader.h"
 #include "core/xlsx/SheetDataWriter.h"
@@ -28,13 +29,6 @@ QString formatCodeOf(const Workbook &workbook, int style)
 QString displayedText(const Workbook &workbook, const Cell &cell)
 {
     return formatCellText(cell.value, formatCodeOf(workbook, cell.style), workbook.date1904());
-}
-
-QString numberText(double value)
-{
-    QByteArray out;
-    xml::appendNumber(out, value);
-    return QString::fromLatin1(out);
 }
 
 const Worksheet *firstSheet(const Workbook &workbook)
@@ -315,7 +309,7 @@ QStringList listCellContents(const Worksheet &sheet)
                 break;
             case CellValue::Kind::Number:
             case CellValue::Kind::Date:
-                entries.append(address + u'=' + numberText(value.numberValue()));
+                entries.append(address + u'=' + shortestNumberText(value.numberValue()));
                 break;
             case CellValue::Kind::Boolean:
                 entries.append(address + (value.booleanValue() ? QStringLiteral("=TRUE") : QStringLiteral("=FALSE")));

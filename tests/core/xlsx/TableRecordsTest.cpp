@@ -489,10 +489,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.1</v></c><c r=\"B1\"><v>-1234567.25</v></c>"
                  "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>0</v></c><c r=\"E1\" s=\"1\"><v>45292</v></c>"
                  "<c r=\"F1\" t=\"e\"><v>#N/A</v></c><c r=\"G1\" s=\"3\"/><c r=\"H1\" t=\"inlineStr\"><is><t>a=b</t></is></c>"
-                 "<c r=\"I1\" t=\"s\"><v>0</v></c></row></sheetData>",
+                 "<c r=\"I1\" t=\"s\"><v>0</v></c><c r=\"J1\"><v>1000000</v></c><c r=\"K1\"><v>1E+21</v></c>"
+                 "<c r=\"L1\" s=\"2\"><v>0.125</v></c></row></sheetData>",
                  {"<r><t>富</t></r><r><rPr><i/></rPr><t>文本</t></r>"},
                  {u"A1=0.1"_qs, u"B1=-1234567.25"_qs, u"C1=TRUE"_qs, u"D1=FALSE"_qs, u"E1=45292"_qs, u"F1='#N/A"_qs,
-                  u"H1='a=b"_qs, u"I1='富文本"_qs}},
+                  u"H1='a=b"_qs, u"I1='富文本"_qs, u"J1=1000000"_qs, u"K1=1e+21"_qs, u"L1=0.125"_qs}},
         ListCase{"SharedFormulaFollowersGetTheirOwnText",
                  "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:B2\" si=\"0\">C1*2+$D$1</f><v>0</v></c>"
                  "<c r=\"B1\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
