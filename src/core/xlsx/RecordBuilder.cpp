@@ -67,45 +67,54 @@ void RecordBuilder::cell(int column, int style, const CellValue &value, bool for
         m_titleCells.push_back({column, style, value});
         return;
     }
-    CellValue raw;
+    // The raw value: numbers (dates as their serial number), booleans and non-empty texts;
+    // #NULL! is the empty value; anything else stays the empty text.
+    bool keep = true;
     switch (value.kind()) {
     case CellValue::Kind::Number:
-        raw = value;
+    case CellValue::Kind::Boolean:
         break;
     case CellValue::Kind::Date:
-        raw = CellValue::number(value.numberValue());
-        break;
-    case CellValue::Kind::Boolean:
-        raw = value;
-        break;
     case CellValue::Kind::Text:
-        if (value.plainText().isEmpty())
-            return;
-        raw = value;
+    case CellValue::Kind::RichText:
+    case CellValue::Kind::Link:
+        keep = value.kind() == CellValue::Kind::Date || !value.plainText().isEmpty();
+        break;
+    case CellValue::Kind::Error:
+        keep = value.plainText() == u"#NULL!";
+        break;
+    default:
+        keep = false;  // a formula without a cached result
+        break;
+    }
+    if (!keep)
+        return;
+    const qsizetype index = column - m_left;
+    if (m_values.isEmpty())
+        m_values.reserve(std::max(m_widthHint, index + 1));
+    while (m_values.size() < index)
+        m_values.append(m_emptyText);
+    CellValue &slot = m_values.size() == index ? m_values.emplace_back() : m_values[index];
+    switch (value.kind()) {
+    case CellValue::Kind::Number:
+    case CellValue::Kind::Boolean:
+    case CellValue::Kind::Text:
+        slot = value;
+        m_rowHasValue = true;
+        break;
+    case CellValue::Kind::Date:
+        slot = CellValue::number(value.numberValue());
+        m_rowHasValue = true;
         break;
     case CellValue::Kind::RichText:
     case CellValue::Kind::Link:
-        if (value.plainText().isEmpty())
-            return;
-        raw = CellValue::text(value.plainText());
-        break;
-    case CellValue::Kind::Error:
-        // #NULL! reads as the empty value, every other error as the empty text.
-        if (value.plainText() != u"#NULL!")
-            return;
+        slot = CellValue::text(value.plainText());
+        m_rowHasValue = true;
         break;
     default:
-        return;  // a formula without a cached result: the empty text
+        slot = CellValue();  // #NULL!
+        break;
     }
-    if (!raw.isEmpty())
-        m_rowHasValue = true;
-    const qsizetype index = column - m_left;
-    if (m_values.size() <= index) {
-        if (m_values.isEmpty())
-            m_values.reserve(std::max(m_widthHint, index + 1));
-        m_values.resize(index + 1, m_emptyText);
-    }
-    m_values[index] = std::move(raw);
 }
 
 void RecordBuilder::endRow()

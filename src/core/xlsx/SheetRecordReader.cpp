@@ -279,8 +279,8 @@ bool readSharedStrings(const ZipArchive &zip, const QString &partName, std::vect
             return true;
         case XmlScanner::Token::StartElement:
             if (scan.depth() == 2 && scan.localName() == "si") {
-                plain.clear();
-                runs.clear();
+                plain = QString();
+                runs = QString();
             } else if (scan.depth() == 3 && scan.localName() == "r") {
                 inRun = true;
             } else if ((scan.depth() == 3 || (scan.depth() == 4 && inRun)) && scan.localName() == "t") {
@@ -299,7 +299,9 @@ bool readSharedStrings(const ZipArchive &zip, const QString &partName, std::vect
             } else if (scan.depth() == 2 && scan.localName() == "r") {
                 inRun = false;
             } else if (scan.depth() == 1 && scan.localName() == "si") {
-                strings.push_back(CellValue::text(plain + runs));
+                strings.push_back(CellValue::text(runs.isEmpty() ? plain : plain + runs));
+                plain = QString();
+                runs = QString();
             }
             break;
         }
@@ -399,6 +401,7 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &byte
     QString inlinePlain, inlineRuns;
     bool inlinePresent = false;
     QString dimension;
+    std::optional<MergedRange> declared;
 
     for (;;) {
         const XmlScanner::Token token = scan.next();
@@ -425,9 +428,9 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &byte
                     if (dataSeen)
                         return std::nullopt;
                     dataSeen = true;
-                    std::optional<MergedRange> range = dimension.isEmpty() ? std::nullopt : MergedRange::parse(dimension);
-                    if (range)
-                        builder.emplace(range->first.row, range->last.row, range->first.column, range->last.column);
+                    declared = dimension.isEmpty() ? std::nullopt : MergedRange::parse(dimension);
+                    if (declared)
+                        builder.emplace(declared->first.row, declared->last.row, declared->first.column, declared->last.column);
                     else
                         builder.emplace(1, CellAddress::maxRow, 0, CellAddress::maxColumn);
                 }
@@ -501,8 +504,6 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &byte
             if (cellColumn < 1 || cellColumn > CellAddress::maxColumn)
                 continue;
             column = cellColumn;
-            if (!rowInRange)
-                continue;
             CellValue v;
             const char kind = cellType.empty() ? 0 : cellType[0];
             if (kind == 's' && cellType.size() == 1) {
@@ -516,7 +517,7 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &byte
                     v = CellValue::text(decodeEscapes(value.bytes()));
             } else if (kind == 'i') {
                 if (inlinePresent)
-                    v = CellValue::text(inlinePlain + inlineRuns);
+                    v = CellValue::text(inlineRuns.isEmpty() ? inlinePlain : inlinePlain + inlineRuns);
                 else if (value.present())
                     v = CellValue::text(decodeEscapes(value.bytes()));
             } else if (kind == 'b') {
@@ -536,7 +537,12 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &byte
                         v = CellValue::number(number);
                 }
             }
-            builder->cell(cellColumn, cellStyle, v, formula);
+            // A value outside the recorded dimension means the dimension is wrong: the full
+            // reader then takes the span of the cells.
+            if (declared && (formula || !v.isEmpty()) && !declared->contains(rowNumber, cellColumn))
+                return std::nullopt;
+            if (rowInRange)
+                builder->cell(cellColumn, cellStyle, v, formula);
         } else if (builder && depth == 2 && name == "row") {
             if (rowInRange)
                 builder->endRow();

@@ -2,6 +2,7 @@
 
 #include "core/xlsx/FormulaText.h"
 #include "core/xlsx/NumberFormat.h"
+#include "core/xlsx/NumberText.h"
 #include "core/xlsx/RecordBuilder.h"
 #include "core/xlsx/SheetRecordReader.h"
 #include "core/xlsx/SheetDataWriter.h"
@@ -30,13 +31,6 @@ QString displayedText(const Workbook &workbook, const Cell &cell)
     return formatCellText(cell.value, formatCodeOf(workbook, cell.style), workbook.date1904());
 }
 
-QString numberText(double value)
-{
-    QByteArray out;
-    xml::appendNumber(out, value);
-    return QString::fromLatin1(out);
-}
-
 const Worksheet *firstSheet(const Workbook &workbook)
 {
     const QList<Worksheet *> sheets = workbook.sheetsInOrder();
@@ -48,8 +42,24 @@ const Worksheet *firstSheet(const Workbook &workbook)
 std::optional<MergedRange> usedRange(const Worksheet &sheet)
 {
     if (!sheet.dimensionAsRead().isEmpty()) {
-        if (auto range = MergedRange::parse(sheet.dimensionAsRead()))
-            return range;
+        if (auto range = MergedRange::parse(sheet.dimensionAsRead())) {
+            // Some producers record a dimension that misses their data (a bare "A1" for a
+            // whole table): a value outside it means the dimension is wrong, and the cells
+            // themselves give the range.
+            bool missesValues = false;
+            for (const auto &[number, row] : sheet.rows()) {
+                for (const Cell &cell : row.cells) {
+                    if (!cell.value.isEmpty() && !range->contains(number, cell.column)) {
+                        missesValues = true;
+                        break;
+                    }
+                }
+                if (missesValues)
+                    break;
+            }
+            if (!missesValues)
+                return range;
+        }
     }
     return sheet.cellSpan();
 }
@@ -299,7 +309,7 @@ QStringList listCellContents(const Worksheet &sheet)
                 break;
             case CellValue::Kind::Number:
             case CellValue::Kind::Date:
-                entries.append(address + u'=' + numberText(value.numberValue()));
+                entries.append(address + u'=' + shortestNumberText(value.numberValue()));
                 break;
             case CellValue::Kind::Boolean:
                 entries.append(address + (value.booleanValue() ? QStringLiteral("=TRUE") : QStringLiteral("=FALSE")));
