@@ -3,6 +3,7 @@
 #include "core/xlsx/NumberFormat.h"
 #include "core/xlsx/Workbook.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 
@@ -68,9 +69,19 @@ static QByteArray makeWorkbook()
     return *saveWorkbook(workbook, SaveOptions{true, 6});
 }
 
+// The generated input; with TOLVANE_BENCH_DUMP=path it is also written to that file, so that
+// `/usr/bin/time -v tolvane-cli resave path out.xlsx` measures the peak memory of load + save alone.
 static const QByteArray &input()
 {
-    static const QByteArray bytes = makeWorkbook();
+    static const QByteArray bytes = [] {
+        QByteArray b = makeWorkbook();
+        if (qEnvironmentVariableIsSet("TOLVANE_BENCH_DUMP")) {
+            QFile f(qEnvironmentVariable("TOLVANE_BENCH_DUMP"));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(b);
+        }
+        return b;
+    }();
     return bytes;
 }
 
@@ -111,6 +122,7 @@ static void BM_LoadFirstSheet(benchmark::State &state)
 BENCHMARK(BM_LoadFirstSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #include "core/zip/ZipArchive.h"
+// Breakdown: 0 = unzip only, 1 = save with entries stored, 2 = save deflated (level 1).
 static void BM_Parts(benchmark::State &state)
 {
     const QByteArray &bytes = input();

@@ -66,6 +66,15 @@ QWidget *MessageService::makeBubble(const ShownMessage &message, bool withTitle)
                              .arg(accentColor(message.kind), symbol(message.kind));
     head->setText(mark + (withTitle ? message.title : message.text).toHtmlEscaped());
     layout->addWidget(head);
+    for (const MessageLink &link : message.links) {
+        auto *line = new QLabel(bubble);
+        line->setTextFormat(Qt::RichText);
+        line->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                          .arg(link.url.toHtmlEscaped(), link.text.toHtmlEscaped()));
+        line->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        line->setOpenExternalLinks(true);
+        layout->addWidget(line);
+    }
     if (withTitle) {
         QFont bold = head->font();
         bold.setBold(true);
@@ -90,14 +99,24 @@ QWidget *MessageService::makeBubble(const ShownMessage &message, bool withTitle)
 
 void MessageService::toast(MessageKind kind, const QString &text)
 {
-    ShownMessage message{kind, QString(), text};
+    showToast(ShownMessage{kind, QString(), text}, toastMsecs);
+}
+
+void MessageService::toastWithLinks(MessageKind kind, const QString &text,
+                                    const QList<MessageLink> &links)
+{
+    showToast(ShownMessage{kind, QString(), text, links}, 2 * toastMsecs);
+}
+
+void MessageService::showToast(const ShownMessage &message, int msecs)
+{
     m_toasts.append(message);
     if (!m_window)
         return;
     const quint64 serial = ++m_serial;
     m_visibleToasts.append({message, makeBubble(message, false), serial});
     layoutOverlays();
-    QTimer::singleShot(toastMsecs, this, [this, serial] {
+    QTimer::singleShot(msecs, this, [this, serial] {
         for (qsizetype i = 0; i < m_visibleToasts.size(); ++i) {
             if (m_visibleToasts[i].serial == serial) {
                 if (m_visibleToasts[i].widget)

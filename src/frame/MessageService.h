@@ -13,11 +13,18 @@ namespace tolvane {
 // The kinds of toast and notification, each with its own colour.
 enum class MessageKind { Success, Warning, Error, Info };
 
+// A link shown on its own line under a toast's text.
+struct MessageLink {
+    QString text;
+    QString url;
+};
+
 // A message as shown; tests read these back.
 struct ShownMessage {
     MessageKind kind;
     QString title; // notifications only
     QString text;
+    QList<MessageLink> links = {}; // toasts only
 };
 
 // The one way screens tell the user something: short toasts 80 px below the top of the window
@@ -36,6 +43,8 @@ public:
     void warning(const QString &text) { toast(MessageKind::Warning, text); }
     void error(const QString &text) { toast(MessageKind::Error, text); }
     void info(const QString &text) { toast(MessageKind::Info, text); }
+    // Shows a toast with one clickable link per further line, long enough to be clicked.
+    void toastWithLinks(MessageKind kind, const QString &text, const QList<MessageLink> &links);
 
     // Shows a corner notification for `msecs`; a fourth pushes out the oldest.
     void notify(MessageKind kind, const QString &title, const QString &text, int msecs = 3000);
@@ -64,6 +73,7 @@ private:
         quint64 serial;
     };
     void layoutOverlays();
+    void showToast(const ShownMessage &message, int msecs);
     void dropNotification(quint64 serial);
     QWidget *makeBubble(const ShownMessage &message, bool withTitle);
 

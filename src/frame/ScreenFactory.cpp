@@ -2,8 +2,14 @@
 
 #include "DataConverter/screens/ExcelToJSON.h"
 #include "DataConverter/screens/JSONToExcel.h"
+#include "ExcelSearchTools/screens/MarkScreen.h"
+#include "ExcelSearchTools/screens/NoteScreen.h"
 #include "ExcelSearchTools/screens/SearchScreen.h"
 #include "ExcelSearchTools/screens/SimilarityScreen.h"
+#include "ElectronicRecords/screens/CategorizerScreen.h"
+#include "ElectronicRecords/screens/RecordsSettingScreen.h"
+#include "ElectronicRecords/screens/SearcherScreen.h"
+#include "ExcelSearchTools/screens/VoteScreen.h"
 #include "frame/ManageStore.h"
 #include "frame/Pages.h"
 #include "frame/Services.h"
@@ -26,9 +32,15 @@ const QHash<QString, Factory> &factories()
         {u"/"_s, [](Services &s, QWidget *p) { return createHomePage(*s.manage, p); }},
         {u"/changelog"_s, [](Services &, QWidget *p) { return createChangeLogPage(p); }},
         {u"/excelsearchtools/search"_s, [](Services &s, QWidget *p) { return new SearchScreen(s, p); }},
+        {u"/excelsearchtools/mark"_s, [](Services &s, QWidget *p) { return new MarkScreen(s, p); }},
+        {u"/excelsearchtools/vote"_s, [](Services &s, QWidget *p) { return new VoteScreen(s, p); }},
+        {u"/excelsearchtools/note"_s, [](Services &s, QWidget *p) { return new NoteScreen(s, p); }},
         {u"/excelsearchtools/similarity"_s, [](Services &s, QWidget *p) { return new SimilarityScreen(s, p); }},
         {u"/dataconverter/exceltojson"_s, [](Services &s, QWidget *p) { return new ExcelToJSON(s, p); }},
         {u"/dataconverter/jsontoexcel"_s, [](Services &s, QWidget *p) { return new JSONToExcel(s, p); }},
+        {u"/electronicrecords/searcher"_s, [](Services &s, QWidget *p) { return new SearcherScreen(s, p); }},
+        {u"/electronicrecords/categorizer"_s, [](Services &s, QWidget *p) { return new CategorizerScreen(s, p); }},
+        {u"/electronicrecords/setting"_s, [](Services &s, QWidget *p) { return new RecordsSettingScreen(s, p); }},
     };
     return table;
 }

@@ -11,6 +11,7 @@ class EventBus;
 class MessageService;
 class ManageStore;
 class AppStore;
+class ScanImageTypesStore;
 
 // What a screen may reach: the host services, the message service and the two stores.
 // The program wires the real services; tests wire fakes.
@@ -24,6 +25,8 @@ struct Services {
     MessageService *messages = nullptr;
     ManageStore *manage = nullptr;
     AppStore *app = nullptr;
+    // The scan types in force in the records library screens (`scanImageTypies`).
+    ScanImageTypesStore *scanTypes = nullptr;
 };
 
 } // namespace tolvane

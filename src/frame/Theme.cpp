@@ -16,7 +16,11 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
   border: 1px solid #dcdfe6; border-radius: 4px; padding: 4px 6px; background: white;
   selection-background-color: #11b4a0; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: #11b4a0; }
-QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #11b4a0; border: 1px solid #11b4a0; border-radius: 2px; }
+QCheckBox[large="true"] { font-size: 15px; spacing: 8px; }
+QCheckBox[large="true"]::indicator { width: 18px; height: 18px; }
+QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #dcdfe6; border-radius: 2px; background: white; }
+QCheckBox::indicator:hover { border-color: #11b4a0; }
+QCheckBox::indicator:checked { background: #11b4a0; border: 1px solid #11b4a0; image: url(:/ui/check.svg); }
 QTableView { gridline-color: #ebeef5; selection-background-color: #e7f7f5; selection-color: #333; }
 QHeaderView::section { background: #f5f7fa; border: none; border-right: 1px solid #ebeef5; border-bottom: 1px solid #ebeef5; padding: 6px; font-weight: bold; color: #555; }
 QScrollArea { border: none; }

@@ -1,5 +1,8 @@
 #include "host/Application.h"
 
+#include "ElectronicRecords/RecordsConfig.h"
+#include "ElectronicRecords/RecordsPaths.h"
+#include "ElectronicRecords/ScanImageTypesStore.h"
 #include "frame/ContextMenus.h"
 #include "frame/MainWindow.h"
 #include "frame/ManageStore.h"
@@ -9,6 +12,7 @@
 #include "frame/ToolRegistry.h"
 #include "host/EventBus.h"
 #include "host/FileService.h"
+#include "host/InboxWatcher.h"
 #include "host/Platform.h"
 #include "host/QtHostServices.h"
 
@@ -84,6 +88,7 @@ int runApplication(int argc, char **argv)
     MessageService messages;
     ManageStore manage;
     AppStore appStore;
+    ScanImageTypesStore scanTypes;
     Services services;
     services.files = &files;
     services.clipboard = &clipboard;
@@ -92,6 +97,7 @@ int runApplication(int argc, char **argv)
     services.messages = &messages;
     services.manage = &manage;
     services.app = &appStore;
+    services.scanTypes = &scanTypes;
 
     QtDialogService dialogs;
     QtWindowService windowService;
@@ -114,11 +120,22 @@ int runApplication(int argc, char **argv)
     manage.jump(QString::fromUtf16(homeKey), u"欢迎"_s);
     window->show();
     appStore.setMaximized(services.window->isMaximized());
+    // The records library folder must exist before anything reads the scan types; the reload
+    // itself runs in the background.
+    if (makesureElectronicRecordsFolderExist(resourceDir))
+        scanTypes.reloadScanImageTypies(resourceDir);
 
     if (Result<void> margins = extendFrameIntoClientArea(window); !margins) {
         fatal(margins.error().message);
         return 1;
     }
+
+    // Every change under the scan inbox goes to the screens as "file-change-event"; the watcher
+    // writes its own diagnostics to standard output.
+    InboxWatcher inboxWatcher;
+    QObject::connect(&inboxWatcher, &InboxWatcher::fileChanged, &events,
+                     [&events](const QString &payload) { events.emitEvent(u"file-change-event"_s, payload); });
+    inboxWatcher.start(scanInboxPath(resourceDir));
     return app.exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ElectronicRecords/ScanImageTypesStore.h"
 #include "frame/ManageStore.h"
 #include "frame/MessageService.h"
 #include "frame/Services.h"
@@ -97,6 +98,7 @@ struct TestHost {
     MessageService messages;
     ManageStore manage;
     AppStore app;
+    ScanImageTypesStore scanTypes;
     Services services;
 
     TestHost()
@@ -110,6 +112,7 @@ struct TestHost {
         services.messages = &messages;
         services.manage = &manage;
         services.app = &app;
+        services.scanTypes = &scanTypes;
         QObject::connect(&manage, &ManageStore::lastTabClosed, [this] { process.exit(1); });
         QObject::connect(&window, &WindowService::resized, [this] { app.setMaximized(window.isMaximized()); });
     }

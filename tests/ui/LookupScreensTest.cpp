@@ -7,6 +7,7 @@
 #include "core/widgets/SuggestBox.h"
 #include "frame/MainWindow.h"
 #include "support/Fakes.h"
+#include "support/ScreenDriver.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -22,13 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Pastes `text` through the dialog and confirms it.
-void paste(LookupScreen &screen, const QString &text)
-{
-    QTest::mouseClick(screen.pasteButton(), Qt::LeftButton);
-    screen.pasteDialog()->setText(text);
-    QTest::mouseClick(screen.pasteDialog()->findChild<QPushButton *>(u"pasteOk"_s), Qt::LeftButton);
-}
 
 // The shown page as rows of cell texts.
 QList<QStringList> page(const LookupScreen &screen)
@@ -52,16 +46,6 @@ QStringList firstColumn(const LookupScreen &screen)
     return values;
 }
 
-// Types `text` key by key into the focused widget (also characters without a key of their own).
-void typeInto(QWidget *widget, const QString &text)
-{
-    for (QChar c : text) {
-        if (c == u'\n')
-            QTest::keyClick(widget, Qt::Key_Return);
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 void type(QLineEdit *box, const QString &text)
 {
@@ -77,14 +61,6 @@ void leaveKeyField(LookupScreen &screen, const QString &text)
     screen.searchBox()->setFocus();
 }
 
-// Shows the widget as the active window, so clicks and focus changes arrive.
-bool showActive(QWidget &widget)
-{
-    widget.resize(900, 700);
-    widget.show();
-    widget.activateWindow();
-    return QTest::qWaitForWindowActive(&widget);
-}
 
 } // namespace
 

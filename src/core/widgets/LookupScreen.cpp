@@ -55,9 +55,11 @@ LookupScreen::LookupScreen(Services &services, QWidget *parent)
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setWordWrap(false);
+    m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setAlternatingRowColors(false);
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(40);
+    m_view->verticalHeader()->setMinimumSectionSize(40);
     m_view->horizontalHeader()->setMinimumSectionSize(80);
     m_view->horizontalHeader()->setDefaultSectionSize(140);
     m_view->horizontalHeader()->setStretchLastSection(true);
@@ -130,6 +132,17 @@ QList<LookupTableModel::Column> LookupScreen::pastedColumns() const
     return columns;
 }
 
+QList<LookupTableModel::Column> LookupScreen::pastedColumnsWith(LookupTableModel::Column added) const
+{
+    QList<LookupTableModel::Column> columns = pastedColumns();
+    const qsizetype at = m_table.columnIndex(added.title);
+    if (at >= 0)
+        columns[at] = std::move(added);
+    else
+        columns.append(std::move(added));
+    return columns;
+}
+
 void LookupScreen::showRows(QList<LookupTableModel::Column> columns, std::vector<qsizetype> rows, bool toFirstPage)
 {
     const bool sameColumns = m_model->titles() == [&] {
@@ -162,6 +175,17 @@ void LookupScreen::showPage()
         page.assign(m_shownRows.begin() + qsizetype(first), m_shownRows.begin() + qsizetype(last));
     m_model->setContent(m_columns, std::move(page));
     m_empty->setVisible(m_model->rowCount() == 0);
+    // Columns with their own widgets get one per row on the page (ten at most).
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const auto &make = m_model->column(c).editor;
+        if (!make)
+            continue;
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            QWidget *editor = make(m_model->tableRow(r), m_view->viewport());
+            m_view->setIndexWidget(m_model->index(r, c), editor);
+        }
+    }
+    m_view->resizeRowsToContents();
 }
 
 void LookupScreen::updateSuggestions(const QString &typed)

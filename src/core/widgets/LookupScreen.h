@@ -60,6 +60,9 @@ protected:
 
     // The pasted columns as the table shows them.
     QList<LookupTableModel::Column> pastedColumns() const;
+    // The pasted columns with `added` in place of the pasted column of its title, or at the
+    // end when the paste has none.
+    QList<LookupTableModel::Column> pastedColumnsWith(LookupTableModel::Column added) const;
     // Shows these columns and these rows (all of them; the pager cuts pages).
     void showRows(QList<LookupTableModel::Column> columns, std::vector<qsizetype> rows, bool toFirstPage = true);
     // Parses `text` into the table with the current key column.
@@ -70,8 +73,10 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+    // Draws the current page again (editors made afresh from the tool's values).
     void showPage();
+
+private:
     void updateSuggestions(const QString &typed);
 
     Services &m_services;

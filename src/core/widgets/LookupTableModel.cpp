@@ -43,11 +43,39 @@ QVariant LookupTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.column() >= m_columns.size() || size_t(index.row()) >= m_rows.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const Column &column = m_columns[index.column()];
-        return column.text ? column.text(m_rows[size_t(index.row())]) : QString();
+    const Column &column = m_columns[index.column()];
+    const qsizetype row = m_rows[size_t(index.row())];
+    if (column.checked) {
+        if (role == Qt::CheckStateRole)
+            return column.checked(row) ? Qt::Checked : Qt::Unchecked;
+        return {};
     }
+    if (column.editor)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return column.text ? column.text(row) : QString();
     return {};
+}
+
+Qt::ItemFlags LookupTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() < m_columns.size() && m_columns[index.column()].checked)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool LookupTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() >= m_columns.size()
+        || size_t(index.row()) >= m_rows.size())
+        return false;
+    const Column &column = m_columns[index.column()];
+    if (!column.setChecked)
+        return false;
+    column.setChecked(m_rows[size_t(index.row())], value.toInt() == Qt::Checked);
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
 }
 
 QVariant LookupTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -13,10 +13,15 @@ namespace tolvane {
 class LookupTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // A column: its heading and the text it shows for a table row.
+    // A column: its heading and the text it shows for a table row. A column with `checked`
+    // shows a check box instead, which calls `setChecked` when the user clicks it. A column
+    // with `editor` shows a widget made by that function for each row on the page.
     struct Column {
         QString title;
         std::function<QString(qsizetype row)> text;
+        std::function<bool(qsizetype row)> checked = {};
+        std::function<void(qsizetype row, bool checked)> setChecked = {};
+        std::function<QWidget *(qsizetype row, QWidget *parent)> editor = {};
     };
 
     using QAbstractTableModel::QAbstractTableModel;
@@ -34,6 +39,10 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    // The column at `column`.
+    const Column &column(int column) const { return m_columns[column]; }
 
 private:
     QList<Column> m_columns;

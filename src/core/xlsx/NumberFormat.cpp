@@ -77,7 +77,7 @@ QStringList splitSections(const QString &code)
 
 // One piece of a parsed section.
 struct Token {
-    enum Kind { Literal, Digit, Point, Percent, Exponent, Slash, Text, General, Date, AmPm, Elapsed } kind;
+    enum Kind { Literal, Comma, Digit, Point, Percent, Exponent, Slash, Text, General, Date, AmPm, Elapsed } kind;
     QString text;   // literal text, the digit placeholder char, the date token, ...
 };
 
@@ -167,9 +167,7 @@ Section parseSection(const QString &src)
                 ++i;
             }
         } else if (c == u',') {
-            s.tokens.append({Token::Literal, QStringLiteral(",")});
-            s.tokens.last().kind = Token::Literal;
-            s.tokens.last().text = QStringLiteral("\x01");  // marks a comma, resolved later
+            s.tokens.append({Token::Comma, QStringLiteral(",")});
             ++i;
         } else if (c == u'%') {
             s.tokens.append({Token::Percent, QStringLiteral("%")});
@@ -301,7 +299,7 @@ QString formatNumberTokens(const Section &s, double value)
     }
     for (int k = 0; k < s.tokens.size(); ++k) {
         const Token &t = s.tokens[k];
-        if (t.kind != Token::Literal || t.text != u"\x01")
+        if (t.kind != Token::Comma)
             continue;
         bool digitBefore = firstDigit >= 0 && k > firstDigit;
         bool digitAfter = k < lastDigit && (pointIndex < 0 || k < pointIndex);
@@ -328,8 +326,11 @@ QString formatNumberTokens(const Section &s, double value)
         else
             intPlaces.append(t.text[0]);
     }
+    // Halves round away from zero, as spreadsheets do.
+    double scale = std::pow(10.0, double(decPlaces.size()));
+    double rounded = std::fabs(value) < 1e15 ? std::round(std::fabs(value) * scale) / scale : std::fabs(value);
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", int(decPlaces.size()), std::fabs(value));
+    std::snprintf(buf, sizeof buf, "%.*f", int(decPlaces.size()), rounded);
     QString fixed = QString::fromLatin1(buf);
     qsizetype dot = fixed.indexOf(u'.');
     QString intDigits = dot < 0 ? fixed : fixed.left(dot);
@@ -405,8 +406,7 @@ QString formatNumberTokens(const Section &s, double value)
             out += u'%';
             break;
         case Token::Literal:
-            if (t.text != u"\x01")
-                out += t.text;
+            out += t.text;
             break;
         case Token::Text:
         case Token::General:
@@ -460,7 +460,7 @@ QString formatScientific(const Section &s, double value)
     QString prefix, suffix;
     bool seenDigit = false;
     for (const Token &t : s.tokens) {
-        if (t.kind == Token::Literal && t.text != u"\x01") {
+        if (t.kind == Token::Literal) {
             (seenDigit ? suffix : prefix) += t.text;
         } else if (t.kind == Token::Digit || t.kind == Token::Exponent) {
             seenDigit = true;
@@ -611,10 +611,10 @@ QString formatDate(const Section &s, double serial, bool date1904)
     for (const Token &t : tokens) {
         switch (t.kind) {
         case Token::Literal:
-            if (t.text != u"\x01")
-                out += t.text;
-            else
-                out += u',';
+            out += t.text;
+            break;
+        case Token::Comma:
+            out += u',';
             break;
         case Token::AmPm:
             if (t.text == u"上午/下午")
@@ -752,7 +752,7 @@ QString formatNumber(double value, const QString &code, bool date1904)
         for (const Token &t : s.tokens) {
             if (t.kind == Token::General)
                 seen = true;
-            else if (t.kind == Token::Literal && t.text != u"\x01")
+            else if (t.kind == Token::Literal)
                 (seen ? suffix : prefix) += t.text;
         }
         return prefix + formatGeneral(v) + suffix;
@@ -761,7 +761,9 @@ QString formatNumber(double value, const QString &code, bool date1904)
         QString out;
         for (const Token &t : s.tokens) {
             if (t.kind == Token::Literal)
-                out += t.text == u"\x01" ? u","_qs : t.text;
+                out += t.text;
+            else if (t.kind == Token::Comma)
+                out += u',';
             else if (t.kind == Token::Percent)
                 out += u'%';
         }
@@ -810,7 +812,9 @@ QString formatText(const QString &text, const QString &code)
         if (t.kind == Token::Text)
             out += text;
         else if (t.kind == Token::Literal)
-            out += t.text == u"\x01" ? u","_qs : t.text;
+            out += t.text;
+        else if (t.kind == Token::Comma)
+            out += u',';
     }
     return out;
 }

@@ -95,6 +95,67 @@ const BorderLine &stronger(const BorderLine &a, const BorderLine &b)
     return a;
 }
 
+// The colour a number format section asks for with [Red], [Blue], ... or [ColorN].
+QColor sectionColor(const QString &section, const WorkbookPalette &palette)
+{
+    static const QList<std::pair<QString, QRgb>> named = {
+        {u"black"_s, 0x000000}, {u"blue"_s, 0x0000FF},    {u"cyan"_s, 0x00FFFF},  {u"green"_s, 0x00FF00},
+        {u"magenta"_s, 0xFF00FF}, {u"red"_s, 0xFF0000}, {u"white"_s, 0xFFFFFF}, {u"yellow"_s, 0xFFFF00},
+    };
+    bool quoted = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == u'\\' || c == u'_' || c == u'*')) {
+            ++i;
+        } else if (!quoted && c == u'[') {
+            const qsizetype end = section.indexOf(u']', i);
+            if (end < 0)
+                break;
+            const QString inner = section.mid(i + 1, end - i - 1).toLower();
+            for (const auto &[name, rgb] : named) {
+                if (inner == name)
+                    return QColor(rgb);
+            }
+            if (inner.startsWith(u"color")) {
+                bool ok = false;
+                const int n = inner.mid(5).toInt(&ok);
+                if (ok && n >= 1 && n <= 56)
+                    return palette.indexedColor(n + 7);
+            }
+            i = end;
+        }
+    }
+    return {};
+}
+
+// The sections of a number format code, split at ';' outside quotes and escapes.
+QStringList formatSections(const QString &code)
+{
+    QStringList sections;
+    QString current;
+    bool quoted = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (!quoted && (c == u'\\' || c == u'_' || c == u'*') && i + 1 < code.size()) {
+            current += c;
+            current += code[++i];
+            continue;
+        }
+        if (c == u'"')
+            quoted = !quoted;
+        if (c == u';' && !quoted) {
+            sections.append(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections.append(current);
+    return sections;
+}
+
 } // namespace
 
 QString SheetDisplay::pictureText()
@@ -328,6 +389,14 @@ const SheetDisplay::FormatLook &SheetDisplay::formatLook(int formatIndex) const
     const CellStyle style = styles.style(formatIndex);
     FormatLook out;
     out.numberFormat = style.numberFormat;
+    // Colours of the sections for positive, negative and zero numbers; formats with
+    // conditions ([>100]) choose sections otherwise and keep the font's colour.
+    if (style.numberFormat.contains(u'[') && !style.numberFormat.contains(u"[<"_s)
+        && !style.numberFormat.contains(u"[>"_s) && !style.numberFormat.contains(u"[="_s)) {
+        const QStringList sections = formatSections(style.numberFormat);
+        for (int i = 0; i < 3; ++i)
+            out.sectionColors[i] = sectionColor(sections.value(i < sections.size() ? i : 0), m_palette);
+    }
     CellLook &look = out.look;
     look.font = makeFont(style.font, m_defaultFont.families().value(0), m_defaultFont.pixelSize());
     look.textColor = m_palette.resolve(style.font.color, Qt::black);
@@ -367,9 +436,15 @@ CellLook SheetDisplay::look(int row, int column) const
     }
     const FormatLook &own = formatLookAt(row, column);
     CellLook look = own.look;
+    const Cell *cell = m_sheet.findCell(row, column);
+    const CellValue value = cell ? cell->value.resolved() : CellValue();
+    if (value.kind() == CellValue::Kind::Number || value.kind() == CellValue::Kind::Date) {
+        const double number = value.numberValue();
+        const QColor &colour = own.sectionColors[number > 0 ? 0 : number < 0 ? 1 : 2];
+        if (colour.isValid())
+            look.textColor = colour;
+    }
     if (own.generalAlignment) {
-        const Cell *cell = m_sheet.findCell(row, column);
-        const CellValue value = cell ? cell->value.resolved() : CellValue();
         Qt::Alignment horizontal = Qt::AlignLeft;
         if (cell && showsCellPicture(cell->value))
             horizontal = Qt::AlignLeft;

@@ -94,6 +94,9 @@ private:
         CellLook look;
         bool generalAlignment = true;  // horizontal alignment follows the value
         QString numberFormat;
+        // Text colours that the number format gives its positive, negative and zero sections
+        // (invalid = the font's colour).
+        QColor sectionColors[3];
     };
     const FormatLook &formatLook(int formatIndex) const;
     const FormatLook &formatLookAt(int row, int column) const;

@@ -2,6 +2,9 @@
 
 #include "core/xlsx/FormulaText.h"
 #include "core/xlsx/NumberFormat.h"
+#include "core/xlsx/NumberText.h"
+#include "core/xlsx/RecordBuilder.h"
+#include "core/xlsx/SheetRecordReader.h"
 #include "core/xlsx/SheetDataWriter.h"
 #include "core/xlsx/Workbook.h"
 #include "core/xlsx/XmlUtil.h"
@@ -14,8 +17,6 @@
 namespace tolvane {
 
 namespace {
-
-const QString emptyTitle = QStringLiteral("__EMPTY");
 
 // The number format code that a cell's own format gives.
 QString formatCodeOf(const Workbook &workbook, int style)
@@ -30,89 +31,6 @@ QString displayedText(const Workbook &workbook, const Cell &cell)
     return formatCellText(cell.value, formatCodeOf(workbook, cell.style), workbook.date1904());
 }
 
-// The raw value a record holds for a cell, and whether it counts as a value of its row.
-CellValue recordValue(const CellValue &stored, const CellValue &emptyText, bool &hasValue)
-{
-    const CellValue v = stored.resolved();
-    switch (v.kind()) {
-    case CellValue::Kind::Number:
-    case CellValue::Kind::Date:
-        hasValue = true;
-        return CellValue::number(v.numberValue());
-    case CellValue::Kind::Boolean:
-        hasValue = true;
-        return v;
-    case CellValue::Kind::Text:
-        if (!v.plainText().isEmpty())
-            hasValue = true;
-        return v;
-    case CellValue::Kind::RichText:
-    case CellValue::Kind::Link: {
-        QString text = v.plainText();
-        if (!text.isEmpty())
-            hasValue = true;
-        return CellValue::text(std::move(text));
-    }
-    case CellValue::Kind::Error:
-        return v.plainText() == u"#NULL!" ? CellValue() : emptyText;
-    case CellValue::Kind::Empty:
-    case CellValue::Kind::Formula:
-        break;
-    }
-    return emptyText;
-}
-
-// The last column in [left, right] that holds a value in some row between top and bottom
-// (0 when none does).
-int lastColumnWithValue(const Worksheet &sheet, int top, int bottom, int left, int right)
-{
-    int last = 0;
-    const auto &rows = sheet.rows();
-    for (auto it = rows.lower_bound(top); it != rows.end() && it->first <= bottom; ++it) {
-        const std::vector<Cell> &cells = it->second.cells;
-        for (auto c = cells.rbegin(); c != cells.rend(); ++c) {
-            if (c->column > right)
-                continue;
-            if (c->column <= last || c->column < left)
-                break;
-            if (!c->value.isEmpty()) {
-                last = c->column;
-                break;
-            }
-        }
-    }
-    return last;
-}
-
-// Titles made unique: the k-th repeat of a title t becomes t_k, skipping taken candidates.
-class TitleSet {
-public:
-    QString add(const QString &text)
-    {
-        QString title = text;
-        if (m_taken.contains(title)) {
-            int k = m_nextSuffix.value(text, 1);
-            do {
-                title = text + u'_' + QString::number(k++);
-            } while (m_taken.contains(title));
-            m_nextSuffix.insert(text, k);
-        }
-        m_taken.insert(title);
-        return title;
-    }
-
-private:
-    QSet<QString> m_taken;
-    QHash<QString, int> m_nextSuffix;
-};
-
-QString numberText(double value)
-{
-    QByteArray out;
-    xml::appendNumber(out, value);
-    return QString::fromLatin1(out);
-}
-
 const Worksheet *firstSheet(const Workbook &workbook)
 {
     const QList<Worksheet *> sheets = workbook.sheetsInOrder();
@@ -124,8 +42,24 @@ const Worksheet *firstSheet(const Workbook &workbook)
 std::optional<MergedRange> usedRange(const Worksheet &sheet)
 {
     if (!sheet.dimensionAsRead().isEmpty()) {
-        if (auto range = MergedRange::parse(sheet.dimensionAsRead()))
-            return range;
+        if (auto range = MergedRange::parse(sheet.dimensionAsRead())) {
+            // Some producers record a dimension that misses their data (a bare "A1" for a
+            // whole table): a value outside it means the dimension is wrong, and the cells
+            // themselves give the range.
+            bool missesValues = false;
+            for (const auto &[number, row] : sheet.rows()) {
+                for (const Cell &cell : row.cells) {
+                    if (!cell.value.isEmpty() && !range->contains(number, cell.column)) {
+                        missesValues = true;
+                        break;
+                    }
+                }
+                if (missesValues)
+                    break;
+            }
+            if (!missesValues)
+                return range;
+        }
     }
     return sheet.cellSpan();
 }
@@ -136,47 +70,25 @@ QList<TableRecord> readRecords(const Worksheet &sheet)
     const std::optional<MergedRange> range = usedRange(sheet);
     if (!workbook || sheet.otherSheetPart() || !range)
         return {};
-    const int top = range->first.row, bottom = range->last.row, left = range->first.column;
-    // Some producers declare the whole grid (A1:XFD1048576) and write formatted empty cells
-    // out to the last column; columns after the last one that holds a value are left out so
-    // that such a sheet reads like its data.
-    const int right = lastColumnWithValue(sheet, top, bottom, left, range->last.column);
-    if (right < left)
-        return {};
-    const int width = right - left + 1;
-
-    QStringList titles;
-    titles.reserve(width);
-    TitleSet unique;
-    const Row *titleRow = sheet.findRow(top);
-    for (int column = left; column <= right; ++column) {
-        QString text;
-        if (const Cell *cell = titleRow ? titleRow->find(column) : nullptr; cell && !cell->value.isEmpty())
-            text = displayedText(*workbook, *cell);
-        titles.append(unique.add(text.isEmpty() ? emptyTitle : text));
-    }
-
-    const CellValue emptyText = CellValue::text(QString());
-    QList<TableRecord> records;
+    RecordBuilder builder(range->first.row, range->last.row, range->first.column, range->last.column);
     const auto &rows = sheet.rows();
-    for (auto it = rows.upper_bound(top); it != rows.end() && it->first <= bottom; ++it) {
-        QList<CellValue> values(width, emptyText);
-        bool hasValue = false;
-        for (const Cell &cell : it->second.cells) {
-            if (cell.column < left)
-                continue;
-            if (cell.column > right)
-                break;
-            values[cell.column - left] = recordValue(cell.value, emptyText, hasValue);
-        }
-        if (hasValue)
-            records.append(TableRecord(titles, std::move(values)));
+    for (auto it = rows.lower_bound(range->first.row); it != rows.end() && it->first <= range->last.row; ++it) {
+        builder.beginRow(it->first);
+        for (const Cell &cell : it->second.cells)
+            builder.cell(cell.column, cell.style, cell.value.resolved(), cell.value.kind() == CellValue::Kind::Formula);
+        builder.endRow();
     }
-    return records;
+    return builder.finish([workbook](const CellValue &value, int style) {
+        return formatCellText(value, formatCodeOf(*workbook, style), workbook->date1904());
+    });
 }
 
 Result<QList<TableRecord>> readRecords(const QByteArray &bytes)
 {
+    // Most packages are read straight from their parts; the full reader takes the rest and
+    // gives the error for packages that cannot be read.
+    if (auto records = SheetRecordReader::read(bytes))
+        return std::move(*records);
     auto workbook = loadWorkbook(bytes, LoadOptions{true});
     if (!workbook)
         return std::unexpected(workbook.error());
@@ -397,7 +309,7 @@ QStringList listCellContents(const Worksheet &sheet)
                 break;
             case CellValue::Kind::Number:
             case CellValue::Kind::Date:
-                entries.append(address + u'=' + numberText(value.numberValue()));
+                entries.append(address + u'=' + shortestNumberText(value.numberValue()));
                 break;
             case CellValue::Kind::Boolean:
                 entries.append(address + (value.booleanValue() ? QStringLiteral("=TRUE") : QStringLiteral("=FALSE")));

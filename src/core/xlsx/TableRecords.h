@@ -51,8 +51,9 @@ Result<QStringList> listCellContents(const QByteArray &bytes);
 // The same listing over a sheet of a workbook already loaded.
 QStringList listCellContents(const Worksheet &sheet);
 
-// The used range of a sheet: the range of its dimension element as read, else the span of
-// its cells; none for a sheet without either.
+// The used range of a sheet: the range of its dimension element as read, else (no
+// dimension, or one that leaves out a cell holding a value) the span of its cells; none for
+// a sheet without either.
 std::optional<MergedRange> usedRange(const Worksheet &sheet);
 
 } // namespace tolvane

@@ -171,6 +171,8 @@ StyleBorderSide parseSide(const pugi::xml_node &n)
         return s;
     s.present = true;
     s.style = QString::fromUtf8(attr(n, "style").value());
+    if (s.style == u"none")
+        s.style.clear();
     s.color = parseColor(child(n, "color"));
     return s;
 }
@@ -933,11 +935,12 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
 
 Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName)
 {
-    const ZipEntry *entry = m_zip.find(partName);
-    if (!entry)
+    if (!m_zip.find(partName))
         return fail(QStringLiteral("工作簿已损坏：工作表“%1”的内容缺失").arg(sheet.name()));
+    // The sheet's bytes are parsed in place and freed with the document.
+    QByteArray data = m_zip.take(partName);
     pugi::xml_document doc;
-    if (auto ok = xml::parse(doc, entry->data, partName); !ok)
+    if (auto ok = xml::parseInPlace(doc, data, partName); !ok)
         return ok;
     pugi::xml_node root = doc.document_element();
     sheet.m_namespaces = xml::namespaceAttributes(root);

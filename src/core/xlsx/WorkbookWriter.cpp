@@ -619,7 +619,7 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
         QByteArray out;
         qsizetype estimate = 0;
         for (const auto &[n, row] : sheet->rows())
-            estimate += 24 + qsizetype(row.cells.size()) * 28;
+            estimate += 32 + qsizetype(row.cells.size()) * 48;
         out.reserve(estimate + 4096);
         out += xmlHeader;
         out += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "

@@ -6,10 +6,26 @@
 
 namespace tolvane::xml {
 
+namespace {
+constexpr unsigned parseFlags = pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment | pugi::parse_ws_pcdata_single;
+Result<void> checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, const QString &partName);
+} // namespace
+
 Result<void> parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &partName)
 {
-    pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
-                                                    pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment, pugi::encoding_auto);
+    return checkParsed(doc, doc.load_buffer(bytes.constData(), size_t(bytes.size()), parseFlags, pugi::encoding_auto), partName);
+}
+
+Result<void> parseInPlace(pugi::xml_document &doc, QByteArray &bytes, const QString &partName)
+{
+    if (bytes.isEmpty())
+        return parse(doc, bytes, partName);
+    return checkParsed(doc, doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), parseFlags, pugi::encoding_auto), partName);
+}
+
+namespace {
+Result<void> checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, const QString &partName)
+{
     if (!result)
         return fail(QStringLiteral("%1 不是有效的 XML（%2，位置 %3）")
                         .arg(partName, QString::fromUtf8(result.description()))
@@ -26,6 +42,7 @@ Result<void> parse(pugi::xml_document &doc, const QByteArray &bytes, const QStri
         return fail(QStringLiteral("%1 不是有效的 XML（没有根元素）").arg(partName));
     return {};
 }
+} // namespace
 
 pugi::xml_node child(const pugi::xml_node &node, const char *name)
 {
@@ -119,6 +136,12 @@ void appendNumber(QByteArray &out, double value)
         return;
     }
     char buf[32];
+    // Whole numbers are written without exponent ("1000000", not "1e+06").
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+        out.append(buf, res.ptr - buf);
+        return;
+    }
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, res.ptr - buf);
 }

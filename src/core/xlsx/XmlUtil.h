@@ -12,6 +12,8 @@ namespace tolvane::xml {
 // Parses XML safely (no DTD, no entity expansion): a document with a DOCTYPE is refused.
 // `bytes` must stay alive while the document is used (it is parsed in place from a copy).
 Result<void> parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &partName);
+// Same as parse, but parses inside `bytes` itself (no copy); `bytes` must outlive `doc`.
+Result<void> parseInPlace(pugi::xml_document &doc, QByteArray &bytes, const QString &partName);
 // The name of an element or attribute without its prefix.
 inline const char *localName(const char *name)
 {

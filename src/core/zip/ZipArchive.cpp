@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 
 namespace tolvane {
@@ -189,6 +190,15 @@ const ZipEntry *ZipArchive::find(const QString &name) const
     if (folded != m_byFoldedName.constEnd())
         return &m_entries[*folded];
     return nullptr;
+}
+
+QByteArray ZipArchive::take(const QString &name)
+{
+    const ZipEntry *entry = find(name);
+    if (!entry)
+        return QByteArray();
+    ZipEntry &e = m_entries[entry - m_entries.constData()];
+    return std::exchange(e.data, QByteArray());
 }
 
 void ZipArchive::add(ZipEntry entry)

@@ -26,6 +26,10 @@ public:
     // The entry named `name` (exact match first, then ignoring letter case), or null.
     const ZipEntry *find(const QString &name) const;
 
+    // Moves the data of the entry named `name` out of the archive (the entry stays, empty);
+    // an empty array when there is no such entry. Frees memory early for large parts.
+    QByteArray take(const QString &name);
+
     // Appends an entry (replacing one of the same name).
     void add(ZipEntry entry);
 

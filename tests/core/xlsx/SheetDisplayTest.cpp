@@ -259,6 +259,41 @@ TEST(SheetDisplay, ColoursResolveRgbThemeTintsAndThePalette)
     }
 }
 
+TEST(SheetDisplay, NumberFormatSectionsColourTheirNumbers)
+{
+    struct Case {
+        const char *name;
+        double value;
+        QString code;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"negative section in red", -5, u"0;[Red]-0"_s, QColor(Qt::red)},
+        {"positive keeps the font colour", 5, u"0;[Red]-0"_s, QColor(0x33, 0x66, 0x99)},
+        {"zero takes the first section of two", 0, u"0;[Red]-0"_s, QColor(0x33, 0x66, 0x99)},
+        {"built-in money with red negatives", -12.5, NumberFormat::builtinCode(8), QColor(Qt::red)},
+        {"one section colours every number", -1, u"[Blue]0.00"_s, QColor(Qt::blue)},
+        {"zero section", 0, u"0;-0;[Green]\"零\""_s, QColor(Qt::green)},
+        {"palette colour", 3, u"[Color10]0"_s, QColor(0x00, 0x80, 0x00)},
+        {"brackets in quotes are text", -3, u"0;\"[Red]\"0"_s, QColor(0x33, 0x66, 0x99)},
+        {"conditions keep the font colour", 150, u"[Red][>100]0;0"_s, QColor(0x33, 0x66, 0x99)},
+    };
+    SheetFixture f;
+    int row = 1;
+    for (const Case &c : cases) {
+        f.put(row++, 1, CellValue::number(c.value), f.style([&](CellStyle &s) {
+            s.numberFormat = c.code;
+            s.font.color = rgb(0xFF336699);
+        }));
+    }
+    const SheetDisplay display = f.display();
+    row = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(display.look(row++, 1).textColor.name(), c.expected.name());
+    }
+}
+
 TEST(SheetDisplay, FillsAreSolidPatternedOrAbsent)
 {
     SheetFixture f;

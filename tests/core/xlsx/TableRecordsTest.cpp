@@ -1,5 +1,7 @@
+#include "core/xlsx/SheetRecordReader.h"
 #include "core/xlsx/TableRecords.h"
 #include "core/xlsx/Workbook.h"
+#include "SchemaCheck.h"
 #include "XlsxFixture.h"
 
 #include <QDir>
@@ -75,6 +77,7 @@ struct ReadCase {
     QList<QByteArray> strings;
     bool date1904;
     QStringList expected;
+    bool scanned = true;  // read by the part scanner without the full reader
 };
 
 class ReadRecordsCases : public testing::TestWithParam<ReadCase> {};
@@ -82,9 +85,18 @@ class ReadRecordsCases : public testing::TestWithParam<ReadCase> {};
 TEST_P(ReadRecordsCases, GivesRecords)
 {
     const ReadCase &c = GetParam();
-    auto records = readRecords(oneSheet(c.sheet, c.strings, c.date1904));
+    const QByteArray bytes = oneSheet(c.sheet, c.strings, c.date1904);
+    auto records = readRecords(bytes);
     ASSERT_TRUE(records.has_value()) << records.error().message.toStdString();
     EXPECT_EQ(str(render(*records)), str(c.expected));
+    // The scanner and the reading of a loaded sheet give the same records.
+    auto scanned = SheetRecordReader::read(bytes);
+    EXPECT_EQ(scanned.has_value(), c.scanned);
+    if (scanned)
+        EXPECT_EQ(str(render(*scanned)), str(c.expected));
+    auto workbook = loadWorkbook(bytes);
+    ASSERT_TRUE(workbook.has_value());
+    EXPECT_EQ(str(render(readRecords(*workbook->sheetAt(0)))), str(c.expected));
 }
 
 static const QList<QByteArray> names = {"<t>姓名</t>", "<t>张三</t>", "<t>李四</t>"};
@@ -141,12 +153,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {"<t>标题</t>", "<r><t>ab</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> cd</t></r>"}, false,
                  {u"{标题:\"ab cd\"}"_qs}},
         ReadCase{"DimensionGivesTheUsedRange",
-                 "<dimension ref=\"B2:C3\"/><sheetData>"
-                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>outside</t></is></c></row>"
-                 "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>t</t></is></c><c r=\"C2\" t=\"inlineStr\"><is><t>u</t></is></c></row>"
-                 "<row r=\"3\"><c r=\"A3\"><v>0</v></c><c r=\"B3\"><v>1</v></c><c r=\"C3\"><v>2</v></c><c r=\"D3\"><v>99</v></c></row>"
-                 "<row r=\"4\"><c r=\"B4\"><v>5</v></c></row></sheetData>",
-                 {}, false, {u"{t:1, u:2}"_qs}},
+                 "<dimension ref=\"B2:D3\"/><sheetData>"
+                 "<row r=\"1\"><c r=\"A1\" s=\"3\"/><c r=\"B1\" s=\"3\"/></row>"
+                 "<row r=\"2\"><c r=\"A2\" s=\"3\"/><c r=\"B2\" t=\"inlineStr\"><is><t>t</t></is></c>"
+                 "<c r=\"D2\" t=\"inlineStr\"><is><t>u</t></is></c></row>"
+                 "<row r=\"3\"><c r=\"A3\" s=\"3\"/><c r=\"B3\"><v>1</v></c><c r=\"C3\" s=\"3\"/><c r=\"E3\" s=\"3\"/></row>"
+                 "<row r=\"4\"><c r=\"B4\" s=\"3\"/></row></sheetData>",
+                 {}, false, {u"{t:1, __EMPTY:\"\", u:\"\"}"_qs}},
+        ReadCase{"DimensionThatLeavesOutValuesGivesWayToTheCells",
+                 "<dimension ref=\"A1\"/><sheetData>"
+                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>"
+                 "<row r=\"3\"><c r=\"B3\"><v>4</v></c></row></sheetData>",
+                 {}, false, {u"{a:1, b:2}"_qs, u"{a:\"\", b:4}"_qs}, false},
+        ReadCase{"DimensionBesideTheDataGivesWayToTheCells",
+                 "<dimension ref=\"N3\"/><sheetData>"
+                 "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
+                 "<row r=\"3\"><c r=\"B3\"><f>1+1</f></c></row>"
+                 "<row r=\"4\"><c r=\"B4\"><v>3</v></c></row></sheetData>",
+                 {}, false, {u"{a:3}"_qs}, false},
         ReadCase{"WithoutDimensionTheCellsGiveTheRange",
                  "<sheetData><row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>t</t></is></c></row>"
                  "<row r=\"5\"><c r=\"B5\"><v>1</v></c><c r=\"C5\"><v>2</v></c></row></sheetData>",
@@ -166,11 +191,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"IsoDateCellIn1900System",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                  "<row r=\"2\"><c r=\"A2\" s=\"1\" t=\"d\"><v>2024-01-01T00:00:00</v></c></row></sheetData>",
-                 {}, false, {u"{d:45292}"_qs}},
+                 {}, false, {u"{d:45292}"_qs}, false},
         ReadCase{"IsoDateCellIn1904System",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                  "<row r=\"2\"><c r=\"A2\" s=\"1\" t=\"d\"><v>2024-01-01T00:00:00</v></c></row></sheetData>",
-                 {}, true, {u"{d:43830}"_qs}},
+                 {}, true, {u"{d:43830}"_qs}, false},
+        ReadCase{"EscapesEntitiesCDataAndPrefixes",
+                 "<x:dimension ref=\"A1:C3\"/><x:sheetData><x:row><x:c t=\"s\"><x:v>0</x:v></x:c>"
+                 "<x:c t=\"inlineStr\"><x:is><x:t>&lt;b&gt; &amp; &#x4E2D;&#25991;</x:t></x:is></x:c>"
+                 "<x:c t=\"s\"><x:v>1</x:v></x:c></x:row>"
+                 "<!-- a comment --><x:row><x:c t=\"str\"><x:f>\"a\"</x:f><x:v>line_x000D_\r\nbreak</x:v></x:c>"
+                 "<x:c t=\"inlineStr\"><x:is><x:t><![CDATA[<raw & text>]]></x:t></x:is></x:c>"
+                 "<x:c t=\"s\"><x:v> 2 </x:v></x:c></x:row>"
+                 "<x:row r=\"3\"><x:c r=\"C3\" t=\"inlineStr\"><x:is><x:r><x:t>x</x:t></x:r><x:rPh sb=\"0\" eb=\"1\"><x:t>ignored</x:t></x:rPh>"
+                 "<x:r><x:rPr><x:b/></x:rPr><x:t>y</x:t></x:r></x:is></x:c></x:row></x:sheetData>",
+                 {"<t>a&amp;b</t>", "<t>_x0041_BC</t>", "<t>tab\there</t>"}, false,
+                 {u"{a&b:\"line\r\nbreak\", <b> & 中文:\"<raw & text>\", ABC:\"tab\there\"}"_qs,
+                  u"{a&b:\"\", <b> & 中文:\"\", ABC:\"xy\"}"_qs}},
+        ReadCase{"RowsOutOfOrderAreLeftToTheFullReader",
+                 "<sheetData><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>t</t></is></c></row></sheetData>",
+                 {}, false, {u"{t:3}"_qs}, false},
         ReadCase{"EmptySheet", "<dimension ref=\"A1\"/><sheetData/>", {}, false, {}},
         ReadCase{"TitlesOnly", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>", names, false, {}}),
     [](const testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
@@ -180,12 +221,16 @@ TEST(TableView, ReadRecordsFailsOnBytesThatAreNoWorkbook)
     ZipEntry text{QStringLiteral("readme.txt"), "hello", true};
     const QByteArray zipWithoutWorkbook = *ZipArchive::write({text});
     const QByteArray good = oneSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+    // A sheet part that inflates a thousandfold: refused before it is unpacked.
+    tolvane::test::XlsxFixture bomb;
+    bomb.sheets = {"<sheetData>" + QByteArray(8 << 20, ' ') + "</sheetData>"};
     const QList<std::pair<const char *, QByteArray>> cases = {
         {"not a zip", "this is plain text, not a workbook"},
         {"empty", QByteArray()},
         {"truncated", good.left(good.size() / 2)},
         {"zip without a workbook", zipWithoutWorkbook},
         {"broken sheet XML", oneSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData>")},
+        {"zip bomb", bomb.bytes()},
     };
     for (const auto &[name, bytes] : cases) {
         auto records = readRecords(bytes);
@@ -444,10 +489,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.1</v></c><c r=\"B1\"><v>-1234567.25</v></c>"
                  "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>0</v></c><c r=\"E1\" s=\"1\"><v>45292</v></c>"
                  "<c r=\"F1\" t=\"e\"><v>#N/A</v></c><c r=\"G1\" s=\"3\"/><c r=\"H1\" t=\"inlineStr\"><is><t>a=b</t></is></c>"
-                 "<c r=\"I1\" t=\"s\"><v>0</v></c></row></sheetData>",
+                 "<c r=\"I1\" t=\"s\"><v>0</v></c><c r=\"J1\"><v>1000000</v></c><c r=\"K1\"><v>1E+21</v></c>"
+                 "<c r=\"L1\" s=\"2\"><v>0.125</v></c></row></sheetData>",
                  {"<r><t>富</t></r><r><rPr><i/></rPr><t>文本</t></r>"},
                  {u"A1=0.1"_qs, u"B1=-1234567.25"_qs, u"C1=TRUE"_qs, u"D1=FALSE"_qs, u"E1=45292"_qs, u"F1='#N/A"_qs,
-                  u"H1='a=b"_qs, u"I1='富文本"_qs}},
+                  u"H1='a=b"_qs, u"I1='富文本"_qs, u"J1=1000000"_qs, u"K1=1e+21"_qs, u"L1=0.125"_qs}},
         ListCase{"SharedFormulaFollowersGetTheirOwnText",
                  "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:B2\" si=\"0\">C1*2+$D$1</f><v>0</v></c>"
                  "<c r=\"B1\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
@@ -460,59 +506,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>2</v></c><c r=\"D2\"><v>4</v></c></row>"
                  "</sheetData>",
                  {}, {u"A1=1"_qs, u"B1:C2=A1:A2*2"_qs, u"D1:D1=SUM(A1:A2)"_qs, u"A2=1"_qs, u"D2=4"_qs}},
-        ListCase{"OnlyTheUsedRange",
-                 "<dimension ref=\"B1:B2\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
-                 "<row r=\"3\"><c r=\"B3\"><v>3</v></c></row></sheetData>",
-                 {}, {u"B1=2"_qs}},
+        ListCase{"DimensionThatLeavesOutValuesGivesWayToTheCells",
+                 "<dimension ref=\"A1\"/><sheetData><row r=\"1\"><c r=\"A1\" s=\"3\"/><c r=\"B1\"><v>2</v></c></row>"
+                 "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>{姓名}</t></is></c></row></sheetData>",
+                 {}, {u"B1=2"_qs, u"B3='{姓名}"_qs}},
         ListCase{"EmptySheet", "<sheetData/>", {}, {}}),
     [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- independent checks
 
-namespace {
-
-// Writes each entry of a package to `dir` and returns the written part names.
-QStringList unpack(const QByteArray &bytes, const QString &dir)
-{
-    QStringList names;
-    auto zip = ZipArchive::read(bytes);
-    if (!zip)
-        return names;
-    for (const ZipEntry &e : zip->entries()) {
-        const QString path = dir + u'/' + e.name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly) && f.write(e.data) == e.data.size())
-            names.append(e.name);
-    }
-    return names;
-}
-
-QString schemaFor(const QString &part)
-{
-    if (part == u"[Content_Types].xml")
-        return QStringLiteral("opc-contentTypes.xsd");
-    if (part.endsWith(u".rels"))
-        return QStringLiteral("opc-relationships.xsd");
-    if (part == u"docProps/core.xml")
-        return QStringLiteral("opc-coreProperties.xsd");
-    if (part == u"docProps/app.xml")
-        return QStringLiteral("shared-documentPropertiesExtended.xsd");
-    if (part == u"xl/cellimages.xml")
-        return QString();  // WPS Office's own part: no public schema
-    if (part.startsWith(u"xl/") && part.endsWith(u".xml"))
-        return QStringLiteral("sml.xsd");
-    return QString();
-}
-
-} // namespace
-
 TEST(TableView, RecordsToWorkbookPartsValidateAgainstTheSchemas)
 {
-    const QString schemas = QStringLiteral(TOLVANE_SHARED_DIR "/ooxml-schemas");
-    if (!QFileInfo::exists(schemas + u"/sml.xsd"_qs) || QStandardPaths::findExecutable(u"xmllint"_qs).isEmpty()
-        || QStandardPaths::findExecutable(u"xsltproc"_qs).isEmpty())
-        GTEST_SKIP() << "schemas, xmllint or xsltproc not available";
     const QList<TableRecord> records = {
         {{u"姓名"_qs, CellValue::text(u"  前后空格 "_qs)}, {u"数"_qs, CellValue::number(1e-7)}, {u"是"_qs, CellValue::boolean(true)}},
         {{u"日期"_qs, CellValue::date(45292.75)}, {u"<&>"_qs, CellValue::text(u"\"引号\"\n换行\t制表"_qs)}},
@@ -520,26 +524,15 @@ TEST(TableView, RecordsToWorkbookPartsValidateAgainstTheSchemas)
     for (bool compressed : {true, false}) {
         auto bytes = recordsToWorkbook({{u"Sheet1"_qs, records}, {u"空表"_qs, {}}}, compressed);
         ASSERT_TRUE(bytes.has_value());
-        QTemporaryDir dir;
-        const QStringList parts = unpack(*bytes, dir.path());
-        ASSERT_TRUE(parts.contains(u"xl/worksheets/sheet1.xml"_qs));
-        for (const QString &part : parts) {
-            const QString schema = schemaFor(part);
-            if (schema.isEmpty())
-                continue;
-            // Markup-compatibility processing first (it drops the xml:space that the
-            // strict schema does not declare on SpreadsheetML strings), then the schema.
-            const QString clean = dir.path() + u"/clean.xml"_qs;
-            QProcess strip;
-            strip.setStandardOutputFile(clean);
-            strip.start(u"xsltproc"_qs, {u"--nonet"_qs, schemas + u"/mce-strip.xsl"_qs, dir.path() + u'/' + part});
-            ASSERT_TRUE(strip.waitForFinished(60000));
-            ASSERT_EQ(strip.exitCode(), 0) << part.toStdString();
-            QProcess p;
-            p.start(u"xmllint"_qs, {u"--nonet"_qs, u"--noout"_qs, u"--schema"_qs, schemas + u'/' + schema, clean});
-            ASSERT_TRUE(p.waitForFinished(60000));
-            EXPECT_EQ(p.exitCode(), 0) << part.toStdString() << ": " << p.readAllStandardError().toStdString();
-        }
+        QStringList checked;
+        auto errors = tolvane::test::schemaErrors(*bytes, &checked);
+        if (!errors)
+            GTEST_SKIP() << "schemas, xmllint or xsltproc not available";
+        EXPECT_TRUE(errors->isEmpty()) << str(*errors);
+        EXPECT_TRUE(checked.contains(u"xl/worksheets/sheet1.xml"_qs));
+        EXPECT_TRUE(checked.contains(u"xl/worksheets/sheet2.xml"_qs));
+        EXPECT_TRUE(checked.contains(u"xl/sharedStrings.xml"_qs));
+        EXPECT_TRUE(checked.contains(u"xl/styles.xml"_qs));
     }
 }
 
@@ -578,5 +571,68 @@ for row in wb[wb.sheetnames[0]].iter_rows(values_only=True):
         EXPECT_EQ(out.trimmed().split(u'\n'),
                   (QStringList{u"名单|Sheet2"_qs, u"('a', 'b', 'c', 'd')"_qs, u"(1, 'x', None, None)"_qs,
                                u"(None, '001', True, datetime.datetime(2024, 1, 1, 0, 0))"_qs}));
+    }
+}
+
+// ---------------------------------------------------------------- corpus
+
+TEST(TableView, ScannerAgreesWithTheFullReaderOnTheCorpus)
+{
+    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx"));
+    const QStringList files = dir.entryList({u"*.xlsx"_qs}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        GTEST_SKIP() << "corpus not available";
+    int scanned = 0;
+    for (const QString &file : files) {
+        const QByteArray bytes = readFile(dir.filePath(file));
+        auto workbook = loadWorkbook(bytes, LoadOptions{true});
+        auto fast = SheetRecordReader::read(bytes);
+        if (!workbook) {
+            EXPECT_FALSE(fast.has_value()) << file.toStdString();
+            continue;
+        }
+        const QStringList full = render(readRecords(*workbook->sheetAt(0)));
+        if (fast) {
+            ++scanned;
+            EXPECT_EQ(str(render(*fast)), str(full)) << file.toStdString();
+        }
+        auto list = listCellContents(bytes);
+        EXPECT_TRUE(list.has_value()) << file.toStdString();
+    }
+    // Nearly every real file is read by the scanner.
+    EXPECT_GE(scanned, files.size() - 6);
+}
+
+TEST(TableView, CorpusFilesWhoseDimensionMissesTheirDataReadLikeTheirData)
+{
+    // Tencent Docs records a dimension of "A1" (or a cell beside the data) for whole tables.
+    for (const char *file : {"easyexcel_t04_tencent.xlsx", "tealeg_namespaced_tencent.xlsx"}) {
+        const QByteArray bytes = readFile(corpus(file));
+        if (bytes.isEmpty())
+            GTEST_SKIP() << "corpus not available";
+        auto records = readRecords(bytes);
+        ASSERT_TRUE(records.has_value()) << file;
+        EXPECT_FALSE(records->isEmpty()) << file;
+        auto cells = listCellContents(bytes);
+        ASSERT_TRUE(cells.has_value()) << file;
+        EXPECT_GT(cells->size(), 3) << file;
+    }
+}
+
+TEST(TableView, DamagedFilesGiveAnError)
+{
+    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/bad"));
+    const QStringList files = dir.entryList({u"*.xlsx"_qs}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        GTEST_SKIP() << "corpus not available";
+    for (const QString &file : files) {
+        const QByteArray bytes = readFile(dir.filePath(file));
+        const bool loads = loadWorkbook(bytes).has_value();
+        auto records = readRecords(bytes);
+        // What the model cannot load, the table view cannot read either.
+        if (!loads) {
+            EXPECT_FALSE(records.has_value()) << file.toStdString();
+            EXPECT_FALSE(listCellContents(bytes).has_value()) << file.toStdString();
+        }
     }
 }

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "ElectronicRecords/OcrReply.h"
+#include "ElectronicRecords/RecordsSearch.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace tolvane {
+
+struct Services;
+class OcrClient;
+class ScanImageView;
+class SpinnerIcon;
+class SuggestBox;
+
+// The scan categorizer: lists the page images waiting in the inbox (following it by itself,
+// 500 ms after the last change), shows one at a time, optionally with its recognised text laid
+// over it, and files it into the library under a file name, an owner and a scan type, or
+// deletes it.
+class CategorizerScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CategorizerScreen(Services &services, QWidget *parent = nullptr);
+    ~CategorizerScreen() override;
+
+    // Delay between the last inbox change and the refresh of the list.
+    static constexpr int refreshDelayMsecs = 500;
+    // Width of the filing panel at first, and the least it can be dragged to.
+    static constexpr int initialPanelWidth = 400;
+    static constexpr int minPanelWidth = 200;
+    // The first line of the toasts shown when recognition fails.
+    static QString ocrFailureText();
+
+    // The waiting scans, in order.
+    QStringList waitingScans() const { return m_waiting; }
+    // The scan shown (empty: none).
+    QString selectedScan() const { return m_selected; }
+    // Whether the shown scan is being read.
+    bool isLoading() const { return m_loading; }
+    bool recognitionOn() const { return m_recognition; }
+    // The recognised text of the shown scan.
+    const QList<OcrTextBox> &textBoxes() const { return m_boxes; }
+    // Display pixels per pixel of the shown scan.
+    qreal layerScale() const { return m_layerScale; }
+    // The pixel size of the shown scan.
+    QSize naturalSize() const { return m_naturalSize; }
+    int panelWidth() const { return m_panelWidth; }
+    // The extension of the shown scan (case kept).
+    QString extension() const { return m_extension; }
+    // The scan type chosen in the form.
+    QString chosenType() const { return m_type; }
+    // The client of the recognition service (tests point it at a stand-in).
+    OcrClient *ocrClient() const { return m_ocr; }
+    // Whether a refresh of the list is pending.
+    bool refreshPending() const { return m_refreshTimer.isActive(); }
+
+    // Sets the filing panel's width (what dragging its edge does).
+    void setPanelWidth(int width);
+
+Q_SIGNALS:
+    // The list of waiting scans was read again (also when it could not be read).
+    void waitingScansRefreshed();
+    // The shown scan has been read (or could not be).
+    void scanShown();
+    // The owner list has been read.
+    void ownersLoaded();
+    // A recognition ended (applied or ignored) or the service check ended.
+    void recognitionFinished();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildInboxPanel(QWidget *panel);
+    QWidget *buildFilingPanel();
+    void loadOwners();
+    void refreshWaiting();
+    void scheduleRefresh();
+    void select(const QString &scan);
+    void showScan();
+    void setLoading(bool loading);
+    void updateEnabled();
+    void updateScanList();
+    void setTypes(const QStringList &types);
+    void chooseType(const QString &type);
+    void switchRecognition(bool on);
+    void startRecognition();
+    void updateLayer();
+    void recomputeScale();
+    bool validateForm();
+    bool validateField(int field);
+    void fileSelected();
+    void deleteSelected();
+    void askDelete();
+
+    Services &m_services;
+    QString m_resourceDir;
+    int m_listenerId = 0;
+
+    QStringList m_waiting;
+    QString m_selected;
+    QImage m_image;
+    QByteArray m_imageText;
+    bool m_loading = false;
+    bool m_recognition = false;
+    bool m_checking = false;
+    QList<OcrTextBox> m_boxes;
+    QSize m_naturalSize{0, 0};
+    qreal m_layerScale = 1;
+    QString m_extension;
+    QString m_type;
+    KeyedNames m_owners;
+    int m_panelWidth = initialPanelWidth;
+    bool m_dragging = false;
+    QTimer m_refreshTimer;
+    quint64 m_listSerial = 0;
+    quint64 m_showSerial = 0;
+    quint64 m_ocrSerial = 0;
+
+    OcrClient *m_ocr;
+    QScrollArea *m_inboxScroll;
+    QLabel *m_count;
+    QComboBox *m_scans;
+    ScanImageView *m_view;
+    QPushButton *m_reload;
+    QCheckBox *m_recognitionBox;
+    SpinnerIcon *m_checkingIcon;
+    QCheckBox *m_previewBox;
+    QWidget *m_filingPanel;
+    QWidget *m_resizeStrip;
+    QLineEdit *m_fileName;
+    SuggestBox *m_owner;
+    QComboBox *m_typeBox;
+    QLabel *m_messages[3];
+    QPushButton *m_delete;
+    QPushButton *m_submit;
+};
+
+} // namespace tolvane

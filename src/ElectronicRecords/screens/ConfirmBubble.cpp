@@ -1,0 +1,56 @@
+#include "ElectronicRecords/screens/ConfirmBubble.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+ConfirmBubble *ConfirmBubble::ask(const QString &question, QWidget *anchor)
+{
+    auto *bubble = new ConfirmBubble(question, anchor);
+    bubble->adjustSize();
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 6));
+    bubble->move(below.x() - bubble->width() / 2, below.y());
+    bubble->show();
+    return bubble;
+}
+
+ConfirmBubble::ConfirmBubble(const QString &question, QWidget *anchor)
+    : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint)
+{
+    setObjectName(u"confirmBubble"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(u"#confirmBubble { background: white; border: 1px solid #e4e7ed; border-radius: 4px; }"
+                  "QPushButton { padding: 2px 10px; }"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 10);
+    layout->setSpacing(10);
+    auto *top = new QHBoxLayout;
+    auto *icon = new QLabel(u"?"_s, this);
+    icon->setObjectName(u"confirmIcon"_s);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedSize(16, 16);
+    icon->setStyleSheet(u"background: #f56c6c; color: white; border-radius: 8px; font-weight: bold; font-size: 11px;"_s);
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addWidget(new QLabel(question, this));
+    layout->addLayout(top);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(u"取消"_s, this);
+    m_ok = new QPushButton(u"确定"_s, this);
+    m_ok->setProperty("primary", true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_ok);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        close();
+        Q_EMIT confirmed();
+    });
+}
+
+} // namespace tolvane

@@ -1,0 +1,69 @@
+#include "ExcelSearchTools/screens/MarkScreen.h"
+
+#include "ExcelSearchTools/LookupExport.h"
+#include "ExcelSearchTools/LookupTools.h"
+#include "core/table/SearchKey.h"
+#include "core/widgets/PasteTableDialog.h"
+#include "frame/MessageService.h"
+#include "frame/SaveFile.h"
+#include "frame/Services.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+MarkScreen::MarkScreen(Services &services, QWidget *parent)
+    : LookupScreen(services, parent)
+{
+    setObjectName(u"mark"_s);
+    m_export = new QPushButton(u"导出"_s, this);
+    m_export->setObjectName(u"exportButton"_s);
+    addToolbarWidget(m_export);
+    m_feedback = new QCheckBox(u"标记变动反馈"_s, this);
+    m_feedback->setObjectName(u"feedbackCheck"_s);
+    m_feedback->setProperty("large", true);
+    addToolbarWidget(m_feedback);
+    connect(m_export, &QPushButton::clicked, this, &MarkScreen::exportTable);
+}
+
+void MarkScreen::pasteConfirmed()
+{
+    parseIntoTable(pasteDialog()->text());
+    m_marks = initialMarks(table());
+    refresh();
+}
+
+void MarkScreen::refresh()
+{
+    LookupTableModel::Column mark{kMarkColumn.toString(), {}};
+    mark.checked = [this](qsizetype row) { return m_marks[size_t(row)]; };
+    mark.setChecked = [this](qsizetype row, bool checked) { setMark(row, checked); };
+    showRows(pastedColumnsWith(std::move(mark)), filterRowsByKey(table(), query()));
+}
+
+void MarkScreen::setMark(qsizetype row, bool marked)
+{
+    if (row < 0 || size_t(row) >= m_marks.size())
+        return;
+    m_marks[size_t(row)] = marked;
+    model()->refreshCells();
+    if (m_feedback->isChecked()) {
+        services().messages->notify(MessageKind::Info, notificationTitle(table(), keyColumn(), row),
+                                    u"当前标记为："_s + (marked ? u"是"_s : u"否"_s));
+    }
+}
+
+void MarkScreen::exportTable()
+{
+    const Result<QByteArray> bytes = markExport(table(), m_marks);
+    if (!bytes) {
+        services().messages->error(u"导出失败："_s + bytes.error().message);
+        return;
+    }
+    exportResult(services(), *bytes, u"表格标记.xlsx"_s, {u"xlsx"_s, {u"xlsx"_s}});
+}
+
+} // namespace tolvane

@@ -1,0 +1,90 @@
+#include "ExcelSearchTools/screens/NoteScreen.h"
+
+#include "ExcelSearchTools/LookupExport.h"
+#include "ExcelSearchTools/LookupTools.h"
+#include "core/table/SearchKey.h"
+#include "core/widgets/PasteTableDialog.h"
+#include "frame/MessageService.h"
+#include "frame/SaveFile.h"
+#include "frame/Services.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextBlock>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+namespace {
+
+// A text box that is as tall as its lines.
+class GrowingTextBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QSize sizeHint() const override
+    {
+        const int lines = qMax(1, document()->blockCount());
+        return {200, fontMetrics().lineSpacing() * lines + 14};
+    }
+};
+
+} // namespace
+
+NoteScreen::NoteScreen(Services &services, QWidget *parent)
+    : LookupScreen(services, parent)
+{
+    setObjectName(u"note"_s);
+    auto *exportButton = new QPushButton(u"导出"_s, this);
+    exportButton->setObjectName(u"exportButton"_s);
+    addToolbarWidget(exportButton);
+    connect(exportButton, &QPushButton::clicked, this, &NoteScreen::exportTable);
+}
+
+void NoteScreen::pasteConfirmed()
+{
+    parseIntoTable(pasteDialog()->text());
+    m_notes = initialNotes(table());
+    refresh();
+}
+
+void NoteScreen::refresh()
+{
+    LookupTableModel::Column notes{kNoteColumn.toString(), {}};
+    notes.editor = [this](qsizetype row, QWidget *parent) { return makeBox(row, parent); };
+    showRows(pastedColumnsWith(std::move(notes)), filterRowsByKey(table(), query()));
+}
+
+QWidget *NoteScreen::makeBox(qsizetype row, QWidget *parent)
+{
+    auto *box = new GrowingTextBox(parent);
+    box->setObjectName(u"noteBox"_s);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setPlainText(m_notes[size_t(row)].value_or(QString()));
+    connect(box, &QPlainTextEdit::textChanged, this, [this, box, row] {
+        setNote(row, box->toPlainText());
+        box->updateGeometry();
+        tableView()->resizeRowsToContents();
+    });
+    return box;
+}
+
+void NoteScreen::setNote(qsizetype row, const QString &note)
+{
+    if (row >= 0 && size_t(row) < m_notes.size())
+        m_notes[size_t(row)] = note;
+}
+
+void NoteScreen::exportTable()
+{
+    const Result<QByteArray> bytes = noteExport(table(), m_notes);
+    if (!bytes) {
+        services().messages->error(u"导出失败："_s + bytes.error().message);
+        return;
+    }
+    exportResult(services(), *bytes, u"表格备注.xlsx"_s, {u"xlsx"_s, {u"xlsx"_s}});
+}
+
+} // namespace tolvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <string_view>
+#include <vector>
+
+namespace tolvane {
+
+// A pull scanner over UTF-8 XML held in memory, for reading large parts without building a
+// tree. It checks that tags nest and close properly and reports anything else it does not
+// handle (a document type declaration, a malformed tag, an unexpected end) as an error, so
+// that a caller can hand such a part to a full parser instead.
+class XmlScanner {
+public:
+    // What next() found.
+    enum class Token { StartElement, EndElement, Text, End, Error };
+
+    // Scans the bytes [begin, end); they must stay alive while the scanner is used.
+    XmlScanner(const char *begin, const char *end) : m_pos(begin), m_end(end) {}
+
+    // The next token. A self-closing element gives a StartElement and then its EndElement.
+    Token next();
+
+    // The local name (without prefix) of the current start or end element.
+    std::string_view localName() const { return m_localName; }
+    // The raw value of an attribute of the current start element, looked up by local name;
+    // `found` tells whether it is there.
+    std::string_view attribute(std::string_view localName, bool *found = nullptr) const;
+    // The raw text of the current Text token (character data or a CDATA section).
+    std::string_view text() const { return m_text; }
+    // True when the current Text token is a CDATA section (its text is literal).
+    bool isCData() const { return m_cdata; }
+    // Number of open elements; a start element counts itself.
+    int depth() const { return int(m_open.size()); }
+
+private:
+    Token fail() { m_failed = true; return Token::Error; }
+    bool skipPast(std::string_view marker);
+
+    const char *m_pos;
+    const char *m_end;
+    bool m_failed = false;
+    bool m_pendingEnd = false;
+    bool m_rootSeen = false;
+    bool m_cdata = false;
+    std::string_view m_localName;
+    std::string_view m_text;
+    std::vector<std::string_view> m_open;  // qualified names of the open elements
+    std::vector<std::pair<std::string_view, std::string_view>> m_attributes;
+};
+
+// Appends raw XML character data to `out` as UTF-8: references to the predefined entities
+// and numeric character references are replaced, line ends are normalised to LF. False on
+// a malformed or unknown reference.
+bool appendXmlText(QByteArray &out, std::string_view raw);
+
+} // namespace tolvane

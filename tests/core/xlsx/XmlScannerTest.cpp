@@ -1,0 +1,92 @@
+#include "core/xlsx/XmlScanner.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace tolvane;
+
+namespace {
+
+// The tokens of a document as a short trace: <name a=v>, </name>, "text", [cdata], or ERROR.
+std::string trace(const std::string &xml)
+{
+    XmlScanner scan(xml.data(), xml.data() + xml.size());
+    std::string out;
+    for (;;) {
+        switch (scan.next()) {
+        case XmlScanner::Token::StartElement: {
+            out += '<' + std::string(scan.localName());
+            bool found = false;
+            const std::string_view r = scan.attribute("r", &found);
+            if (found)
+                out += " r=" + std::string(r);
+            out += '>';
+            break;
+        }
+        case XmlScanner::Token::EndElement:
+            out += "</" + std::string(scan.localName()) + '>';
+            break;
+        case XmlScanner::Token::Text:
+            out += scan.isCData() ? '[' + std::string(scan.text()) + ']' : '"' + std::string(scan.text()) + '"';
+            break;
+        case XmlScanner::Token::End:
+            return out;
+        case XmlScanner::Token::Error:
+            return out + "ERROR";
+        }
+    }
+}
+
+} // namespace
+
+TEST(XmlScanner, TokensOfWellFormedDocuments)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<?xml version=\"1.0\"?>\n<a><b r='1'/>x<!-- c --><x:c  r = \"A1\" s=\"2\" >y</x:c></a>\n",
+         "<a><b r=1></b>\"x\"<c r=A1>\"y\"</c></a>"},
+        {"<a><![CDATA[<not a tag> & ]]></a>", "<a>[<not a tag> & ]</a>"},
+        {"<a r=\"x>y\"/>", "<a r=x>y></a>"},
+        {"<a/>", "<a></a>"},
+    };
+    for (const auto &[xml, expected] : cases)
+        EXPECT_EQ(trace(xml), expected) << xml;
+}
+
+TEST(XmlScanner, RefusesWhatItDoesNotRead)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "ERROR"},
+        {"<a><b></a>", "<a><b>ERROR"},
+        {"<a><b>", "<a><b>ERROR"},
+        {"<a></a><b/>", "<a></a>ERROR"},
+        {"text<a/>", "ERROR"},
+        {"<a></a>tail", "<a></a>ERROR"},
+        {"<a r=1/>", "ERROR"},
+        {"<a r=\"1\"s=\"2\"/>", "ERROR"},
+        {"<a r=\"<\"/>", "ERROR"},
+        {"<a><!-- open", "<a>ERROR"},
+        {"<a><![CDATA[open</a>", "<a>ERROR"},
+        {"", "ERROR"},
+        {"\xEF\xBB\xBF<a/>", "ERROR"},
+    };
+    for (const auto &[xml, expected] : cases)
+        EXPECT_EQ(trace(xml), expected) << xml;
+}
+
+TEST(XmlScanner, CharacterDataIsDecoded)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a &lt;b&gt; &amp; &quot;c&quot; &apos;d&apos;", "a <b> & \"c\" 'd'"},
+        {"&#20013;&#x6587;&#x1F600;", "中文\xF0\x9F\x98\x80"},
+        {"line\r\nbreak\rend", "line\nbreak\nend"},
+    };
+    for (const auto &[raw, expected] : cases) {
+        QByteArray out;
+        ASSERT_TRUE(appendXmlText(out, raw)) << raw;
+        EXPECT_EQ(out.toStdString(), expected) << raw;
+    }
+    for (const char *bad : {"&nbsp;", "&#xD800;", "&#0;", "&#x110000;", "a & b", "&#12a;"}) {
+        QByteArray out;
+        EXPECT_FALSE(appendXmlText(out, bad)) << bad;
+    }
+}
