@@ -46,7 +46,11 @@ QList<QStringList> exportAndRead(TestHost &host, LookupScreen &screen, const QSt
 {
     const QString path = host.resourceDir.filePath(fileName);
     host.dialogs.saveAnswers.enqueue(path);
+    const qsizetype toastsBefore = host.messages.toasts().size();
     QTest::mouseClick(screen.findChild<QPushButton *>(u"exportButton"_s), Qt::LeftButton);
+    // The workbook is built on a worker; the save dialog follows when it is done.
+    if (!QTest::qWaitFor([&] { return host.messages.toasts().size() > toastsBefore; }, 10000))
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -190,6 +194,7 @@ private Q_SLOTS:
         paste(screen, u"姓名\n甲"_s);
         host.dialogs.saveAnswers.enqueue(host.resourceDir.filePath(u"missing/folder/x.xlsx"_s));
         QTest::mouseClick(screen.findChild<QPushButton *>(u"exportButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(!host.messages.toasts().isEmpty());
         QVERIFY(host.toastTexts().last().startsWith(u"导出失败："_s));
     }
 };

@@ -5,7 +5,6 @@
 #include "core/table/SearchKey.h"
 #include "core/widgets/PasteTableDialog.h"
 #include "frame/MessageService.h"
-#include "frame/SaveFile.h"
 #include "frame/Services.h"
 
 #include <QCheckBox>
@@ -19,14 +18,13 @@ MarkScreen::MarkScreen(Services &services, QWidget *parent)
     : LookupScreen(services, parent)
 {
     setObjectName(u"mark"_s);
-    m_export = new QPushButton(u"导出"_s, this);
-    m_export->setObjectName(u"exportButton"_s);
-    addToolbarWidget(m_export);
+    m_export = addExportButton(
+        [this] { return ExportJob([table = table(), marks = m_marks] { return markExport(table, marks); }); },
+        u"表格标记.xlsx"_s);
     m_feedback = new QCheckBox(u"标记变动反馈"_s, this);
     m_feedback->setObjectName(u"feedbackCheck"_s);
     m_feedback->setProperty("large", true);
     addToolbarWidget(m_feedback);
-    connect(m_export, &QPushButton::clicked, this, &MarkScreen::exportTable);
 }
 
 void MarkScreen::pasteConfirmed()
@@ -56,14 +54,5 @@ void MarkScreen::setMark(qsizetype row, bool marked)
     }
 }
 
-void MarkScreen::exportTable()
-{
-    const Result<QByteArray> bytes = markExport(table(), m_marks);
-    if (!bytes) {
-        services().messages->error(u"导出失败："_s + bytes.error().message);
-        return;
-    }
-    exportResult(services(), *bytes, u"表格标记.xlsx"_s, {u"xlsx"_s, {u"xlsx"_s}});
-}
 
 } // namespace tolvane

@@ -25,7 +25,6 @@ protected:
     void refresh() override;
 
 private:
-    void exportTable();
     std::vector<bool> m_marks;
     QCheckBox *m_feedback;
     QPushButton *m_export;

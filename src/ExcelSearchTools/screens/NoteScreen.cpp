@@ -5,7 +5,6 @@
 #include "core/table/SearchKey.h"
 #include "core/widgets/PasteTableDialog.h"
 #include "frame/MessageService.h"
-#include "frame/SaveFile.h"
 #include "frame/Services.h"
 
 #include <QPlainTextEdit>
@@ -36,10 +35,9 @@ NoteScreen::NoteScreen(Services &services, QWidget *parent)
     : LookupScreen(services, parent)
 {
     setObjectName(u"note"_s);
-    auto *exportButton = new QPushButton(u"导出"_s, this);
-    exportButton->setObjectName(u"exportButton"_s);
-    addToolbarWidget(exportButton);
-    connect(exportButton, &QPushButton::clicked, this, &NoteScreen::exportTable);
+    addExportButton(
+        [this] { return ExportJob([table = table(), notes = m_notes] { return noteExport(table, notes); }); },
+        u"表格备注.xlsx"_s);
 }
 
 void NoteScreen::pasteConfirmed()
@@ -77,14 +75,5 @@ void NoteScreen::setNote(qsizetype row, const QString &note)
         m_notes[size_t(row)] = note;
 }
 
-void NoteScreen::exportTable()
-{
-    const Result<QByteArray> bytes = noteExport(table(), m_notes);
-    if (!bytes) {
-        services().messages->error(u"导出失败："_s + bytes.error().message);
-        return;
-    }
-    exportResult(services(), *bytes, u"表格备注.xlsx"_s, {u"xlsx"_s, {u"xlsx"_s}});
-}
 
 } // namespace tolvane

@@ -23,7 +23,6 @@ protected:
 
 private:
     QWidget *makeBox(qsizetype row, QWidget *parent);
-    void exportTable();
     std::vector<std::optional<QString>> m_notes;
 };
 

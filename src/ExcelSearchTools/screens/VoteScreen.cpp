@@ -6,7 +6,6 @@
 #include "core/text/JsNumber.h"
 #include "core/widgets/PasteTableDialog.h"
 #include "frame/MessageService.h"
-#include "frame/SaveFile.h"
 #include "frame/Services.h"
 
 #include <QCheckBox>
@@ -34,9 +33,9 @@ VoteScreen::VoteScreen(Services &services, QWidget *parent)
     : LookupScreen(services, parent)
 {
     setObjectName(u"vote"_s);
-    auto *exportButton = new QPushButton(u"导出"_s, this);
-    exportButton->setObjectName(u"exportButton"_s);
-    addToolbarWidget(exportButton);
+    addExportButton(
+        [this] { return ExportJob([table = table(), votes = m_votes] { return voteExport(table, votes); }); },
+        u"投票统计.xlsx"_s);
 
     auto *allBox = new QWidget(this);
     auto *allLayout = new QHBoxLayout(allBox);
@@ -61,7 +60,6 @@ VoteScreen::VoteScreen(Services &services, QWidget *parent)
     m_feedback->setProperty("large", true);
     addToolbarWidget(m_feedback);
 
-    connect(exportButton, &QPushButton::clicked, this, &VoteScreen::exportTable);
     connect(allMinus, &QPushButton::clicked, this, [this] { voteAll(-1); });
     connect(allPlus, &QPushButton::clicked, this, [this] { voteAll(1); });
 }
@@ -155,14 +153,5 @@ void VoteScreen::voteAll(int delta)
         services().messages->notify(MessageKind::Info, u"投票已全部"_s + (delta > 0 ? u"加1"_s : u"减1"_s), QString());
 }
 
-void VoteScreen::exportTable()
-{
-    const Result<QByteArray> bytes = voteExport(table(), m_votes);
-    if (!bytes) {
-        services().messages->error(u"导出失败："_s + bytes.error().message);
-        return;
-    }
-    exportResult(services(), *bytes, u"投票统计.xlsx"_s, {u"xlsx"_s, {u"xlsx"_s}});
-}
 
 } // namespace tolvane

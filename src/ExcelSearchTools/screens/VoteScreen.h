@@ -32,7 +32,6 @@ protected:
 
 private:
     QWidget *makeField(qsizetype row, QWidget *parent);
-    void exportTable();
     std::vector<std::optional<double>> m_votes;
     QCheckBox *m_feedback;
 };

@@ -7,7 +7,13 @@
 #include "core/widgets/PasteTableDialog.h"
 #include "core/widgets/SuggestBox.h"
 
+#include "frame/MessageService.h"
+#include "frame/SaveFile.h"
+#include "frame/Services.h"
+
 #include <QEvent>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +101,29 @@ void LookupScreen::addToolbarWidget(QWidget *widget)
 {
     widget->setParent(m_pasteButton->parentWidget());
     m_toolbar->addWidget(widget);
+}
+
+QPushButton *LookupScreen::addExportButton(std::function<ExportJob()> makeJob, const QString &defaultName)
+{
+    auto *button = new QPushButton(u"导出"_s, this);
+    button->setObjectName(u"exportButton"_s);
+    addToolbarWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, button, makeJob, defaultName] {
+        button->setEnabled(false);
+        auto *watcher = new QFutureWatcher<Result<QByteArray>>(this);
+        connect(watcher, &QFutureWatcher<Result<QByteArray>>::finished, this, [this, watcher, button, defaultName] {
+            watcher->deleteLater();
+            button->setEnabled(true);
+            const Result<QByteArray> bytes = watcher->result();
+            if (!bytes) {
+                m_services.messages->error(u"导出失败："_s + bytes.error().message);
+                return;
+            }
+            exportResult(m_services, *bytes, defaultName, {u"xlsx"_s, {u"xlsx"_s}});
+        });
+        watcher->setFuture(QtConcurrent::run(makeJob()));
+    });
+    return button;
 }
 
 QString LookupScreen::query() const

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/table/PastedTable.h"
+#include "core/text/Error.h"
 #include "core/widgets/LookupTableModel.h"
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -29,6 +31,12 @@ public:
 
     // Adds one of the tool's own controls to the end of the toolbar.
     void addToolbarWidget(QWidget *widget);
+
+    // Builds an export's bytes on a worker; it must own copies of what it reads.
+    using ExportJob = std::function<Result<QByteArray>()>;
+    // Adds the button "导出": a click runs the job from `makeJob` on a worker (the button
+    // waits meanwhile), then offers the bytes in the save dialog under `defaultName`.
+    QPushButton *addExportButton(std::function<ExportJob()> makeJob, const QString &defaultName);
 
     // The current table and the key column in effect.
     PastedTable &table() { return m_table; }

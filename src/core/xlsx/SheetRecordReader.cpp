@@ -29,15 +29,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool allSpace(std::string_view s)
-{
-    for (char c : s) {
-        if (!isSpace(c))
-            return false;
-    }
-    return true;
-}
-
 bool truthy(std::string_view v)
 {
     return v == "1" || v == "true" || v == "on";
@@ -160,13 +151,10 @@ public:
     }
     // True when the element was met (even empty).
     bool present() const { return m_present; }
-    // The text; white space alone counts as no text, as in the model's reader.
+    // The text, white space kept (a cell of spaces holds those spaces), as in the model's reader.
     std::string_view view()
     {
-        std::string_view v = m_pieces == 1 && m_buffer.isEmpty() ? m_single : std::string_view(m_buffer.constData(), size_t(m_buffer.size()));
-        if (!m_cdata && allSpace(v))
-            return {};
-        return v;
+        return m_pieces == 1 && m_buffer.isEmpty() ? m_single : std::string_view(m_buffer.constData(), size_t(m_buffer.size()));
     }
     QByteArray bytes()
     {
