@@ -65,6 +65,7 @@ XmlScanner::Token XmlScanner::next()
         return Token::EndElement;
     }
     while (m_pos < m_end) {
+        m_tokenBegin = m_pos;
         if (*m_pos != '<') {
             const char *start = m_pos;
             const void *lt = std::memchr(m_pos, '<', size_t(m_end - m_pos));

@@ -32,6 +32,11 @@ public:
     bool isCData() const { return m_cdata; }
     // Number of open elements; a start element counts itself.
     int depth() const { return int(m_open.size()); }
+    // Where the current token starts in the scanned bytes (the '<' of a tag).
+    const char *tokenBegin() const { return m_tokenBegin; }
+    // Where scanning resumes: just past the current token (past "/>" for both tokens of a
+    // self-closing element).
+    const char *position() const { return m_pos; }
 
 private:
     Token fail() { m_failed = true; return Token::Error; }
@@ -39,6 +44,7 @@ private:
 
     const char *m_pos;
     const char *m_end;
+    const char *m_tokenBegin = nullptr;
     bool m_failed = false;
     bool m_pendingEnd = false;
     bool m_rootSeen = false;
