@@ -13,6 +13,7 @@
 #include <limits>
 #include <charconv>
 #include <cstring>
+#include <string>
 
 namespace tolvane {
 
@@ -333,6 +334,13 @@ qsizetype scanStart(const QByteArray &data)
         return -1;
     const QByteArray encoding = declaration.mid(q + 1, valueEnd - q - 1).toLower();
     return encoding == "utf-8" || encoding == "utf8" ? start : -1;
+}
+
+// True when `view` holds exactly `literal`.
+template <size_t N>
+inline bool equals(std::string_view view, const char (&literal)[N])
+{
+    return view.size() == N - 1 && std::memcmp(view.data(), literal, N - 1) == 0;
 }
 
 // True for an attribute value that holds no reference, so that its raw bytes are its value.
@@ -1286,7 +1294,8 @@ bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
     int cellColumn = 0, cellStyle = 0;
     quint32 vm = 0, cm = 0;
     std::string_view type;
-    QByteArray valueText;
+    std::string valueText;
+    QByteArray decoded;
     const char *formulaBegin = nullptr, *formulaEnd = nullptr, *inlineBegin = nullptr, *inlineEnd = nullptr;
     pugi::xml_document piece;
 
@@ -1300,20 +1309,29 @@ bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
             continue;
         const int depth = scan.depth();
         if (token == XmlScanner::Token::Text) {
-            if (inValue && depth == 5 && !appendText(valueText, scan.text(), scan.isCData()))
-                return giveUp();
+            if (inValue && depth == 5) {
+                const std::string_view raw = scan.text();
+                if (scan.isCData() || (raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos)) {
+                    valueText.append(raw);
+                } else {
+                    decoded.clear();
+                    if (!appendXmlText(decoded, raw))
+                        return giveUp();
+                    valueText.append(decoded.constData(), size_t(decoded.size()));
+                }
+            }
             continue;
         }
         const std::string_view name = scan.localName();
         if (token == XmlScanner::Token::StartElement) {
-            if (depth == 2 && name == "sheetData") {
+            if (depth == 2 && equals(name, "sheetData")) {
                 if (dataBegin)
                     return giveUp();  // a second sheetData: left to the tree reader
                 dataBegin = scan.tokenBegin();
                 inData = true;
             } else if (!inData || stopped) {
                 continue;
-            } else if (depth == 3 && name == "row") {
+            } else if (depth == 3 && equals(name, "row")) {
                 int number = rowNumber + 1;
                 bool found = false;
                 const std::string_view r = scan.attribute("r", &found);
@@ -1368,50 +1386,36 @@ bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
                 column = 0;
                 pending.clear();
                 ordered = true;
-            } else if (depth == 4 && row && name == "c") {
+            } else if (depth == 4 && row && equals(name, "c")) {
                 int col = column + 1;
-                bool found = false;
-                const std::string_view r = scan.attribute("r", &found);
-                if (found) {
-                    if (!plainValue(r))
-                        return giveUp();
-                    char ref[24];
-                    int rr = rowNumber, cc = col;
-                    if (r.size() < sizeof ref) {
-                        std::memcpy(ref, r.data(), r.size());
-                        ref[r.size()] = 0;
-                        if (parseRef(ref, rr, cc))
-                            col = cc;
-                    }
-                }
                 cellStyle = 0;
                 vm = cm = 0;
-                const std::string_view s = scan.attribute("s", &found);
-                if (found) {
-                    if (!plainValue(s))
+                type = {};
+                for (const auto &[an, av] : scan.attributes()) {
+                    if (an.size() > 2)
+                        continue;
+                    if (!plainValue(av))
                         return giveUp();
-                    if (!viewInt(s, cellStyle) || cellStyle < 0 || cellStyle >= styleCount)
-                        cellStyle = 0;
+                    if (equals(an, "r")) {
+                        char ref[24];
+                        int rr = rowNumber, cc = col;
+                        if (av.size() < sizeof ref) {
+                            std::memcpy(ref, av.data(), av.size());
+                            ref[av.size()] = 0;
+                            if (parseRef(ref, rr, cc))
+                                col = cc;
+                        }
+                    } else if (equals(an, "s")) {
+                        if (!viewInt(av, cellStyle) || cellStyle < 0 || cellStyle >= styleCount)
+                            cellStyle = 0;
+                    } else if (equals(an, "t")) {
+                        type = av;
+                    } else if (equals(an, "vm") || equals(an, "cm")) {
+                        int n = 0;
+                        viewInt(av, n);
+                        (equals(an, "vm") ? vm : cm) = quint32(n);
+                    }
                 }
-                type = scan.attribute("t");
-                const std::string_view vmText = scan.attribute("vm", &found);
-                if (found) {
-                    int n = 0;
-                    if (!plainValue(vmText))
-                        return giveUp();
-                    viewInt(vmText, n);
-                    vm = quint32(n);
-                }
-                const std::string_view cmText = scan.attribute("cm", &found);
-                if (found) {
-                    int n = 0;
-                    if (!plainValue(cmText))
-                        return giveUp();
-                    viewInt(cmText, n);
-                    cm = quint32(n);
-                }
-                if (!plainValue(type))
-                    return giveUp();
                 if (col < 1 || col > CellAddress::maxColumn)
                     continue;  // the cell is skipped (inCell stays false)
                 column = col;
@@ -1420,14 +1424,14 @@ bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
                 hasValue = false;
                 formulaBegin = formulaEnd = inlineBegin = inlineEnd = nullptr;
             } else if (depth == 5 && inCell) {
-                if (name == "v") {
+                if (equals(name, "v")) {
                     inValue = true;
                     hasValue = true;
                     valueText.clear();
-                } else if (name == "f") {
+                } else if (equals(name, "f")) {
                     formulaBegin = scan.tokenBegin();
                     formulaEnd = nullptr;
-                } else if (name == "is") {
+                } else if (equals(name, "is")) {
                     inlineBegin = scan.tokenBegin();
                     inlineEnd = nullptr;
                 }
@@ -1437,19 +1441,19 @@ bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
         // An end tag; depth counts the elements still open.
         if (!inData)
             continue;
-        if (depth == 1 && name == "sheetData") {
+        if (depth == 1 && equals(name, "sheetData")) {
             dataEnd = scan.position();
             inData = false;
         } else if (stopped) {
             continue;
         } else if (depth == 4 && inCell) {
-            if (name == "v")
+            if (equals(name, "v"))
                 inValue = false;
-            else if (name == "f" && formulaBegin)
+            else if (equals(name, "f") && formulaBegin)
                 formulaEnd = scan.position();
-            else if (name == "is" && inlineBegin)
+            else if (equals(name, "is") && inlineBegin)
                 inlineEnd = scan.position();
-        } else if (depth == 3 && inCell && name == "c") {
+        } else if (depth == 3 && inCell && equals(name, "c")) {
             inCell = false;
             inValue = false;
             pugi::xml_node inlineNode;
@@ -1458,7 +1462,7 @@ bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
                 if (!inlineNode)
                     return giveUp();
             }
-            CellValue value = cellValueOf(type, hasValue ? valueText.constData() : nullptr, cellStyle, inlineNode);
+            CellValue value = cellValueOf(type, hasValue ? valueText.c_str() : nullptr, cellStyle, inlineNode);
             if (formulaBegin && formulaEnd) {
                 const pugi::xml_node f = parsePiece(piece, formulaBegin, formulaEnd);
                 if (!f)
@@ -1468,7 +1472,7 @@ bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
             if (!pending.empty() && pending.back().column >= cellColumn)
                 ordered = false;
             pending.push_back(Cell{cellColumn, cellStyle, vm, cm, std::move(value)});
-        } else if (depth == 2 && row && name == "row") {
+        } else if (depth == 2 && row && equals(name, "row")) {
             if (row->cells.empty() && ordered) {
                 row->cells.reserve(pending.size());
                 std::move(pending.begin(), pending.end(), std::back_inserter(row->cells));

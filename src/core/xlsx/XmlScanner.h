@@ -26,6 +26,8 @@ public:
     // The raw value of an attribute of the current start element, looked up by local name;
     // `found` tells whether it is there.
     std::string_view attribute(std::string_view localName, bool *found = nullptr) const;
+    // All attributes of the current start element as (local name, raw value), in order.
+    const std::vector<std::pair<std::string_view, std::string_view>> &attributes() const { return m_attributes; }
     // The raw text of the current Text token (character data or a CDATA section).
     std::string_view text() const { return m_text; }
     // True when the current Text token is a CDATA section (its text is literal).
