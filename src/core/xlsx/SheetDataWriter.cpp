@@ -3,6 +3,7 @@
 #include "core/xlsx/XmlUtil.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace tolvane {
 
@@ -53,78 +54,108 @@ void SheetDataWriter::beginRow(int row, const Row *a)
     m_out += '>';
 }
 
-void SheetDataWriter::appendReference(int column)
+namespace {
+
+// The text of one cell, gathered on the stack and appended to the part in one piece.
+class CellText {
+public:
+    template <size_t N>
+    void put(const char (&literal)[N]) { put(literal, N - 1); }
+    void put(const char *s, size_t n)
+    {
+        std::memcpy(m_end, s, n);
+        m_end += n;
+    }
+    void put(const QByteArray &b) { put(b.constData(), size_t(b.size())); }
+    void putInt(qint64 v) { m_end = std::to_chars(m_end, m_end + 24, v).ptr; }
+    void putNumber(double v) { m_end = xml::writeNumber(m_end, v); }
+    void appendTo(QByteArray &out) const { out.append(m_buf, m_end - m_buf); }
+
+private:
+    // Reference (3 letters + 7 digits), style, type, metadata and a number fit with room to spare.
+    char m_buf[192];
+    char *m_end = m_buf;
+};
+
+} // namespace
+
+void SheetDataWriter::writeCell(int column, const CellValue &value, int style, quint32 vm, quint32 cm)
 {
+    CellText t;
+    t.put("<c r=\"");
     if (size_t(column) >= m_columnNames.size())
         m_columnNames.resize(size_t(column) + 1);
     QByteArray &name = m_columnNames[size_t(column)];
     if (name.isEmpty())
         name = CellAddress::columnName(column).toLatin1();
-    m_out += name;
-    m_out += m_rowText;
-}
-
-void SheetDataWriter::writeCell(int column, const CellValue &value, int style, quint32 vm, quint32 cm)
-{
-    m_out += "<c r=\"";
-    appendReference(column);
-    m_out += '"';
+    t.put(name.constData(), std::min<size_t>(size_t(name.size()), 8));
+    t.put(m_rowText.constData(), std::min<size_t>(size_t(m_rowText.size()), 12));
+    t.put("\"");
     if (style > 0) {
-        m_out += " s=\"";
-        appendInt(m_out, style);
-        m_out += '"';
+        t.put(" s=\"");
+        t.putInt(style);
+        t.put("\"");
     }
     auto attributes = [&](const char *type) {
         if (type) {
-            m_out += " t=\"";
-            m_out += type;
-            m_out += '"';
+            t.put(" t=\"");
+            t.put(type, std::strlen(type));
+            t.put("\"");
         }
         if (cm) {
-            m_out += " cm=\"";
-            appendInt(m_out, cm);
-            m_out += '"';
+            t.put(" cm=\"");
+            t.putInt(cm);
+            t.put("\"");
         }
         if (vm) {
-            m_out += " vm=\"";
-            appendInt(m_out, vm);
-            m_out += '"';
+            t.put(" vm=\"");
+            t.putInt(vm);
+            t.put("\"");
         }
     };
     auto cut = [](const QString &s) { return s.size() > maxTextLength ? s.left(maxTextLength) : s; };
     switch (value.kind()) {
     case CellValue::Kind::Empty:
         attributes(nullptr);
-        m_out += "/>";
+        t.put("/>");
+        t.appendTo(m_out);
         return;
     case CellValue::Kind::Number:
     case CellValue::Kind::Date:
         attributes(nullptr);
-        m_out += "><v>";
-        xml::appendNumber(m_out, value.numberValue());
-        m_out += "</v></c>";
+        t.put("><v>");
+        t.putNumber(value.numberValue());
+        t.put("</v></c>");
+        t.appendTo(m_out);
         return;
     case CellValue::Kind::Text:
     case CellValue::Kind::Link:
         attributes("s");
-        m_out += "><v>";
-        appendInt(m_out, m_strings.indexOf(cut(value.plainText())));
-        m_out += "</v></c>";
+        t.put("><v>");
+        t.putInt(m_strings.indexOf(cut(value.plainText())));
+        t.put("</v></c>");
+        t.appendTo(m_out);
         return;
     case CellValue::Kind::RichText:
         attributes("s");
-        m_out += "><v>";
-        appendInt(m_out, value.plainText().size() > maxTextLength ? m_strings.indexOf(cut(value.plainText()))
-                                                                  : m_strings.indexOf(value.runs()));
-        m_out += "</v></c>";
+        t.put("><v>");
+        t.putInt(value.plainText().size() > maxTextLength ? m_strings.indexOf(cut(value.plainText()))
+                                                          : m_strings.indexOf(value.runs()));
+        t.put("</v></c>");
+        t.appendTo(m_out);
         return;
     case CellValue::Kind::Boolean:
         attributes("b");
-        m_out += value.booleanValue() ? "><v>1</v></c>" : "><v>0</v></c>";
+        if (value.booleanValue())
+            t.put("><v>1</v></c>");
+        else
+            t.put("><v>0</v></c>");
+        t.appendTo(m_out);
         return;
     case CellValue::Kind::Error:
         attributes("e");
-        m_out += "><v>";
+        t.put("><v>");
+        t.appendTo(m_out);
         xml::appendEscaped(m_out, value.plainText());
         m_out += "</v></c>";
         return;
@@ -149,6 +180,7 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
         break;
     }
     attributes(type);
+    t.appendTo(m_out);
     m_out += "><f";
     switch (value.formulaShare()) {
     case FormulaShare::Shared:

@@ -26,7 +26,6 @@ public:
     static constexpr int maxTextLength = 32767;
 
 private:
-    void appendReference(int column);
     QByteArray &m_out;
     SharedStringTable &m_strings;
     int m_row = 0;

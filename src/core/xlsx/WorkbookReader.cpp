@@ -1,6 +1,7 @@
 #include "core/xlsx/WorkbookReader.h"
 
 #include "core/xlsx/PackagePaths.h"
+#include "core/xlsx/XmlScanner.h"
 #include "core/xlsx/XmlUtil.h"
 
 #include "core/xlsx/NumberFormat.h"
@@ -12,6 +13,7 @@
 #include <limits>
 #include <charconv>
 #include <cstring>
+#include <string>
 
 namespace tolvane {
 
@@ -268,6 +270,120 @@ CellValue parseStringItem(const pugi::xml_node &n)
         return CellValue::text(joined);
     }
     return CellValue::richText(std::move(runs));
+}
+
+// The cell value with the formula of an <f> element applied (the value becomes its cached result).
+CellValue withFormula(const pugi::xml_node &f, CellValue value)
+{
+    FormulaShare share = FormulaShare::None;
+    QString ref;
+    int si = -1;
+    QList<std::pair<QString, QString>> others;
+    for (pugi::xml_attribute a = f.first_attribute(); a; a = a.next_attribute()) {
+        const char *an = localName(a.name());
+        if (!std::strcmp(an, "t")) {
+            if (!std::strcmp(a.value(), "shared"))
+                share = FormulaShare::Shared;
+            else if (!std::strcmp(a.value(), "array"))
+                share = FormulaShare::Array;
+            else if (!std::strcmp(a.value(), "dataTable"))
+                share = FormulaShare::DataTable;
+        } else if (!std::strcmp(an, "ref")) {
+            ref = QString::fromUtf8(a.value());
+        } else if (!std::strcmp(an, "si")) {
+            si = intValue(a.value(), -1);
+        } else {
+            others.append({QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
+        }
+    }
+    if (share == FormulaShare::Shared && si < 0)
+        share = FormulaShare::None;
+    value = CellValue::sharedFormula(decodeText(f.child_value()), share, ref, si, value);
+    if (!others.isEmpty())
+        value = value.withFormulaAttributes(std::move(others));
+    return value;
+}
+
+// Where an XML scan of `data` may start (past a UTF-8 byte order mark), or -1 when the part
+// is not plain UTF-8 (another encoding is declared or used) and is left to the tree reader.
+qsizetype scanStart(const QByteArray &data)
+{
+    const qsizetype start = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (data.size() < start + 4)
+        return -1;
+    for (qsizetype i = start; i < start + 4; ++i) {
+        if (data[i] == 0 || uchar(data[i]) >= 0xFE)
+            return -1;  // UTF-16 or UTF-32
+    }
+    if (data.size() < start + 5 || std::memcmp(data.constData() + start, "<?xml", 5) != 0)
+        return start;
+    const qsizetype close = data.indexOf("?>", start);
+    if (close < 0)
+        return -1;
+    const QByteArray declaration = data.mid(start, close - start);
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return start;
+    qsizetype q = at + 8;
+    while (q < declaration.size() && declaration[q] != '"' && declaration[q] != '\'')
+        ++q;
+    if (q >= declaration.size())
+        return -1;
+    const qsizetype valueEnd = declaration.indexOf(declaration[q], q + 1);
+    if (valueEnd < 0)
+        return -1;
+    const QByteArray encoding = declaration.mid(q + 1, valueEnd - q - 1).toLower();
+    return encoding == "utf-8" || encoding == "utf8" ? start : -1;
+}
+
+// True when `view` holds exactly `literal`.
+template <size_t N>
+inline bool equals(std::string_view view, const char (&literal)[N])
+{
+    return view.size() == N - 1 && std::memcmp(view.data(), literal, N - 1) == 0;
+}
+
+// True for an attribute value that holds no reference, so that its raw bytes are its value.
+bool plainValue(std::string_view v)
+{
+    return v.find('&') == std::string_view::npos;
+}
+
+// An integer attribute value (leading spaces allowed, trailing text ignored).
+bool viewInt(std::string_view v, int &out)
+{
+    size_t i = 0;
+    while (i < v.size() && v[i] == ' ')
+        ++i;
+    int n = 0;
+    auto res = std::from_chars(v.data() + i, v.data() + v.size(), n);
+    if (res.ec != std::errc())
+        return false;
+    out = n;
+    return true;
+}
+
+bool viewTruthy(std::string_view v)
+{
+    return v == "1" || v == "true" || v == "on";
+}
+
+// Appends a text token as UTF-8 (references replaced); false on a malformed reference.
+bool appendText(QByteArray &out, std::string_view raw, bool cdata)
+{
+    if (!cdata)
+        return appendXmlText(out, raw);
+    out.append(raw.data(), qsizetype(raw.size()));
+    return true;
+}
+
+// Parses the bytes of one element on their own into `doc`; its element, or null.
+pugi::xml_node parsePiece(pugi::xml_document &doc, const char *begin, const char *end)
+{
+    const pugi::xml_parse_result result = doc.load_buffer(begin, size_t(end - begin),
+                                                          pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                                          pugi::encoding_utf8);
+    return result ? doc.document_element() : pugi::xml_node();
 }
 
 // Parses a cell reference quickly: column letters then row digits.
@@ -618,6 +734,8 @@ Result<void> WorkbookReader::readSharedStrings(const QString &partName)
     const ZipEntry *entry = m_zip.find(partName);
     if (!entry)
         return {};
+    if (streamSharedStrings(entry->data))
+        return {};
     pugi::xml_document doc;
     if (auto ok = xml::parse(doc, entry->data, partName); !ok)
         return ok;
@@ -939,6 +1057,9 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
         return fail(QStringLiteral("工作簿已损坏：工作表“%1”的内容缺失").arg(sheet.name()));
     // The sheet's bytes are parsed in place and freed with the document.
     QByteArray data = m_zip.take(partName);
+    // The sheet data is read by a streaming scan and cut out of the part, so that the tree
+    // holds only the settings; a part the scan cannot read goes whole to the tree reader.
+    const bool streamed = streamSheetData(sheet, data);
     pugi::xml_document doc;
     if (auto ok = xml::parseInPlace(doc, data, partName); !ok)
         return ok;
@@ -953,6 +1074,8 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
             continue;
         const char *name = localName(n.name());
         if (!std::strcmp(name, "sheetData")) {
+            if (streamed)
+                continue;
             if (auto ok = readSheetData(sheet, n); !ok)
                 return ok;
         } else if (!std::strcmp(name, "dimension")) {
@@ -1131,83 +1254,10 @@ Result<void> WorkbookReader::readSheetData(Worksheet &sheet, const pugi::xml_nod
                         isNode = k;
                 }
             }
-            CellValue value;
             const char *vtext = v ? v.child_value() : nullptr;
-            switch (type[0]) {
-            case 's':
-                if (type[1] == 0) {  // shared string
-                    if (vtext) {
-                        int index = intValue(vtext, -1);
-                        if (index >= 0 && size_t(index) < m_sharedStrings.size())
-                            value = m_sharedStrings[size_t(index)];
-                    }
-                } else if (vtext) {  // "str": a formula's text result
-                    value = CellValue::text(decodeText(vtext));
-                }
-                break;
-            case 'i':
-                if (isNode)
-                    value = parseStringItem(isNode);
-                else if (vtext)
-                    value = CellValue::text(decodeText(vtext));
-                break;
-            case 'b':
-                if (vtext)
-                    value = CellValue::boolean(truthy(vtext));
-                break;
-            case 'e':
-                if (vtext)
-                    value = CellValue::error(QString::fromUtf8(vtext).trimmed());
-                break;
-            case 'd':
-                if (vtext) {
-                    QString iso = QString::fromUtf8(vtext).trimmed();
-                    QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
-                    if (!dt.isValid()) {
-                        QTime t = QTime::fromString(iso, Qt::ISODateWithMs);
-                        if (t.isValid())
-                            value = CellValue::date(double(t.msecsSinceStartOfDay()) / 86400000.0);
-                    } else {
-                        value = CellValue::date(NumberFormat::toSerial(dt, m_workbook.date1904()));
-                    }
-                }
-                break;
-            default:
-                if (vtext && *vtext) {
-                    double number = doubleValue(vtext, std::numeric_limits<double>::quiet_NaN());
-                    if (number == number)
-                        value = styles.isDateFormat(style) ? CellValue::date(number) : CellValue::number(number);
-                }
-                break;
-            }
-            if (f) {
-                FormulaShare share = FormulaShare::None;
-                QString ref;
-                int si = -1;
-                QList<std::pair<QString, QString>> others;
-                for (pugi::xml_attribute a = f.first_attribute(); a; a = a.next_attribute()) {
-                    const char *an = localName(a.name());
-                    if (!std::strcmp(an, "t")) {
-                        if (!std::strcmp(a.value(), "shared"))
-                            share = FormulaShare::Shared;
-                        else if (!std::strcmp(a.value(), "array"))
-                            share = FormulaShare::Array;
-                        else if (!std::strcmp(a.value(), "dataTable"))
-                            share = FormulaShare::DataTable;
-                    } else if (!std::strcmp(an, "ref")) {
-                        ref = QString::fromUtf8(a.value());
-                    } else if (!std::strcmp(an, "si")) {
-                        si = intValue(a.value(), -1);
-                    } else {
-                        others.append({QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
-                    }
-                }
-                if (share == FormulaShare::Shared && si < 0)
-                    share = FormulaShare::None;
-                value = CellValue::sharedFormula(decodeText(f.child_value()), share, ref, si, value);
-                if (!others.isEmpty())
-                    value = value.withFormulaAttributes(std::move(others));
-            }
+            CellValue value = cellValueOf(type, vtext, style, isNode);
+            if (f)
+                value = withFormula(f, std::move(value));
             Cell &cell = row.at(col);
             cell.style = style;
             cell.valueMetadata = vm;
@@ -1217,6 +1267,347 @@ Result<void> WorkbookReader::readSheetData(Worksheet &sheet, const pugi::xml_nod
     }
     return {};
 }
+
+bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
+{
+    const qsizetype start = scanStart(data);
+    if (start < 0)
+        return false;
+    const char *const begin = data.constData();
+    const char *const end = begin + data.size();
+    XmlScanner scan(begin + start, end);
+    auto giveUp = [&sheet] {
+        sheet.m_rows.clear();
+        return false;
+    };
+    StyleTable &styles = m_workbook.styles();
+    const int styleCount = int(styles.cellFormats.size());
+    const char *dataBegin = nullptr, *dataEnd = nullptr;
+    bool inData = false, stopped = false;
+    int rowNumber = 0, column = 0;
+    Row *row = nullptr;
+    // Cells of the open row, moved into it in one piece when it closes.
+    std::vector<Cell> pending;
+    bool ordered = true;
+    // The open cell.
+    bool inCell = false, inValue = false, hasValue = false;
+    int cellColumn = 0, cellStyle = 0;
+    quint32 vm = 0, cm = 0;
+    std::string_view type;
+    std::string valueText;
+    QByteArray decoded;
+    const char *formulaBegin = nullptr, *formulaEnd = nullptr, *inlineBegin = nullptr, *inlineEnd = nullptr;
+    pugi::xml_document piece;
+
+    for (;;) {
+        const XmlScanner::Token token = scan.next();
+        if (token == XmlScanner::Token::Error)
+            return giveUp();
+        if (token == XmlScanner::Token::End)
+            break;
+        if (!inData && token != XmlScanner::Token::StartElement)
+            continue;
+        const int depth = scan.depth();
+        if (token == XmlScanner::Token::Text) {
+            if (inValue && depth == 5) {
+                const std::string_view raw = scan.text();
+                if (scan.isCData() || (raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos)) {
+                    valueText.append(raw);
+                } else {
+                    decoded.clear();
+                    if (!appendXmlText(decoded, raw))
+                        return giveUp();
+                    valueText.append(decoded.constData(), size_t(decoded.size()));
+                }
+            }
+            continue;
+        }
+        const std::string_view name = scan.localName();
+        if (token == XmlScanner::Token::StartElement) {
+            if (depth == 2 && equals(name, "sheetData")) {
+                if (dataBegin)
+                    return giveUp();  // a second sheetData: left to the tree reader
+                dataBegin = scan.tokenBegin();
+                inData = true;
+            } else if (!inData || stopped) {
+                continue;
+            } else if (depth == 3 && equals(name, "row")) {
+                int number = rowNumber + 1;
+                bool found = false;
+                const std::string_view r = scan.attribute("r", &found);
+                if (found) {
+                    int parsed = 0;
+                    if (!plainValue(r) || !viewInt(r, parsed))
+                        parsed = 0;
+                    if (parsed >= 1 && parsed <= CellAddress::maxRow)
+                        number = parsed;
+                }
+                if (number > CellAddress::maxRow) {
+                    stopped = true;
+                    continue;
+                }
+                rowNumber = number;
+                row = &sheet.rowAt(number);
+                bool customFormat = false;
+                for (const char *an : {"ht", "customHeight", "s", "customFormat", "hidden", "outlineLevel", "collapsed",
+                                       "thickTop", "thickBot"}) {
+                    bool present = false;
+                    const std::string_view v = scan.attribute(an, &present);
+                    if (!present)
+                        continue;
+                    if (!plainValue(v))
+                        return giveUp();
+                    const std::string_view key(an);
+                    if (key == "ht")
+                        row->height = doubleValue(QByteArray(v.data(), qsizetype(v.size())).constData());
+                    else if (key == "customHeight")
+                        row->customHeight = viewTruthy(v);
+                    else if (key == "s") {
+                        int s = 0;
+                        viewInt(v, s);
+                        row->style = std::clamp(s, 0, std::max(styleCount - 1, 0));
+                    } else if (key == "customFormat")
+                        customFormat = viewTruthy(v);
+                    else if (key == "hidden")
+                        row->hidden = viewTruthy(v);
+                    else if (key == "outlineLevel") {
+                        int level = 0;
+                        viewInt(v, level);
+                        row->outlineLevel = level;
+                    } else if (key == "collapsed")
+                        row->collapsed = viewTruthy(v);
+                    else if (key == "thickTop")
+                        row->thickTop = viewTruthy(v);
+                    else if (key == "thickBot")
+                        row->thickBottom = viewTruthy(v);
+                }
+                if (row->style && !customFormat)
+                    row->style.reset();
+                column = 0;
+                pending.clear();
+                ordered = true;
+            } else if (depth == 4 && row && equals(name, "c")) {
+                int col = column + 1;
+                cellStyle = 0;
+                vm = cm = 0;
+                type = {};
+                for (const auto &[an, av] : scan.attributes()) {
+                    if (an.size() > 2)
+                        continue;
+                    if (!plainValue(av))
+                        return giveUp();
+                    if (equals(an, "r")) {
+                        char ref[24];
+                        int rr = rowNumber, cc = col;
+                        if (av.size() < sizeof ref) {
+                            std::memcpy(ref, av.data(), av.size());
+                            ref[av.size()] = 0;
+                            if (parseRef(ref, rr, cc))
+                                col = cc;
+                        }
+                    } else if (equals(an, "s")) {
+                        if (!viewInt(av, cellStyle) || cellStyle < 0 || cellStyle >= styleCount)
+                            cellStyle = 0;
+                    } else if (equals(an, "t")) {
+                        type = av;
+                    } else if (equals(an, "vm") || equals(an, "cm")) {
+                        int n = 0;
+                        viewInt(av, n);
+                        (equals(an, "vm") ? vm : cm) = quint32(n);
+                    }
+                }
+                if (col < 1 || col > CellAddress::maxColumn)
+                    continue;  // the cell is skipped (inCell stays false)
+                column = col;
+                cellColumn = col;
+                inCell = true;
+                hasValue = false;
+                formulaBegin = formulaEnd = inlineBegin = inlineEnd = nullptr;
+            } else if (depth == 5 && inCell) {
+                if (equals(name, "v")) {
+                    inValue = true;
+                    hasValue = true;
+                    valueText.clear();
+                } else if (equals(name, "f")) {
+                    formulaBegin = scan.tokenBegin();
+                    formulaEnd = nullptr;
+                } else if (equals(name, "is")) {
+                    inlineBegin = scan.tokenBegin();
+                    inlineEnd = nullptr;
+                }
+            }
+            continue;
+        }
+        // An end tag; depth counts the elements still open.
+        if (!inData)
+            continue;
+        if (depth == 1 && equals(name, "sheetData")) {
+            dataEnd = scan.position();
+            inData = false;
+        } else if (stopped) {
+            continue;
+        } else if (depth == 4 && inCell) {
+            if (equals(name, "v"))
+                inValue = false;
+            else if (equals(name, "f") && formulaBegin)
+                formulaEnd = scan.position();
+            else if (equals(name, "is") && inlineBegin)
+                inlineEnd = scan.position();
+        } else if (depth == 3 && inCell && equals(name, "c")) {
+            inCell = false;
+            inValue = false;
+            pugi::xml_node inlineNode;
+            if (inlineBegin && inlineEnd) {
+                inlineNode = parsePiece(piece, inlineBegin, inlineEnd);
+                if (!inlineNode)
+                    return giveUp();
+            }
+            CellValue value = cellValueOf(type, hasValue ? valueText.c_str() : nullptr, cellStyle, inlineNode);
+            if (formulaBegin && formulaEnd) {
+                const pugi::xml_node f = parsePiece(piece, formulaBegin, formulaEnd);
+                if (!f)
+                    return giveUp();
+                value = withFormula(f, std::move(value));
+            }
+            if (!pending.empty() && pending.back().column >= cellColumn)
+                ordered = false;
+            pending.push_back(Cell{cellColumn, cellStyle, vm, cm, std::move(value)});
+        } else if (depth == 2 && row && equals(name, "row")) {
+            if (row->cells.empty() && ordered) {
+                row->cells.reserve(pending.size());
+                std::move(pending.begin(), pending.end(), std::back_inserter(row->cells));
+            } else {
+                for (Cell &c : pending)
+                    row->at(c.column) = std::move(c);
+            }
+            pending.clear();
+            row = nullptr;
+        }
+    }
+    if (dataBegin && dataEnd) {
+        // The rest of the part, without its sheet data, for the tree reader.
+        QByteArray rest;
+        rest.reserve(qsizetype((dataBegin - begin) + (end - dataEnd)));
+        rest.append(begin, qsizetype(dataBegin - begin));
+        rest.append(dataEnd, qsizetype(end - dataEnd));
+        data = std::move(rest);
+    }
+    return true;
+}
+
+bool WorkbookReader::streamSharedStrings(const QByteArray &data)
+{
+    const qsizetype start = scanStart(data);
+    if (start < 0)
+        return false;
+    XmlScanner scan(data.constData() + start, data.constData() + data.size());
+    pugi::xml_document piece;
+    const char *itemBegin = nullptr;
+    bool rich = false, inText = false;
+    QByteArray text;
+    QString plain;
+    std::vector<CellValue> strings;
+    for (;;) {
+        const XmlScanner::Token token = scan.next();
+        if (token == XmlScanner::Token::Error)
+            return false;
+        if (token == XmlScanner::Token::End)
+            break;
+        const int depth = scan.depth();
+        if (token == XmlScanner::Token::Text) {
+            if (inText && depth == 3 && !appendText(text, scan.text(), scan.isCData()))
+                return false;
+            continue;
+        }
+        const std::string_view name = scan.localName();
+        if (token == XmlScanner::Token::StartElement) {
+            if (depth == 2 && name == "si") {
+                itemBegin = scan.tokenBegin();
+                rich = false;
+                plain.clear();
+            } else if (depth == 3 && itemBegin) {
+                if (name == "t") {
+                    inText = true;
+                    text.clear();
+                } else if (name == "r") {
+                    rich = true;
+                }
+            }
+            continue;
+        }
+        if (depth == 2 && inText && name == "t") {
+            inText = false;
+            plain += decodeText(text.constData());
+        } else if (depth == 1 && itemBegin && name == "si") {
+            if (rich) {
+                const pugi::xml_node item = parsePiece(piece, itemBegin, scan.position());
+                if (!item)
+                    return false;
+                strings.push_back(parseStringItem(item));
+            } else {
+                strings.push_back(CellValue::text(plain));
+            }
+            itemBegin = nullptr;
+        }
+    }
+    m_sharedStrings = std::move(strings);
+    return true;
+}
+
+CellValue WorkbookReader::cellValueOf(std::string_view type, const char *vtext, int style, const pugi::xml_node &isNode) const
+{
+    const StyleTable &styles = m_workbook.styles();
+    CellValue value;
+    switch (type.empty() ? '\0' : type[0]) {
+    case 's':
+        if (type.size() == 1) {  // shared string
+            if (vtext) {
+                int index = intValue(vtext, -1);
+                if (index >= 0 && size_t(index) < m_sharedStrings.size())
+                    value = m_sharedStrings[size_t(index)];
+            }
+        } else if (vtext) {  // "str": a formula's text result
+            value = CellValue::text(decodeText(vtext));
+        }
+        break;
+    case 'i':
+        if (isNode)
+            value = parseStringItem(isNode);
+        else if (vtext)
+            value = CellValue::text(decodeText(vtext));
+        break;
+    case 'b':
+        if (vtext)
+            value = CellValue::boolean(truthy(vtext));
+        break;
+    case 'e':
+        if (vtext)
+            value = CellValue::error(QString::fromUtf8(vtext).trimmed());
+        break;
+    case 'd':
+        if (vtext) {
+            QString iso = QString::fromUtf8(vtext).trimmed();
+            QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+            if (!dt.isValid()) {
+                QTime t = QTime::fromString(iso, Qt::ISODateWithMs);
+                if (t.isValid())
+                    value = CellValue::date(double(t.msecsSinceStartOfDay()) / 86400000.0);
+            } else {
+                value = CellValue::date(NumberFormat::toSerial(dt, m_workbook.date1904()));
+            }
+        }
+        break;
+    default:
+        if (vtext && *vtext) {
+            double number = doubleValue(vtext, std::numeric_limits<double>::quiet_NaN());
+            if (number == number)
+                value = styles.isDateFormat(style) ? CellValue::date(number) : CellValue::number(number);
+        }
+        break;
+    }
+    return value;
+}
+
 
 Result<void> WorkbookReader::readDrawing(Worksheet &sheet, const QString &partName)
 {

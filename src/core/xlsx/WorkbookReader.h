@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <pugixml.hpp>
+#include <string_view>
 
 namespace tolvane {
 
@@ -30,6 +31,9 @@ private:
     Result<void> readSharedStrings(const QString &partName);
     Result<void> readSheet(Worksheet &sheet, const QString &partName);
     Result<void> readSheetData(Worksheet &sheet, const pugi::xml_node &sheetData);
+    bool streamSheetData(Worksheet &sheet, QByteArray &data);
+    bool streamSharedStrings(const QByteArray &data);
+    CellValue cellValueOf(std::string_view type, const char *vtext, int style, const pugi::xml_node &isNode) const;
     Result<void> readDrawing(Worksheet &sheet, const QString &partName);
     Result<void> readCellImages(const QString &partName);
     void readCoreProperties(const QString &partName);

@@ -1,5 +1,6 @@
 #include "core/xlsx/PackagePaths.h"
 #include "core/xlsx/SheetDataWriter.h"
+#include "core/zip/ZipWriter.h"
 #include "core/xlsx/Workbook.h"
 #include "core/xlsx/XmlUtil.h"
 #include "core/zip/ZipArchive.h"
@@ -374,7 +375,9 @@ QByteArray coreXml(const DocumentProperties &p)
 // Assigns part names and collects the parts of a package being written.
 class PackageBuilder {
 public:
-    QList<ZipEntry> entries;
+    explicit PackageBuilder(int level) : zip(level) {}
+    ZipWriter zip;            // parts are compressed as they are added
+    std::optional<Error> failure;  // the first error of the zip writer
     QSet<QString> usedNames;  // lower-case
     QList<std::pair<QString, QString>> overrides;
     QHash<QString, QString> defaults;
@@ -387,7 +390,24 @@ public:
         usedNames.insert(name.toLower());
         if (!contentType.isEmpty())
             overrides.append({u'/' + name, contentType});
-        entries.append(ZipEntry{name, std::move(bytes), compressed && compress});
+        keep(zip.add(name, bytes, compressed && compress));
+    }
+
+    // Starts a part whose bytes come in pieces (write, then close).
+    void open(const QString &name, const QString &contentType)
+    {
+        usedNames.insert(name.toLower());
+        if (!contentType.isEmpty())
+            overrides.append({u'/' + name, contentType});
+        keep(zip.open(name, compressed));
+    }
+    void write(QByteArrayView bytes) { keep(zip.write(bytes)); }
+    void close() { keep(zip.close()); }
+
+    void keep(const Result<void> &result)
+    {
+        if (!result && !failure)
+            failure = result.error();
     }
 
     QString freeName(const QString &wanted)
@@ -504,7 +524,7 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
     if (sheets.isEmpty())
         return fail(QStringLiteral("工作簿中至少要有一张工作表"));
 
-    PackageBuilder pkg;
+    PackageBuilder pkg(options.level);
     pkg.workbook = &workbook;
     pkg.compressed = options.compressed;
 
@@ -616,11 +636,15 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
             return worksheetRank(a.name) < worksheetRank(b.name);
         });
 
+        // The part goes to the zip writer in pieces of about `flushSize` bytes, so that a
+        // large sheet is never held whole.
+        constexpr qsizetype flushSize = 1 << 20;
         QByteArray out;
         qsizetype estimate = 0;
         for (const auto &[n, row] : sheet->rows())
             estimate += 32 + qsizetype(row.cells.size()) * 48;
-        out.reserve(estimate + 4096);
+        out.reserve(std::min(estimate + 4096, flushSize + (64 << 10)));
+        pkg.open(partName, QString::fromLatin1(ctWorksheet));
         out += xmlHeader;
         out += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
@@ -723,6 +747,10 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
             for (const Cell &cell : row.cells)
                 data.writeCell(cell.column, cell.value, safeStyle(cell.style), cell.valueMetadata, cell.cellMetadata);
             data.endRow();
+            if (out.size() >= flushSize) {
+                pkg.write(out);
+                out.resize(0);
+            }
         }
         out += "</sheetData>";
         writeFragments(rankData + 1, rankMerge);
@@ -734,7 +762,8 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
         }
         writeFragments(rankMerge + 1, 1000);
         out += "</worksheet>";
-        pkg.add(partName, std::move(out), QString::fromLatin1(ctWorksheet));
+        pkg.write(out);
+        pkg.close();
         if (!sheetRels.isEmpty())
             pkg.add(package::relsPathOf(partName), relsXml(sheetRels), QString());
     }
@@ -869,7 +898,7 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
         const QString e = m.extension.toLower();
         bool alreadyCompressed = e == u"png" || e == u"jpeg" || e == u"jpg" || e == u"gif" || e == u"webp";
         pkg.usedNames.insert(pkg.mediaName(int(i)).toLower());
-        pkg.entries.append(ZipEntry{pkg.mediaName(int(i)), m.bytes, options.compressed && !alreadyCompressed});
+        pkg.keep(pkg.zip.add(pkg.mediaName(int(i)), m.bytes, options.compressed && !alreadyCompressed));
         if (!pkg.defaults.contains(e))
             pkg.defaults.insert(e, mediaContentType(e));
     }
@@ -932,9 +961,11 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
             ct += "/>";
         }
         ct += "</Types>";
-        pkg.entries.prepend(ZipEntry{QStringLiteral("[Content_Types].xml"), ct, options.compressed});
+        pkg.keep(pkg.zip.prepend(QStringLiteral("[Content_Types].xml"), ct, options.compressed));
     }
-    return ZipArchive::write(pkg.entries, options.level);
+    if (pkg.failure)
+        return std::unexpected(*pkg.failure);
+    return pkg.zip.finish();
 }
 
 } // namespace tolvane

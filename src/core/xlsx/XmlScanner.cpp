@@ -1,5 +1,6 @@
 #include "core/xlsx/XmlScanner.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -12,9 +13,16 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool isNameEnd(char c)
+constexpr auto nameEndTable = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '/', '>', '='})
+        t[c] = true;
+    return t;
+}();
+
+inline bool isNameEnd(char c)
 {
-    return isSpace(c) || c == '/' || c == '>' || c == '=';
+    return nameEndTable[static_cast<unsigned char>(c)];
 }
 
 std::string_view localOf(std::string_view qualified)
@@ -65,6 +73,7 @@ XmlScanner::Token XmlScanner::next()
         return Token::EndElement;
     }
     while (m_pos < m_end) {
+        m_tokenBegin = m_pos;
         if (*m_pos != '<') {
             const char *start = m_pos;
             const void *lt = std::memchr(m_pos, '<', size_t(m_end - m_pos));
@@ -194,7 +203,7 @@ XmlScanner::Token XmlScanner::next()
 std::string_view XmlScanner::attribute(std::string_view localName, bool *found) const
 {
     for (const auto &[name, value] : m_attributes) {
-        if (name == localName) {
+        if (name.size() == localName.size() && std::memcmp(name.data(), localName.data(), name.size()) == 0) {
             if (found)
                 *found = true;
             return value;

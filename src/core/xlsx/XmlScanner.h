@@ -26,12 +26,19 @@ public:
     // The raw value of an attribute of the current start element, looked up by local name;
     // `found` tells whether it is there.
     std::string_view attribute(std::string_view localName, bool *found = nullptr) const;
+    // All attributes of the current start element as (local name, raw value), in order.
+    const std::vector<std::pair<std::string_view, std::string_view>> &attributes() const { return m_attributes; }
     // The raw text of the current Text token (character data or a CDATA section).
     std::string_view text() const { return m_text; }
     // True when the current Text token is a CDATA section (its text is literal).
     bool isCData() const { return m_cdata; }
     // Number of open elements; a start element counts itself.
     int depth() const { return int(m_open.size()); }
+    // Where the current token starts in the scanned bytes (the '<' of a tag).
+    const char *tokenBegin() const { return m_tokenBegin; }
+    // Where scanning resumes: just past the current token (past "/>" for both tokens of a
+    // self-closing element).
+    const char *position() const { return m_pos; }
 
 private:
     Token fail() { m_failed = true; return Token::Error; }
@@ -39,6 +46,7 @@ private:
 
     const char *m_pos;
     const char *m_end;
+    const char *m_tokenBegin = nullptr;
     bool m_failed = false;
     bool m_pendingEnd = false;
     bool m_rootSeen = false;

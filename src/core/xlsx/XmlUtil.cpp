@@ -129,21 +129,22 @@ void appendEscaped(QByteArray &out, const QByteArray &utf8)
     appendEscapedBytes(out, utf8.constData(), utf8.size());
 }
 
-void appendNumber(QByteArray &out, double value)
+char *writeNumber(char *out, double value)
 {
     if (!std::isfinite(value)) {
-        out.append('0');
-        return;
+        *out = '0';
+        return out + 1;
     }
-    char buf[32];
     // Whole numbers are written without exponent ("1000000", not "1e+06").
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
-        out.append(buf, res.ptr - buf);
-        return;
-    }
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, res.ptr - buf);
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return std::to_chars(out, out + 32, static_cast<long long>(value)).ptr;
+    return std::to_chars(out, out + 32, value).ptr;
+}
+
+void appendNumber(QByteArray &out, double value)
+{
+    char buf[32];
+    out.append(buf, writeNumber(buf, value) - buf);
 }
 
 } // namespace tolvane::xml

@@ -45,5 +45,7 @@ void appendEscaped(QByteArray &out, const QString &text);
 void appendEscaped(QByteArray &out, const QByteArray &utf8);
 // Appends a number in the shortest form that reads back to the same double.
 void appendNumber(QByteArray &out, double value);
+// Writes the same form at `out` (room for 32 characters needed); returns the end.
+char *writeNumber(char *out, double value);
 
 } // namespace tolvane::xml

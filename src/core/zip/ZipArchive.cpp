@@ -1,5 +1,7 @@
 #include "core/zip/ZipArchive.h"
 
+#include "core/zip/ZipWriter.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -120,65 +122,12 @@ Result<ZipArchive> ZipArchive::read(const QByteArray &bytes, const ZipLimits &li
 
 Result<QByteArray> ZipArchive::write(const QList<ZipEntry> &entries, int level)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!buffer) {
-        zip_error_fini(&error);
-        return fail(QStringLiteral("无法创建压缩包"));
-    }
-    zip_source_keep(buffer);
-    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    if (!archive) {
-        zip_source_free(buffer);
-        zip_source_free(buffer);
-        zip_error_fini(&error);
-        return fail(QStringLiteral("无法创建压缩包"));
-    }
-    zip_error_fini(&error);
-
-    auto abandon = [&](const QString &message) -> Result<QByteArray> {
-        zip_discard(archive);
-        zip_source_free(buffer);
-        return fail(message);
-    };
-    const zip_uint32_t deflateLevel = zip_uint32_t(std::clamp(level, 1, 9));
+    ZipWriter writer(level);
     for (const ZipEntry &entry : entries) {
-        QByteArray name = entry.name.toUtf8();
-        if (name.isEmpty())
-            return abandon(QStringLiteral("压缩包内的文件名不能为空"));
-        zip_source_t *data = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
-        if (!data)
-            return abandon(QStringLiteral("无法写入压缩包：%1").arg(entry.name));
-        zip_int64_t index = zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (index < 0) {
-            zip_source_free(data);
-            return abandon(QStringLiteral("无法写入压缩包：%1").arg(entry.name));
-        }
-        if (entry.compressed)
-            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, deflateLevel);
-        else
-            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
-        // A fixed time keeps equal inputs giving equal archives.
-        zip_file_set_dostime(archive, zip_uint64_t(index), 0, (1 << 5) | 1 | ((2020 - 1980) << 9), 0);
+        if (auto ok = writer.add(entry.name, entry.data, entry.compressed); !ok)
+            return std::unexpected(ok.error());
     }
-    if (zip_close(archive) != 0)
-        return abandon(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(zip_strerror(archive))));
-
-    QByteArray out;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(buffer, &st) != 0 || zip_source_open(buffer) != 0) {
-        zip_source_free(buffer);
-        return fail(QStringLiteral("无法写入压缩包"));
-    }
-    out.resize(qsizetype(st.size));
-    zip_int64_t n = zip_source_read(buffer, out.data(), st.size);
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    if (n != zip_int64_t(st.size))
-        return fail(QStringLiteral("无法写入压缩包"));
-    return out;
+    return writer.finish();
 }
 
 const ZipEntry *ZipArchive::find(const QString &name) const

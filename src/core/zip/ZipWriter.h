@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/text/Error.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace tolvane {
+
+// Builds a zip archive in memory, entry by entry. Each entry is deflated (or stored) as its
+// bytes arrive, so that only compressed data is held until finish() lays out the archive.
+// Names are written as UTF-8 with the UTF-8 flag; ZIP64 records are used when sizes, offsets
+// or the entry count need them. Entries carry a fixed time, so equal inputs give equal archives.
+class ZipWriter {
+public:
+    // A writer whose deflated entries use `level` (1-9).
+    explicit ZipWriter(int level = 6);
+    ~ZipWriter();
+    ZipWriter(const ZipWriter &) = delete;
+    ZipWriter &operator=(const ZipWriter &) = delete;
+
+    // Adds a whole entry at the end (replacing one of the same name), deflated or stored.
+    Result<void> add(const QString &name, QByteArrayView data, bool compressed);
+    // Adds a whole entry at the front of the archive.
+    Result<void> prepend(const QString &name, QByteArrayView data, bool compressed);
+    // Starts an entry at the end whose bytes come in pieces through write(), until close().
+    Result<void> open(const QString &name, bool compressed);
+    // Appends bytes to the open entry.
+    Result<void> write(QByteArrayView data);
+    // Ends the open entry.
+    Result<void> close();
+    // The archive; the writer is empty afterwards.
+    Result<QByteArray> finish();
+
+private:
+    struct Entry;
+    struct Stream;
+    Result<void> start(const QString &name, bool compressed, bool atFront);
+    int m_level;
+    std::vector<Entry> m_entries;
+    QSet<QByteArray> m_names;
+    std::unique_ptr<Stream> m_open;
+    bool m_openAtFront = false;
+};
+
+} // namespace tolvane
