@@ -1,6 +1,6 @@
 // The two converters driven as a user would: put data in through the input dialog, read the
 // result box, copy, change the split, export through the save dialog, and read the toasts.
-#include "DataConverter/screens/ConverterInputDialog.h"
+#include "core/widgets/PasteTableDialog.h"
 #include "DataConverter/screens/ExcelToJSON.h"
 #include "DataConverter/screens/JSONToExcel.h"
 #include "core/widgets/ResultPreviewDialog.h"
@@ -34,7 +34,7 @@ void putIn(ConverterScreen &screen, const QString &text)
     QTest::mouseClick(screen.inputButton(), Qt::LeftButton);
     QVERIFY(screen.inputDialog()->isOpen());
     screen.inputDialog()->setText(text);
-    QTest::mouseClick(screen.inputDialog()->findChild<QPushButton *>(u"inputOk"_s), Qt::LeftButton);
+    QTest::mouseClick(screen.inputDialog()->findChild<QPushButton *>(u"pasteOk"_s), Qt::LeftButton);
 }
 
 // Waits until the screen has no workbook being built.
@@ -156,7 +156,7 @@ private Q_SLOTS:
         screen.skipEmptyLinesBox()->setChecked(false);
         screen.formatBox()->setChecked(false);
         screen.inputDialog()->setText(u"姓名\t电话\r\n张三\t1\r\n"_s);
-        QTest::mouseClick(screen.inputDialog()->findChild<QPushButton *>(u"inputOk"_s), Qt::LeftButton);
+        QTest::mouseClick(screen.inputDialog()->findChild<QPushButton *>(u"pasteOk"_s), Qt::LeftButton);
         const QString compact = u"[{\"姓名\":\"张三\",\"电话\":\"1\"},{\"姓名\":\"\"}]"_s;
         QCOMPARE(screen.resultText(), compact);
         QVERIFY(settle(screen));
@@ -184,7 +184,7 @@ private Q_SLOTS:
         // Cancel keeps the text and converts nothing.
         QTest::mouseClick(screen.inputButton(), Qt::LeftButton);
         screen.inputDialog()->setText(u"a\n1\n"_s);
-        QTest::mouseClick(screen.inputDialog()->findChild<QPushButton *>(u"inputCancel"_s), Qt::LeftButton);
+        QTest::mouseClick(screen.inputDialog()->findChild<QPushButton *>(u"pasteCancel"_s), Qt::LeftButton);
         QVERIFY(!screen.inputDialog()->isOpen());
         QCOMPARE(screen.rows(), nullptr);
         QTest::mouseClick(screen.inputButton(), Qt::LeftButton);

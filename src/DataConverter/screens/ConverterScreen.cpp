@@ -1,6 +1,6 @@
 #include "DataConverter/screens/ConverterScreen.h"
 
-#include "DataConverter/screens/ConverterInputDialog.h"
+#include "core/widgets/PasteTableDialog.h"
 #include "core/widgets/FlowLayout.h"
 #include "core/widgets/ResultPreviewDialog.h"
 #include "core/widgets/WorkbookPreview.h"
@@ -77,13 +77,13 @@ ConverterScreen::ConverterScreen(Services &services, const Texts &texts, QWidget
     layout->addWidget(m_busyLabel);
     layout->addStretch();
 
-    m_dialog = new ConverterInputDialog(texts.dialogTitle, texts.dialogPlaceholder, this);
+    m_dialog = new PasteTableDialog(this, texts.dialogTitle, texts.dialogPlaceholder);
 
     connect(m_inputButton, &QPushButton::clicked, this, [this] {
         m_dialog->open();
         m_dialog->textBox()->setFocus();
     });
-    connect(m_dialog, &ConverterInputDialog::accepted, this, [this] { convert(m_dialog->text()); });
+    connect(m_dialog, &PasteTableDialog::accepted, this, [this] { convert(m_dialog->text()); });
     connect(m_copyButton, &QPushButton::clicked, this, [this] {
         m_services.clipboard->writeText(resultText());
         m_services.messages->success(u"复制成功"_s);

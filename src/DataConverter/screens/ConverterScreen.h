@@ -14,7 +14,7 @@ class QPushButton;
 namespace tolvane {
 
 struct Services;
-class ConverterInputDialog;
+class PasteTableDialog;
 class FlowLayout;
 class ResultPreviewDialog;
 
@@ -38,7 +38,7 @@ public:
     QPushButton *copyButton() const { return m_copyButton; }
     QPushButton *exportButton() const { return m_exportButton; }
     QPushButton *previewButton() const { return m_previewButton; }
-    ConverterInputDialog *inputDialog() const { return m_dialog; }
+    PasteTableDialog *inputDialog() const { return m_dialog; }
     // The preview dialog "表格预览" (made at the first press of "预览表格").
     ResultPreviewDialog *previewDialog() const { return m_previewDialog; }
     QPlainTextEdit *resultBox() const { return m_resultBox; }
@@ -82,7 +82,7 @@ private:
     QPushButton *m_exportButton;
     QPushButton *m_previewButton;
     QLabel *m_busyLabel;
-    ConverterInputDialog *m_dialog;
+    PasteTableDialog *m_dialog;
     ResultPreviewDialog *m_previewDialog = nullptr;
     QPlainTextEdit *m_resultBox;
     QString m_resultText;

@@ -1,7 +1,7 @@
 #include "DataConverter/screens/ExcelToJSON.h"
 
 #include "DataConverter/TableToJson.h"
-#include "DataConverter/screens/ConverterInputDialog.h"
+#include "core/widgets/PasteTableDialog.h"
 #include "core/table/ParsePastedTable.h"
 #include "frame/MessageService.h"
 #include "frame/SaveFile.h"

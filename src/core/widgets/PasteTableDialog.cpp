@@ -3,21 +3,36 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace tolvane {
 
-PasteTableDialog::PasteTableDialog(QWidget *anchor)
-    : OverlayDialog(u"放入表格数据"_s, anchor)
+QString PasteTableDialog::defaultTitle()
+{
+    return u"放入表格数据"_s;
+}
+
+QString PasteTableDialog::defaultPlaceholder()
+{
+    return u"直接将Excel表格内的数据框选后复制粘贴进此文本框（注意第一行必须是列标题）"_s;
+}
+
+PasteTableDialog::PasteTableDialog(QWidget *anchor, const QString &title, const QString &placeholder)
+    : OverlayDialog(title, anchor)
 {
     setObjectName(u"pasteTableDialog"_s);
+    m_options = new QHBoxLayout;
+    m_options->setSpacing(20);
+    m_options->addStretch();
+    contentLayout()->addLayout(m_options);
+
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(u"pasteText"_s);
-    m_text->setPlaceholderText(u"直接将Excel表格内的数据框选后复制粘贴进此文本框（注意第一行必须是列标题）"_s);
+    m_text->setPlaceholderText(placeholder);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setTabChangesFocus(false);
     const int lineHeight = QFontMetrics(m_text->font()).lineSpacing();
@@ -33,6 +48,12 @@ PasteTableDialog::PasteTableDialog(QWidget *anchor)
     buttonLayout()->addWidget(ok);
     connect(cancel, &QPushButton::clicked, this, &PasteTableDialog::reject);
     connect(ok, &QPushButton::clicked, this, &PasteTableDialog::accept);
+}
+
+void PasteTableDialog::addOption(QWidget *option)
+{
+    option->setParent(this);
+    m_options->insertWidget(m_options->count() - 1, option);
 }
 
 QString PasteTableDialog::text() const
