@@ -89,7 +89,7 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
         groupItem->setData(0, keyRole, group.key);
         groupItem->setData(0, titleRole, group.label);
         for (const ToolEntry &entry : group.entries) {
-            auto *item = new QTreeWidgetItem(groupItem, {u"        "_s + entry.label});
+            auto *item = new QTreeWidgetItem(groupItem, {u"      "_s + entry.label});
             item->setData(0, keyRole, entry.key);
             item->setData(0, titleRole, entry.title);
         }
