@@ -60,41 +60,6 @@ double doubleValue(std::string_view s)
     return res.ec == std::errc() && res.ptr == end ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
-// A cell reference's column and row; false when it is not one.
-bool parseRef(std::string_view s, int &row, int &column)
-{
-    size_t i = 0;
-    int c = 0, r = 0, letters = 0, digits = 0;
-    if (i < s.size() && s[i] == '$')
-        ++i;
-    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) {
-        c = c * 26 + ((s[i] | 0x20) - 'a' + 1);
-        ++i;
-        if (++letters > 3)
-            return false;
-    }
-    if (i < s.size() && s[i] == '$')
-        ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        r = r * 10 + (s[i] - '0');
-        ++i;
-        if (++digits > 7)
-            return false;
-    }
-    if (i != s.size())
-        return false;
-    if (letters > 0) {
-        if (c > CellAddress::maxColumn)
-            return false;
-        column = c;
-    }
-    if (digits > 0) {
-        if (r < 1 || r > CellAddress::maxRow)
-            return false;
-        row = r;
-    }
-    return true;
-}
 
 // Text with the _xHHHH_ escapes of OOXML strings decoded.
 QString decodeEscapes(const QByteArray &utf8)
@@ -442,7 +407,7 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &byte
                 const std::string_view r = scan.attribute("r", &found);
                 if (found) {
                     int rr = rowNumber, cc = col;
-                    if (parseRef(r, rr, cc))
+                    if (xml::parseCellRef(r, rr, cc))
                         col = cc;
                 }
                 if (col <= column)

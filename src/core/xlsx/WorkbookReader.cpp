@@ -386,41 +386,6 @@ pugi::xml_node parsePiece(pugi::xml_document &doc, const char *begin, const char
     return result ? doc.document_element() : pugi::xml_node();
 }
 
-// Parses a cell reference quickly: column letters then row digits.
-bool parseRef(const char *p, int &row, int &column)
-{
-    int c = 0, r = 0, letters = 0;
-    if (*p == '$')
-        ++p;
-    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
-        c = c * 26 + ((*p | 0x20) - 'a' + 1);
-        ++p;
-        if (++letters > 3)
-            return false;
-    }
-    if (*p == '$')
-        ++p;
-    int digits = 0;
-    while (*p >= '0' && *p <= '9') {
-        r = r * 10 + (*p - '0');
-        ++p;
-        if (++digits > 7)
-            return false;
-    }
-    if (*p != 0)
-        return false;
-    if (letters > 0) {
-        if (c > CellAddress::maxColumn)
-            return false;
-        column = c;
-    }
-    if (digits > 0) {
-        if (r < 1 || r > CellAddress::maxRow)
-            return false;
-        row = r;
-    }
-    return letters > 0 || digits > 0;
-}
 
 bool isMediaName(const QString &file, QString *name, QString *ext)
 {
@@ -641,6 +606,16 @@ void WorkbookReader::readCoreProperties(const QString &partName)
             p.modified = QDateTime::fromString(value, Qt::ISODate);
     }
 }
+// Appends parse(child) for every child element of `parent` named `element`, in order.
+template <class List, class Parse>
+void appendChildren(const pugi::xml_node &parent, const char *element, List &list, Parse parse)
+{
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (is(child, element))
+            list.append(parse(child));
+    }
+}
+
 
 Result<void> WorkbookReader::readStyles(const QString &partName)
 {
@@ -662,37 +637,19 @@ Result<void> WorkbookReader::readStyles(const QString &partName)
                                            QString::fromUtf8(attr(f, "formatCode").value()));
             }
         } else if (!std::strcmp(name, "fonts")) {
-            for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling()) {
-                if (is(f, "font"))
-                    t.fonts.append(parseFont(f));
-            }
+            appendChildren(n, "font", t.fonts, [](const pugi::xml_node &f) { return parseFont(f); });
         } else if (!std::strcmp(name, "fills")) {
-            for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling()) {
-                if (is(f, "fill"))
-                    t.fills.append(parseFill(f));
-            }
+            appendChildren(n, "fill", t.fills, [](const pugi::xml_node &f) { return parseFill(f); });
         } else if (!std::strcmp(name, "borders")) {
-            for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling()) {
-                if (is(f, "border"))
-                    t.borders.append(parseBorder(f));
-            }
+            appendChildren(n, "border", t.borders, [](const pugi::xml_node &f) { return parseBorder(f); });
         } else if (!std::strcmp(name, "cellStyleXfs")) {
-            for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling()) {
-                if (is(f, "xf"))
-                    t.styleFormats.append(parseXf(f));
-            }
+            appendChildren(n, "xf", t.styleFormats, [](const pugi::xml_node &f) { return parseXf(f); });
         } else if (!std::strcmp(name, "cellXfs")) {
-            for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling()) {
-                if (is(f, "xf"))
-                    t.cellFormats.append(parseXf(f));
-            }
+            appendChildren(n, "xf", t.cellFormats, [](const pugi::xml_node &f) { return parseXf(f); });
         } else if (!std::strcmp(name, "cellStyles")) {
             t.cellStylesXml = xml::print(n);
         } else if (!std::strcmp(name, "dxfs")) {
-            for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling()) {
-                if (is(f, "dxf"))
-                    t.dxfs.append(xml::print(f));
-            }
+            appendChildren(n, "dxf", t.dxfs, [](const pugi::xml_node &f) { return xml::print(f); });
         } else if (!std::strcmp(name, "tableStyles")) {
             t.tableStylesXml = xml::print(n);
         } else if (!std::strcmp(name, "colors")) {
@@ -1218,7 +1175,7 @@ Result<void> WorkbookReader::readSheetData(Worksheet &sheet, const pugi::xml_nod
                 const char *an = a.name();
                 if (an[0] == 'r' && an[1] == 0) {
                     int rr = number, cc = col;
-                    if (parseRef(a.value(), rr, cc))
+                    if (xml::parseCellRef(a.value(), rr, cc))
                         col = cc;
                 } else if (an[0] == 's' && an[1] == 0) {
                     style = intValue(a.value());
@@ -1397,14 +1354,9 @@ bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
                     if (!plainValue(av))
                         return giveUp();
                     if (equals(an, "r")) {
-                        char ref[24];
                         int rr = rowNumber, cc = col;
-                        if (av.size() < sizeof ref) {
-                            std::memcpy(ref, av.data(), av.size());
-                            ref[av.size()] = 0;
-                            if (parseRef(ref, rr, cc))
-                                col = cc;
-                        }
+                        if (xml::parseCellRef(av, rr, cc))
+                            col = cc;
                     } else if (equals(an, "s")) {
                         if (!viewInt(av, cellStyle) || cellStyle < 0 || cellStyle >= styleCount)
                             cellStyle = 0;

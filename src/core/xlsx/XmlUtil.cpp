@@ -1,5 +1,7 @@
 #include "core/xlsx/XmlUtil.h"
 
+#include "core/xlsx/CellAddress.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -145,6 +147,41 @@ void appendNumber(QByteArray &out, double value)
 {
     char buf[32];
     out.append(buf, writeNumber(buf, value) - buf);
+}
+
+bool parseCellRef(std::string_view s, int &row, int &column)
+{
+    size_t i = 0;
+    int c = 0, r = 0, letters = 0, digits = 0;
+    if (i < s.size() && s[i] == '$')
+        ++i;
+    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) {
+        c = c * 26 + ((s[i] | 0x20) - 'a' + 1);
+        ++i;
+        if (++letters > 3)
+            return false;
+    }
+    if (i < s.size() && s[i] == '$')
+        ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        r = r * 10 + (s[i] - '0');
+        ++i;
+        if (++digits > 7)
+            return false;
+    }
+    if (i != s.size())
+        return false;
+    if (letters > 0) {
+        if (c > CellAddress::maxColumn)
+            return false;
+        column = c;
+    }
+    if (digits > 0) {
+        if (r < 1 || r > CellAddress::maxRow)
+            return false;
+        row = r;
+    }
+    return letters > 0 || digits > 0;
 }
 
 } // namespace tolvane::xml

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <pugixml.hpp>
+#include <string_view>
 
 namespace tolvane::xml {
 
@@ -47,5 +48,9 @@ void appendEscaped(QByteArray &out, const QByteArray &utf8);
 void appendNumber(QByteArray &out, double value);
 // Writes the same form at `out` (room for 32 characters needed); returns the end.
 char *writeNumber(char *out, double value);
+
+// Reads a cell reference such as "B12" or "$B$12" (letters, digits, or both) into `row` and
+// `column`; a part that is absent leaves its value as it was. False when it is no reference.
+bool parseCellRef(std::string_view text, int &row, int &column);
 
 } // namespace tolvane::xml
