@@ -1,7 +1,7 @@
 #pragma once
 
 // Workbooks that several benchmark programs build in memory.
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/model/Workbook.h"
 
 #include <random>
 

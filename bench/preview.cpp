@@ -1,10 +1,10 @@
 // Workbook preview benchmarks: how long until the first screen of cells is ready when the
 // preview opens a 110,000-row workbook (from its bytes, and from a workbook already loaded),
 // and reading a screen of cells deep down the sheet.
-#include "core/xlsx/PreviewWorkbook.h"
-#include "core/xlsx/SheetDisplay.h"
-#include "core/xlsx/SheetPreviewModel.h"
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/display/PreviewWorkbook.h"
+#include "core/xlsx/display/SheetDisplay.h"
+#include "core/xlsx/display/SheetPreviewModel.h"
+#include "core/xlsx/model/Workbook.h"
 #include "BenchWorkbooks.h"
 
 #include <benchmark/benchmark.h>

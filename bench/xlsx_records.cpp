@@ -1,8 +1,8 @@
 // readRecords, listCellContents and recordsToWorkbook on a 110,000-row workbook (3 sheets of
 // 100,000 + 5,000 + 5,000 rows, 10 columns) with a merged title, a styled header, dates,
 // numbers, Chinese text and column widths; the first sheet holds the 100,000 rows.
-#include "core/xlsx/TableRecords.h"
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/records/TableRecords.h"
+#include "core/xlsx/model/Workbook.h"
 
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>

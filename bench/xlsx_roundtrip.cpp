@@ -1,7 +1,7 @@
 // Load and save of a 110,000-row workbook (3 sheets of 100,000 + 5,000 + 5,000 rows, 10
 // columns) with a merged title, a styled header, dates, numbers, Chinese text and column widths.
-#include "core/xlsx/NumberFormat.h"
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/display/NumberFormat.h"
+#include "core/xlsx/model/Workbook.h"
 
 #include <QFile>
 #include <QRandomGenerator>

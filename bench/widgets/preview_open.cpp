@@ -4,7 +4,7 @@
 // median of several runs; it does not use Google Benchmark because the widgets need an event
 // loop. Run: QT_QPA_PLATFORM=offscreen build/bench/widgetbench_preview_open [runs]
 #include "../BenchWorkbooks.h"
-#include "core/widgets/WorkbookPreview.h"
+#include "ui/WorkbookPreview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "DataConverter/JsonData.h"
 #include "core/text/Error.h"
-#include "core/xlsx/TableRecords.h"
+#include "core/xlsx/records/TableRecords.h"
 
 #include <QByteArray>
 #include <QList>

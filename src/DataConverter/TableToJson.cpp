@@ -1,7 +1,7 @@
 #include "DataConverter/TableToJson.h"
 
 #include "DataConverter/JsonStringWriter.h"
-#include "core/xlsx/TableRecords.h"
+#include "core/xlsx/records/TableRecords.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include "core/table/PastedTable.h"
 #include "core/text/Error.h"
-#include "core/xlsx/TableRecord.h"
+#include "core/xlsx/records/TableRecord.h"
 
 #include <QByteArray>
 #include <QList>

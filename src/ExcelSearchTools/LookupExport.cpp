@@ -1,7 +1,7 @@
 #include "ExcelSearchTools/LookupExport.h"
 
 #include "ExcelSearchTools/LookupTools.h"
-#include "core/xlsx/TableRecords.h"
+#include "core/xlsx/records/TableRecords.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,5 +1,5 @@
 #include "cli/CliCommand.h"
-#include "core/xlsx/BlankWorkbook.h"
+#include "core/xlsx/model/BlankWorkbook.h"
 
 #include <QSaveFile>
 #include <QTimeZone>

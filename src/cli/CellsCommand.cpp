@@ -1,5 +1,5 @@
 #include "cli/CliCommand.h"
-#include "core/xlsx/TableRecords.h"
+#include "core/xlsx/records/TableRecords.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "cli/CliCommand.h"
-#include "core/xlsx/TableRecords.h"
-#include "core/xlsx/NumberText.h"
+#include "core/xlsx/records/TableRecords.h"
+#include "core/xlsx/display/NumberText.h"
 
 #include <QFile>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "cli/CliCommand.h"
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/model/Workbook.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -3,8 +3,7 @@
 #include "frame/Assets.h"
 #include "frame/ManageStore.h"
 #include "frame/Pages.h"
-#include "frame/ScreenFactory.h"
-#include "frame/Services.h"
+#include "ui/Services.h"
 #include "frame/SideMenu.h"
 #include "frame/TitleBar.h"
 #include "frame/ToolRegistry.h"
@@ -25,9 +24,10 @@ namespace {
 constexpr int resizeBorder = 4;
 } // namespace
 
-MainWindow::MainWindow(Services &services, QWidget *parent)
+MainWindow::MainWindow(Services &services, const ToolRegistry &tools, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_services(services)
+    , m_tools(tools)
 {
     initAssets();
     setObjectName(u"main"_s);
@@ -47,7 +47,7 @@ MainWindow::MainWindow(Services &services, QWidget *parent)
     auto *frameLayout = new QHBoxLayout(m_frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->setSpacing(0);
-    m_menu = new SideMenu(services, m_frame);
+    m_menu = new SideMenu(services, tools, m_frame);
     frameLayout->addWidget(m_menu);
     auto *right = new QWidget(m_frame);
     auto *rightLayout = new QVBoxLayout(right);
@@ -82,7 +82,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::showPage(const QString &key)
 {
-    const std::optional<Route> route = findRoute(key);
+    const std::optional<Route> route = m_tools.findRoute(key);
     if (!route) {
         m_error->setError(404);
         m_outer->setCurrentWidget(m_error);
@@ -96,7 +96,7 @@ void MainWindow::showPage(const QString &key)
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"_s);
-        QWidget *screen = createScreen(*route, m_services, scroll);
+        QWidget *screen = ToolRegistry::createScreen(*route, m_services, scroll);
         scroll->setWidget(screen);
         m_pages->addWidget(scroll);
         m_pageByKey.insert(key, scroll);

@@ -8,6 +8,7 @@ class QStackedWidget;
 namespace tolvane {
 
 struct Services;
+class ToolRegistry;
 class SideMenu;
 class TitleBar;
 class ErrorPage;
@@ -18,7 +19,7 @@ class ErrorPage;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(Services &services, QWidget *parent = nullptr);
+    MainWindow(Services &services, const ToolRegistry &tools, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The screen of the tab with `key`, if that tab has been shown.
@@ -40,6 +41,7 @@ private:
     Qt::Edges edgesAt(const QPoint &globalPos) const;
 
     Services &m_services;
+    const ToolRegistry &m_tools;
     QStackedWidget *m_outer;
     QWidget *m_frame;
     ErrorPage *m_error;

@@ -2,7 +2,7 @@
 
 #include "core/text/Version.h"
 #include "frame/ManageStore.h"
-#include "frame/Theme.h"
+#include "ui/Theme.h"
 #include "frame/ToolRegistry.h"
 
 #include <QFrame>

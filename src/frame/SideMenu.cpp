@@ -2,7 +2,7 @@
 
 #include "frame/DragArea.h"
 #include "frame/ManageStore.h"
-#include "frame/Services.h"
+#include "ui/Services.h"
 #include "frame/ToolRegistry.h"
 
 #include <QHBoxLayout>
@@ -27,7 +27,7 @@ QString groupText(const QString &label, bool expanded)
 }
 } // namespace
 
-SideMenu::SideMenu(Services &services, QWidget *parent)
+SideMenu::SideMenu(Services &services, const ToolRegistry &tools, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
 {
@@ -83,7 +83,7 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
     m_tree->setFocusPolicy(Qt::NoFocus);
     m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tree->setExpandsOnDoubleClick(false);
-    for (const ToolGroup &group : toolGroups()) {
+    for (const ToolGroup &group : tools.groups()) {
         auto *groupItem = new QTreeWidgetItem(m_tree, {groupText(group.label, false)});
         groupItem->setFlags(Qt::ItemIsEnabled);
         groupItem->setData(0, keyRole, group.key);

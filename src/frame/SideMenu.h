@@ -8,13 +8,14 @@ class QLabel;
 namespace tolvane {
 
 struct Services;
+class ToolRegistry;
 
 // The dark side menu: header with logo and name (a drag area of the window) and the tool
 // groups, all folded at start. The selected entry follows the active tab.
 class SideMenu : public QWidget {
     Q_OBJECT
 public:
-    SideMenu(Services &services, QWidget *parent = nullptr);
+    SideMenu(Services &services, const ToolRegistry &tools, QWidget *parent = nullptr);
     // The tree of groups and entries.
     QTreeWidget *tree() const { return m_tree; }
 

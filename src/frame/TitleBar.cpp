@@ -2,7 +2,7 @@
 
 #include "frame/DragArea.h"
 #include "frame/ManageStore.h"
-#include "frame/Services.h"
+#include "ui/Services.h"
 #include "host/WindowService.h"
 
 #include <QHBoxLayout>

@@ -2,15 +2,27 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace tolvane {
 
-// One tool of the side menu: its route key, menu label and tab name.
+struct Services;
+
+// Makes a fresh screen for a tab; each open tab owns the one it gets.
+using ScreenFactory = std::function<QWidget *(Services &, QWidget *parent)>;
+
+// One tool of the side menu: its route key, menu label, tab name and screen. `routeKey` is
+// the key the page is registered under when it differs from the menu's key (letter case only).
+// A tool without a screen shows a page saying it is not available yet.
 struct ToolEntry {
     QString key;
     QString label;
     QString title;
+    ScreenFactory create;
+    QString routeKey = {};
 };
 
 // A folding group of the side menu.
@@ -20,20 +32,32 @@ struct ToolGroup {
     QList<ToolEntry> entries;
 };
 
-// A page the frame can show in a tab: its registered key and page title.
+// A page the frame can show in a tab: its registered key, page title and screen.
 struct Route {
     QString key;
     QString title;
+    ScreenFactory create;
 };
 
-// The side menu's groups and entries, in menu order.
-const QList<ToolGroup> &toolGroups();
+// The tools the frame knows: the side menu's groups in menu order, and every route (the home
+// page, the change log and one per tool). The program hands its one table to the frame.
+class ToolRegistry {
+public:
+    ToolRegistry(QList<ToolGroup> groups, ScreenFactory home, ScreenFactory changeLog);
 
-// Every route: the home page, the change log and one per tool.
-const QList<Route> &routes();
+    const QList<ToolGroup> &groups() const { return m_groups; }
+    const QList<Route> &routes() const { return m_routes; }
 
-// The route whose key equals `key` ignoring letter case (after normalisation).
-std::optional<Route> findRoute(const QString &key);
+    // The route whose key equals `key` ignoring letter case (after normalisation).
+    std::optional<Route> findRoute(const QString &key) const;
+
+    // A fresh screen for `route`.
+    static QWidget *createScreen(const Route &route, Services &services, QWidget *parent = nullptr);
+
+private:
+    QList<ToolGroup> m_groups;
+    QList<Route> m_routes;
+};
 
 // A key without its one trailing "/" (the key "/" stays as it is).
 QString normalizeKey(const QString &key);

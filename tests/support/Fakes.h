@@ -1,9 +1,6 @@
 #pragma once
 
-#include "ElectronicRecords/ScanImageTypesStore.h"
-#include "frame/ManageStore.h"
-#include "frame/MessageService.h"
-#include "frame/Services.h"
+#include "app/ServiceSet.h"
 #include "host/ClipboardService.h"
 #include "host/DialogService.h"
 #include "host/EventBus.h"
@@ -94,28 +91,13 @@ struct TestHost {
     FakeClipboard clipboard;
     FakeWindow window;
     FakeProcess process;
-    EventBus events;
-    MessageService messages;
-    ManageStore manage;
-    AppStore app;
-    ScanImageTypesStore scanTypes;
-    Services services;
-
-    TestHost()
-    {
-        services.files = &files;
-        services.dialogs = &dialogs;
-        services.clipboard = &clipboard;
-        services.window = &window;
-        services.process = &process;
-        services.events = &events;
-        services.messages = &messages;
-        services.manage = &manage;
-        services.app = &app;
-        services.scanTypes = &scanTypes;
-        QObject::connect(&manage, &ManageStore::lastTabClosed, [this] { process.exit(1); });
-        QObject::connect(&window, &WindowService::resized, [this] { app.setMaximized(window.isMaximized()); });
-    }
+    ServiceSet wired{{&files, &dialogs, &clipboard, &window, &process}};
+    EventBus &events = wired.events;
+    MessageService &messages = wired.messages;
+    ManageStore &manage = wired.manage;
+    AppStore &app = wired.app;
+    ScanImageTypesStore &scanTypes = wired.scanTypes;
+    Services &services = wired.services;
 
     // The texts of the toasts shown so far.
     QStringList toastTexts() const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/widgets/LookupScreen.h"
-#include "core/widgets/PasteTableDialog.h"
+#include "ui/LookupScreen.h"
+#include "ui/PasteTableDialog.h"
 
 #include <QPushButton>
 #include <QTest>

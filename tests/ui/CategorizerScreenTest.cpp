@@ -10,7 +10,7 @@
 #include "ElectronicRecords/screens/ImageViewer.h"
 #include "ElectronicRecords/screens/OcrTextLayer.h"
 #include "ElectronicRecords/screens/ScanImageView.h"
-#include "core/widgets/SuggestBox.h"
+#include "ui/SuggestBox.h"
 #include "support/FakeOcrServer.h"
 #include "support/Fakes.h"
 #include "support/TestFiles.h"

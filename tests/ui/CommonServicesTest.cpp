@@ -1,7 +1,7 @@
 // The edit menu of text fields, the save routines with their messages, and the message
 // service's limit of three corner notifications.
 #include "frame/ContextMenus.h"
-#include "frame/SaveFile.h"
+#include "ui/SaveFile.h"
 #include "support/Fakes.h"
 
 #include <QFile>

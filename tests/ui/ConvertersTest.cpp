@@ -1,15 +1,16 @@
 // The two converters driven as a user would: put data in through the input dialog, read the
 // result box, copy, change the split, export through the save dialog, and read the toasts.
-#include "core/widgets/PasteTableDialog.h"
+#include "ui/PasteTableDialog.h"
 #include "DataConverter/screens/ExcelToJSON.h"
 #include "DataConverter/screens/JSONToExcel.h"
-#include "core/widgets/ResultPreviewDialog.h"
-#include "core/widgets/WorkbookPreview.h"
-#include "core/xlsx/SheetPreviewModel.h"
-#include "core/xlsx/TableRecords.h"
-#include "core/xlsx/Workbook.h"
-#include "core/xlsx/Worksheet.h"
-#include "frame/ScreenFactory.h"
+#include "ui/ResultPreviewDialog.h"
+#include "ui/WorkbookPreview.h"
+#include "core/xlsx/display/SheetPreviewModel.h"
+#include "core/xlsx/records/TableRecords.h"
+#include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/model/Worksheet.h"
+#include "app/ToolTable.h"
+#include "frame/ToolRegistry.h"
 #include "support/Fakes.h"
 
 #include <QCheckBox>
@@ -99,8 +100,8 @@ private Q_SLOTS:
     void routesOpenTheConverters()
     {
         TestHost host;
-        std::unique_ptr<QWidget> toJson(createScreen({u"/DataConverter/ExcelToJSON"_s, u"表格数据转JSON"_s}, host.services));
-        std::unique_ptr<QWidget> toTable(createScreen({u"/DataConverter/JSONToExcel"_s, u"JSON转表格数据"_s}, host.services));
+        std::unique_ptr<QWidget> toJson(ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/ExcelToJSON"_s), host.services));
+        std::unique_ptr<QWidget> toTable(ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/JSONToExcel"_s), host.services));
         QVERIFY(qobject_cast<ExcelToJSON *>(toJson.get()));
         QVERIFY(qobject_cast<JSONToExcel *>(toTable.get()));
     }

@@ -1,6 +1,6 @@
 // The drop area keeps only files of its extension (any letter case), only the first when it
 // takes a single file, hands them over in order as bytes, and ignores clicks while busy.
-#include "core/widgets/FileDropArea.h"
+#include "ui/FileDropArea.h"
 #include "support/Fakes.h"
 
 #include <QFile>

@@ -2,9 +2,10 @@
 // into the search box, pick suggestions, change the key column, page through the table.
 #include "ExcelSearchTools/screens/SearchScreen.h"
 #include "ExcelSearchTools/screens/SimilarityScreen.h"
-#include "core/widgets/Pager.h"
-#include "core/widgets/PasteTableDialog.h"
-#include "core/widgets/SuggestBox.h"
+#include "ui/Pager.h"
+#include "ui/PasteTableDialog.h"
+#include "ui/SuggestBox.h"
+#include "app/ToolTable.h"
 #include "frame/MainWindow.h"
 #include "support/Fakes.h"
 #include "support/ScreenDriver.h"
@@ -179,7 +180,7 @@ private Q_SLOTS:
     void stateSurvivesTabSwitches()
     {
         TestHost host;
-        MainWindow window(host.services);
+        MainWindow window(host.services, tolvaneTools());
         QVERIFY(showActive(window));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/ExcelSearchTools/search"_s, u"表格速查"_s);

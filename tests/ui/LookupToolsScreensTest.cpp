@@ -5,9 +5,9 @@
 #include "ExcelSearchTools/screens/NoteScreen.h"
 #include "ExcelSearchTools/screens/VoteScreen.h"
 #include "core/text/JsNumber.h"
-#include "core/widgets/PasteTableDialog.h"
-#include "core/widgets/SuggestBox.h"
-#include "core/xlsx/TableRecords.h"
+#include "ui/PasteTableDialog.h"
+#include "ui/SuggestBox.h"
+#include "core/xlsx/records/TableRecords.h"
 #include "support/Fakes.h"
 #include "support/ScreenDriver.h"
 

@@ -1,5 +1,6 @@
 // Tabs and routes: one tab per key, trailing "/" and letter case, closing rules and exit codes,
 // screens kept per tab, the error page for unknown keys.
+#include "app/ToolTable.h"
 #include "frame/MainWindow.h"
 #include "frame/SideMenu.h"
 #include "frame/TitleBar.h"
@@ -34,17 +35,17 @@ class NavigationTest : public QObject {
 private Q_SLOTS:
     void registryHasFiveGroupsAndNineteenTools()
     {
-        QCOMPARE(toolGroups().size(), 5);
+        QCOMPARE(tolvaneTools().groups().size(), 5);
         qsizetype tools = 0;
-        for (const ToolGroup &g : toolGroups())
+        for (const ToolGroup &g : tolvaneTools().groups())
             tools += g.entries.size();
         QCOMPARE(tools, 19);
-        QCOMPARE(routes().size(), 21);
-        QCOMPARE(findRoute(u"/ElectronicRecords/setting"_s)->title, u"电子档案库设置"_s);
+        QCOMPARE(tolvaneTools().routes().size(), 21);
+        QCOMPARE(tolvaneTools().findRoute(u"/ElectronicRecords/setting"_s)->title, u"电子档案库设置"_s);
         // The menu key and the registered route differ in case only.
-        QCOMPARE(findRoute(u"/ExcelFileTools/WorkSheetRename"_s)->key, u"/ExcelFileTools/WorksheetRename"_s);
-        QVERIFY(findRoute(u"/excelsearchtools/SEARCH/"_s));
-        QVERIFY(!findRoute(u"/ExcelSearchTools"_s)); // groups are not pages
+        QCOMPARE(tolvaneTools().findRoute(u"/ExcelFileTools/WorkSheetRename"_s)->key, u"/ExcelFileTools/WorksheetRename"_s);
+        QVERIFY(tolvaneTools().findRoute(u"/excelsearchtools/SEARCH/"_s));
+        QVERIFY(!tolvaneTools().findRoute(u"/ExcelSearchTools"_s)); // groups are not pages
     }
 
     void jumpOpensOneTabPerKey_data()
@@ -122,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(host.process.exitCode, std::optional<int>(1));
 
         TestHost other;
-        MainWindow window(other.services);
+        MainWindow window(other.services, tolvaneTools());
         other.manage.getActive(u"/"_s, u"欢迎"_s);
         other.manage.jump(u"/"_s);
         auto *close = window.findChild<QWidget *>(u"closeWindow"_s);
@@ -135,7 +136,7 @@ private Q_SLOTS:
     void screensKeepTheirStateAcrossTabSwitches()
     {
         TestHost host;
-        MainWindow window(host.services);
+        MainWindow window(host.services, tolvaneTools());
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/"_s);
         host.manage.jump(u"/ExcelSearchTools/search"_s, u"表格速查"_s);
@@ -158,7 +159,7 @@ private Q_SLOTS:
     void unknownKeyShowsTheErrorPageWithAWayHome()
     {
         TestHost host;
-        MainWindow window(host.services);
+        MainWindow window(host.services, tolvaneTools());
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/NoSuchTool"_s, u"x"_s);
         QVERIFY(window.showsErrorPage());
@@ -174,7 +175,7 @@ private Q_SLOTS:
     void caseInsensitiveKeyReachesTheRegisteredPage()
     {
         TestHost host;
-        MainWindow window(host.services);
+        MainWindow window(host.services, tolvaneTools());
         host.manage.jump(u"/ExcelFileTools/WorkSheetRename"_s, u"工作表名批量修改"_s);
         QVERIFY(!window.showsErrorPage());
         QVERIFY(window.currentScreen());
@@ -183,7 +184,7 @@ private Q_SLOTS:
     void titleBarAndMenuFollowTheStore()
     {
         TestHost host;
-        MainWindow window(host.services);
+        MainWindow window(host.services, tolvaneTools());
         window.show();
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/"_s);
@@ -229,7 +230,7 @@ private Q_SLOTS:
     void smokeOpenThreeToolsSwitchAndCloseThemAll()
     {
         TestHost host;
-        MainWindow window(host.services);
+        MainWindow window(host.services, tolvaneTools());
         host.messages.setWindow(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -260,7 +261,7 @@ private Q_SLOTS:
     void homePageChangeLogLinkOpensOneTab()
     {
         TestHost host;
-        MainWindow window(host.services);
+        MainWindow window(host.services, tolvaneTools());
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/"_s);
         auto *version = window.currentScreen()->findChild<QLabel *>(u"versionLine"_s);

@@ -6,8 +6,8 @@
 #include "ElectronicRecords/screens/PreviewBubble.h"
 #include "ElectronicRecords/screens/RecordsTable.h"
 #include "ElectronicRecords/screens/SearcherScreen.h"
-#include "core/widgets/Pager.h"
-#include "core/widgets/SuggestBox.h"
+#include "ui/Pager.h"
+#include "ui/SuggestBox.h"
 #include "support/Fakes.h"
 #include "support/TestFiles.h"
 

@@ -2,11 +2,11 @@
 // bytes load, the tabs of every sheet, sizes and merged ranges on the grid, no editing and no
 // context menu, the error of damaged bytes, and a dialog that shows the result of the moment
 // it opens.
-#include "core/widgets/ResultPreviewDialog.h"
-#include "core/widgets/Spinner.h"
-#include "core/widgets/WorkbookPreview.h"
-#include "core/xlsx/SheetPreviewModel.h"
-#include "core/xlsx/Workbook.h"
+#include "ui/ResultPreviewDialog.h"
+#include "ui/Spinner.h"
+#include "ui/WorkbookPreview.h"
+#include "core/xlsx/display/SheetPreviewModel.h"
+#include "core/xlsx/model/Workbook.h"
 
 #include <QDir>
 #include <QHeaderView>

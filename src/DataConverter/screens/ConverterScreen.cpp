@@ -1,11 +1,11 @@
 #include "DataConverter/screens/ConverterScreen.h"
 
-#include "core/widgets/PasteTableDialog.h"
-#include "core/widgets/FlowLayout.h"
-#include "core/widgets/ResultPreviewDialog.h"
-#include "core/widgets/WorkbookPreview.h"
-#include "frame/MessageService.h"
-#include "frame/Services.h"
+#include "ui/PasteTableDialog.h"
+#include "ui/FlowLayout.h"
+#include "ui/ResultPreviewDialog.h"
+#include "ui/WorkbookPreview.h"
+#include "ui/MessageService.h"
+#include "ui/Services.h"
 #include "host/ClipboardService.h"
 
 #include <QFontMetrics>

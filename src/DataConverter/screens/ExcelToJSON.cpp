@@ -1,11 +1,11 @@
 #include "DataConverter/screens/ExcelToJSON.h"
 
 #include "DataConverter/TableToJson.h"
-#include "core/widgets/PasteTableDialog.h"
+#include "ui/PasteTableDialog.h"
 #include "core/table/ParsePastedTable.h"
-#include "frame/MessageService.h"
-#include "frame/SaveFile.h"
-#include "frame/Services.h"
+#include "ui/MessageService.h"
+#include "ui/SaveFile.h"
+#include "ui/Services.h"
 
 #include <QCheckBox>
 

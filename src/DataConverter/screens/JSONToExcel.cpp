@@ -1,9 +1,9 @@
 #include "DataConverter/screens/JSONToExcel.h"
 
 #include "DataConverter/JsonToTable.h"
-#include "frame/MessageService.h"
-#include "frame/SaveFile.h"
-#include "frame/Services.h"
+#include "ui/MessageService.h"
+#include "ui/SaveFile.h"
+#include "ui/Services.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ElectronicRecords/screens/LoadingSpinner.h"
 
-#include "frame/Theme.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -2,9 +2,9 @@
 
 #include "ElectronicRecords/RecordsConfig.h"
 #include "ElectronicRecords/ScanImageTypesStore.h"
-#include "core/widgets/FlowLayout.h"
-#include "frame/MessageService.h"
-#include "frame/Services.h"
+#include "ui/FlowLayout.h"
+#include "ui/MessageService.h"
+#include "ui/Services.h"
 #include "host/FileService.h"
 
 #include <QFutureWatcher>

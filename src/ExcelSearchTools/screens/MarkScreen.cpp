@@ -3,9 +3,9 @@
 #include "ExcelSearchTools/LookupExport.h"
 #include "ExcelSearchTools/LookupTools.h"
 #include "core/table/SearchKey.h"
-#include "core/widgets/PasteTableDialog.h"
-#include "frame/MessageService.h"
-#include "frame/Services.h"
+#include "ui/PasteTableDialog.h"
+#include "ui/MessageService.h"
+#include "ui/Services.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/LookupScreen.h"
+#include "ui/LookupScreen.h"
 
 class QCheckBox;
 class QPushButton;

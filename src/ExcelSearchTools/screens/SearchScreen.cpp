@@ -1,6 +1,6 @@
 #include "ExcelSearchTools/screens/SearchScreen.h"
 
-#include "core/widgets/PasteTableDialog.h"
+#include "ui/PasteTableDialog.h"
 
 using namespace Qt::StringLiterals;
 

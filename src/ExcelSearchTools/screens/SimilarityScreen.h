@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/table/Similarity.h"
-#include "core/widgets/LookupScreen.h"
+#include "ui/LookupScreen.h"
 
 class QCheckBox;
 

@@ -4,9 +4,9 @@
 #include "ExcelSearchTools/LookupTools.h"
 #include "core/table/SearchKey.h"
 #include "core/text/JsNumber.h"
-#include "core/widgets/PasteTableDialog.h"
-#include "frame/MessageService.h"
-#include "frame/Services.h"
+#include "ui/PasteTableDialog.h"
+#include "ui/MessageService.h"
+#include "ui/Services.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "DataConverter/JsonData.h"
 #include "DataConverter/JsonToTable.h"
-#include "core/xlsx/Workbook.h"
-#include "core/xlsx/Worksheet.h"
+#include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/model/Worksheet.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

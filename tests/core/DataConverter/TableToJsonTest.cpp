@@ -1,8 +1,8 @@
 #include "DataConverter/TableToJson.h"
 #include "core/table/ParsePastedTable.h"
-#include "core/xlsx/TableRecords.h"
-#include "core/xlsx/Workbook.h"
-#include "core/xlsx/Worksheet.h"
+#include "core/xlsx/records/TableRecords.h"
+#include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/model/Worksheet.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "core/xlsx/TableRecords.h"
-#include "core/xlsx/Workbook.h"
-#include "core/xlsx/XmlUtil.h"
+#include "core/xlsx/records/TableRecords.h"
+#include "core/xlsx/model/Workbook.h"
+#include "core/xml/XmlUtil.h"
 #include "SchemaCheck.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/xlsx/NumberFormat.h"
+#include "core/xlsx/display/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

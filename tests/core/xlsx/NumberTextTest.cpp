@@ -1,4 +1,4 @@
-#include "core/xlsx/NumberText.h"
+#include "core/xlsx/display/NumberText.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The sheet data and shared strings of a part are read by a streaming scan when the part is
 // plain UTF-8, and by the XML tree otherwise. Both readers must build the same cells: each
 // case is loaded once as UTF-8 (scanned) and once declared as US-ASCII (tree), and compared.
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/model/Workbook.h"
 #include "core/zip/ZipArchive.h"
 
 #include <QList>

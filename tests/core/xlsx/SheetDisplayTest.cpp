@@ -1,11 +1,11 @@
 // What the workbook preview shows of a sheet: displayed text under number formats, the look of
 // cells (fonts, colours, fills, alignment, wrapping, borders), merged ranges as spans, the
 // grid's size and pixel sizes, in-cell pictures, and the sheets of a loaded workbook.
-#include "core/xlsx/NumberFormat.h"
-#include "core/xlsx/PreviewWorkbook.h"
-#include "core/xlsx/SheetDisplay.h"
-#include "core/xlsx/SheetPreviewModel.h"
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/display/NumberFormat.h"
+#include "core/xlsx/display/PreviewWorkbook.h"
+#include "core/xlsx/display/SheetDisplay.h"
+#include "core/xlsx/display/SheetPreviewModel.h"
+#include "core/xlsx/model/Workbook.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "core/xlsx/SheetRecordReader.h"
-#include "core/xlsx/TableRecords.h"
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/records/SheetRecordReader.h"
+#include "core/xlsx/records/TableRecords.h"
+#include "core/xlsx/model/Workbook.h"
 #include "SchemaCheck.h"
 #include "XlsxFixture.h"
 

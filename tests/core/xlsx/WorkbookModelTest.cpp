@@ -1,5 +1,5 @@
-#include "core/xlsx/BlankWorkbook.h"
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/model/BlankWorkbook.h"
+#include "core/xlsx/model/Workbook.h"
 
 #include "core/zip/ZipArchive.h"
 

@@ -1,6 +1,6 @@
-#include "core/xlsx/BlankWorkbook.h"
-#include "core/xlsx/NumberFormat.h"
-#include "core/xlsx/Workbook.h"
+#include "core/xlsx/model/BlankWorkbook.h"
+#include "core/xlsx/display/NumberFormat.h"
+#include "core/xlsx/model/Workbook.h"
 #include "core/zip/ZipArchive.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/xlsx/XmlScanner.h"
+#include "core/xml/XmlScanner.h"
 
 #include <gtest/gtest.h>
 #include <string>

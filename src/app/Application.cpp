@@ -1,0 +1,121 @@
+#include "app/Application.h"
+
+#include "ElectronicRecords/RecordsConfig.h"
+#include "ElectronicRecords/RecordsPaths.h"
+#include "app/ServiceSet.h"
+#include "app/ToolTable.h"
+#include "frame/ContextMenus.h"
+#include "frame/MainWindow.h"
+#include "ui/Theme.h"
+#include "frame/ToolRegistry.h"
+#include "host/FileService.h"
+#include "host/InboxWatcher.h"
+#include "host/Platform.h"
+#include "host/QtHostServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+namespace {
+
+// Qt's own texts (dialog buttons, file dialogs) in Chinese: from a translations folder next
+// to the program when it ships one, otherwise from Qt's installation.
+void installChineseTranslations(QApplication &app)
+{
+    const QStringList folders{QCoreApplication::applicationDirPath() + u"/translations"_s,
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString &name : {u"qtbase_zh_CN"_s, u"qt_zh_CN"_s}) {
+        auto *translator = new QTranslator(&app);
+        bool loaded = false;
+        for (const QString &folder : folders) {
+            if (translator->load(name, folder)) {
+                loaded = true;
+                break;
+            }
+        }
+        if (loaded)
+            app.installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
+void fatal(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int runApplication(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Tolvane"_s);
+    QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installChineseTranslations(app);
+    QFont font = QApplication::font();
+    font.setFamilies({u"Microsoft YaHei UI"_s, u"Noto Sans CJK SC"_s, font.family()});
+    font.setPointSize(10);
+    QApplication::setFont(font);
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Link, QColor(QLatin1String(primaryColorHex)));
+    palette.setColor(QPalette::Highlight, QColor(QLatin1String(primaryColorHex)));
+    QApplication::setPalette(palette);
+    app.setStyleSheet(applicationStyleSheet());
+
+    const QString resourceDir = QCoreApplication::applicationDirPath();
+    if (resourceDir.isEmpty() || !QDir(resourceDir).exists()) {
+        fatal(u"Cannot determine the program's folder."_s);
+        return 1;
+    }
+
+    FileService files(resourceDir);
+    QtClipboardService clipboard;
+    QtProcessService process;
+    QtDialogService dialogs;
+    QtWindowService windowService;
+    ServiceSet set({&files, &dialogs, &clipboard, &windowService, &process});
+    Services &services = set.services;
+
+    auto *window = new MainWindow(services, tolvaneTools());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    windowService.setWindow(window);
+    dialogs.setParent(window);
+    set.messages.setWindow(window);
+
+    ContextMenuFilter contextMenus(clipboard);
+    app.installEventFilter(&contextMenus);
+
+    set.manage.getActive(QString::fromUtf16(homeKey), u"欢迎"_s);
+    set.manage.jump(QString::fromUtf16(homeKey), u"欢迎"_s);
+    window->show();
+    set.app.setMaximized(services.window->isMaximized());
+    // The records library folder must exist before anything reads the scan types; the reload
+    // itself runs in the background.
+    if (makesureElectronicRecordsFolderExist(resourceDir))
+        set.scanTypes.reloadScanImageTypies(resourceDir);
+
+    if (Result<void> margins = extendFrameIntoClientArea(window); !margins) {
+        fatal(margins.error().message);
+        return 1;
+    }
+
+    // Every change under the scan inbox goes to the screens as "file-change-event"; the watcher
+    // writes its own diagnostics to standard output.
+    InboxWatcher inboxWatcher;
+    QObject::connect(&inboxWatcher, &InboxWatcher::fileChanged, &set.events,
+                     [&set](const QString &payload) { set.events.emitEvent(u"file-change-event"_s, payload); });
+    inboxWatcher.start(scanInboxPath(resourceDir));
+    return app.exec();
+}
+
+} // namespace tolvane

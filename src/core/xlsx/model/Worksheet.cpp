@@ -1,0 +1,335 @@
+#include "core/xlsx/model/Worksheet.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tolvane {
+
+const Cell *Row::find(int column) const
+{
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const Cell &c, int col) { return c.column < col; });
+    return it != cells.end() && it->column == column ? &*it : nullptr;
+}
+
+Cell &Row::at(int column)
+{
+    if (cells.empty() || cells.back().column < column) {
+        cells.push_back(Cell{column});
+        return cells.back();
+    }
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const Cell &c, int col) { return c.column < col; });
+    if (it != cells.end() && it->column == column)
+        return *it;
+    return *cells.insert(it, Cell{column});
+}
+
+const Cell *Worksheet::findCell(int row, int column) const
+{
+    auto it = m_rows.find(row);
+    return it == m_rows.end() ? nullptr : it->second.find(column);
+}
+
+const Cell *Worksheet::masterCellFor(int row, int column, int *masterRow, int *masterColumn) const
+{
+    int r = row, c = column;
+    if (auto range = mergedRangeAt(row, column)) {
+        r = range->first.row;
+        c = range->first.column;
+    }
+    if (masterRow)
+        *masterRow = r;
+    if (masterColumn)
+        *masterColumn = c;
+    return findCell(r, c);
+}
+
+CellValue Worksheet::cellValue(int row, int column) const
+{
+    const Cell *cell = masterCellFor(row, column, nullptr, nullptr);
+    return cell ? cell->value : CellValue();
+}
+
+CellValue Worksheet::cellValue(QStringView address) const
+{
+    auto a = CellAddress::parse(address);
+    return a ? cellValue(a->row, a->column) : CellValue();
+}
+
+void Worksheet::setCellValue(int row, int column, const CellValue &value)
+{
+    if (row < 1 || row > CellAddress::maxRow || column < 1 || column > CellAddress::maxColumn)
+        return;
+    int r = row, c = column;
+    if (auto range = mergedRangeAt(row, column)) {
+        r = range->first.row;
+        c = range->first.column;
+    }
+    Row &target = rowAt(r);
+    bool existed = target.find(c) != nullptr;
+    Cell &cell = target.at(c);
+    if (!existed)
+        cell.style = cellStyle(r, c);
+    cell.value = value;
+    cell.valueMetadata = 0;
+}
+
+bool Worksheet::setCellValue(QStringView address, const CellValue &value)
+{
+    auto a = CellAddress::parse(address);
+    if (!a)
+        return false;
+    setCellValue(a->row, a->column, value);
+    return true;
+}
+
+int Worksheet::cellStyle(int row, int column) const
+{
+    auto it = m_rows.find(row);
+    if (it != m_rows.end()) {
+        if (const Cell *cell = it->second.find(column))
+            return cell->style;
+        if (it->second.style)
+            return *it->second.style;
+    }
+    auto col = m_columns.find(column);
+    if (col != m_columns.end() && col->second.style)
+        return *col->second.style;
+    return 0;
+}
+
+void Worksheet::setCellStyle(int row, int column, int style)
+{
+    if (row < 1 || row > CellAddress::maxRow || column < 1 || column > CellAddress::maxColumn)
+        return;
+    rowAt(row).at(column).style = style;
+}
+
+QList<CellValue> Worksheet::rowValues(int row) const
+{
+    QList<CellValue> values;
+    int last = lastCellColumn(row);
+    values.reserve(last);
+    for (int c = 1; c <= last; ++c)
+        values.append(cellValue(row, c));
+    return values;
+}
+
+bool Worksheet::rowHasValues(int row) const
+{
+    if (const Row *r = findRow(row)) {
+        for (const Cell &cell : r->cells) {
+            if (!cell.value.isEmpty())
+                return true;
+        }
+    }
+    for (const MergedRange &m : m_merges) {
+        if (row >= m.first.row && row <= m.last.row && (row != m.first.row || m.first.column != m.last.column))
+            return true;
+    }
+    return false;
+}
+
+QList<int> Worksheet::rowsWithValues() const
+{
+    std::set<int> rows;
+    for (const MergedRange &m : m_merges) {
+        for (int r = m.first.row; r <= m.last.row; ++r) {
+            if (r != m.first.row || m.first.column != m.last.column)
+                rows.insert(r);
+        }
+    }
+    for (const auto &[number, row] : m_rows) {
+        if (std::any_of(row.cells.begin(), row.cells.end(), [](const Cell &c) { return !c.value.isEmpty(); }))
+            rows.insert(number);
+    }
+    return QList<int>(rows.begin(), rows.end());
+}
+
+int Worksheet::lastRow() const
+{
+    int last = m_rows.empty() ? 0 : m_rows.rbegin()->first;
+    for (const MergedRange &m : m_merges)
+        last = std::max(last, m.last.row);
+    return last;
+}
+
+int Worksheet::lastColumn() const
+{
+    int last = 0;
+    for (const auto &[number, row] : m_rows) {
+        if (row.cells.empty() || row.cells.back().column <= last)
+            continue;
+        if (rowHasValues(number))
+            last = row.cells.back().column;
+    }
+    for (const MergedRange &m : m_merges)
+        last = std::max(last, m.last.column);
+    return last;
+}
+
+int Worksheet::lastCellColumn(int row) const
+{
+    const Row *r = findRow(row);
+    int last = r && !r->cells.empty() ? r->cells.back().column : 0;
+    for (const MergedRange &m : m_merges) {
+        if (row >= m.first.row && row <= m.last.row)
+            last = std::max(last, m.last.column);
+    }
+    return last;
+}
+
+std::optional<MergedRange> Worksheet::cellSpan() const
+{
+    std::optional<MergedRange> span;
+    for (const auto &[number, row] : m_rows) {
+        if (row.cells.empty())
+            continue;
+        if (!span) {
+            span = MergedRange{{number, row.cells.front().column}, {number, row.cells.back().column}};
+            continue;
+        }
+        span->first.column = std::min(span->first.column, row.cells.front().column);
+        span->last.column = std::max(span->last.column, row.cells.back().column);
+        span->last.row = number;
+    }
+    return span;
+}
+
+const Row *Worksheet::findRow(int row) const
+{
+    auto it = m_rows.find(row);
+    return it == m_rows.end() ? nullptr : &it->second;
+}
+
+Row &Worksheet::rowAt(int row)
+{
+    if (!m_rows.empty() && m_rows.rbegin()->first < row)
+        return m_rows.emplace_hint(m_rows.end(), row, Row())->second;
+    return m_rows[row];
+}
+
+std::optional<double> Worksheet::columnWidth(int column) const
+{
+    auto it = m_columns.find(column);
+    return it == m_columns.end() ? std::nullopt : it->second.width;
+}
+
+void Worksheet::setColumnWidth(int column, std::optional<double> width)
+{
+    if (column < 1 || column > CellAddress::maxColumn)
+        return;
+    Column &col = m_columns[column];
+    col.width = width;
+    col.customWidth = width.has_value();
+    if (col == Column())
+        m_columns.erase(column);
+}
+
+std::optional<double> Worksheet::rowHeight(int row) const
+{
+    const Row *r = findRow(row);
+    return r && r->customHeight ? r->height : std::nullopt;
+}
+
+void Worksheet::setRowHeight(int row, std::optional<double> height)
+{
+    if (row < 1 || row > CellAddress::maxRow)
+        return;
+    Row &r = rowAt(row);
+    r.height = height;
+    r.customHeight = height.has_value();
+}
+
+std::optional<int> Worksheet::rowStyle(int row) const
+{
+    const Row *r = findRow(row);
+    return r ? r->style : std::nullopt;
+}
+
+void Worksheet::setRowStyle(int row, std::optional<int> style)
+{
+    if (row < 1 || row > CellAddress::maxRow)
+        return;
+    rowAt(row).style = style;
+}
+
+std::optional<MergedRange> Worksheet::mergedRangeAt(int row, int column) const
+{
+    for (const MergedRange &m : m_merges) {
+        if (m.contains(row, column))
+            return m;
+    }
+    return std::nullopt;
+}
+
+Result<void> Worksheet::merge(const MergedRange &range)
+{
+    if (range.first.row < 1 || range.first.column < 1 || range.last.row > CellAddress::maxRow
+        || range.last.column > CellAddress::maxColumn)
+        return fail(QStringLiteral("合并区域超出工作表范围：%1").arg(range.toString()));
+    if (range.cellCount() < 2)
+        return fail(QStringLiteral("合并区域至少要有两个单元格：%1").arg(range.toString()));
+    for (const MergedRange &m : m_merges) {
+        if (m.overlaps(range))
+            return fail(QStringLiteral("合并区域 %1 与已合并的 %2 重叠").arg(range.toString(), m.toString()));
+    }
+    const int masterStyle = cellStyle(range.first.row, range.first.column);
+    for (int r = range.first.row; r <= range.last.row; ++r) {
+        Row &row = rowAt(r);
+        for (int c = range.first.column; c <= range.last.column; ++c) {
+            if (r == range.first.row && c == range.first.column)
+                continue;
+            Cell &cell = row.at(c);
+            cell.value = CellValue();
+            cell.valueMetadata = 0;
+            cell.cellMetadata = 0;
+            cell.style = masterStyle;
+        }
+    }
+    m_merges.append(range);
+    return {};
+}
+
+bool Worksheet::unmerge(int row, int column)
+{
+    for (qsizetype i = 0; i < m_merges.size(); ++i) {
+        const MergedRange m = m_merges[i];
+        if (!m.contains(row, column))
+            continue;
+        m_merges.removeAt(i);
+        for (int r = m.first.row; r <= m.last.row; ++r) {
+            auto rowIt = m_rows.find(r);
+            if (rowIt == m_rows.end())
+                continue;
+            Row &rw = rowIt->second;
+            for (int c = m.first.column; c <= m.last.column; ++c) {
+                if (r == m.first.row && c == m.first.column)
+                    continue;
+                auto it = std::lower_bound(rw.cells.begin(), rw.cells.end(), c,
+                                           [](const Cell &cell, int col) { return cell.column < col; });
+                if (it != rw.cells.end() && it->column == c)
+                    rw.cells.erase(it);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void Worksheet::setMergedRanges(QList<MergedRange> ranges)
+{
+    m_merges = std::move(ranges);
+}
+
+const SheetFragment *Worksheet::fragment(const QString &name) const
+{
+    for (const SheetFragment &f : m_fragments) {
+        if (f.name == name)
+            return &f;
+    }
+    return nullptr;
+}
+
+} // namespace tolvane

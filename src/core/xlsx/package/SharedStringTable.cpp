@@ -1,0 +1,179 @@
+#include "core/xlsx/package/SharedStringTable.h"
+
+#include "core/xml/XmlUtil.h"
+
+namespace tolvane {
+
+namespace {
+
+bool needsEscape(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n') || c == 0xFFFE || c == 0xFFFF;
+}
+
+void appendColor(QByteArray &out, const char *element, const StyleColor &c)
+{
+    if (!c.isSet())
+        return;
+    out += '<';
+    out += element;
+    switch (c.kind) {
+    case StyleColor::Kind::Auto:
+        out += " auto=\"1\"";
+        break;
+    case StyleColor::Kind::Rgb:
+        out += " rgb=\"" + QByteArray::number(c.argb, 16).rightJustified(8, '0').toUpper() + '"';
+        break;
+    case StyleColor::Kind::Theme:
+        out += " theme=\"" + QByteArray::number(c.index) + '"';
+        break;
+    case StyleColor::Kind::Indexed:
+        out += " indexed=\"" + QByteArray::number(c.index) + '"';
+        break;
+    default:
+        break;
+    }
+    if (c.tint != 0.0) {
+        out += " tint=\"";
+        xml::appendNumber(out, c.tint);
+        out += '"';
+    }
+    out += "/>";
+}
+
+} // namespace
+
+void appendStringElement(QByteArray &out, const QString &input)
+{
+    QString text = input;
+    // Literal "_xHHHH_" sequences are protected so that readers do not decode them.
+    bool special = false;
+    for (QChar c : text) {
+        if (needsEscape(c.unicode()) || c == u'_') {
+            special = true;
+            break;
+        }
+    }
+    if (special) {
+        QString escaped;
+        escaped.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char16_t c = text[i].unicode();
+            if (needsEscape(c)) {
+                escaped += QStringLiteral("_x%1_").arg(uint(c), 4, 16, QChar(u'0')).toUpper().replace(QStringLiteral("_X"), QStringLiteral("_x"));
+            } else if (c == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+                bool hex = true;
+                for (int k = 2; k < 6; ++k)
+                    hex = hex && isxdigit(text[i + k].toLatin1());
+                escaped += hex ? u"_x005F_"_qs : u"_"_qs;
+            } else {
+                escaped += QChar(c);
+            }
+        }
+        text = escaped;
+    }
+    bool preserve = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n'));
+    out += preserve ? "<t xml:space=\"preserve\">" : "<t>";
+    xml::appendEscaped(out, text);
+    out += "</t>";
+}
+
+void appendFontChildren(QByteArray &out, const StyleFont &f, const char *nameElement)
+{
+    if (f.bold)
+        out += "<b/>";
+    if (f.italic)
+        out += "<i/>";
+    if (f.strike)
+        out += "<strike/>";
+    if (f.condense)
+        out += "<condense/>";
+    if (f.extend)
+        out += "<extend/>";
+    if (f.outline)
+        out += "<outline/>";
+    if (f.shadow)
+        out += "<shadow/>";
+    if (!f.underline.isEmpty()) {
+        if (f.underline == u"single")
+            out += "<u/>";
+        else
+            out += "<u val=\"" + f.underline.toUtf8() + "\"/>";
+    }
+    if (!f.vertAlign.isEmpty())
+        out += "<vertAlign val=\"" + f.vertAlign.toUtf8() + "\"/>";
+    if (f.size > 0) {
+        out += "<sz val=\"";
+        xml::appendNumber(out, f.size);
+        out += "\"/>";
+    }
+    appendColor(out, "color", f.color);
+    if (!f.name.isEmpty()) {
+        out += '<';
+        out += nameElement;
+        out += " val=\"";
+        xml::appendEscaped(out, f.name);
+        out += "\"/>";
+    }
+    if (f.family >= 0)
+        out += "<family val=\"" + QByteArray::number(f.family) + "\"/>";
+    if (f.charset >= 0)
+        out += "<charset val=\"" + QByteArray::number(f.charset) + "\"/>";
+    if (!f.scheme.isEmpty())
+        out += "<scheme val=\"" + f.scheme.toUtf8() + "\"/>";
+}
+
+int SharedStringTable::indexOf(const QString &text)
+{
+    ++m_references;
+    auto it = m_plain.constFind(text);
+    if (it != m_plain.constEnd())
+        return *it;
+    int index = m_count++;
+    m_plain.insert(text, index);
+    m_items += "<si>";
+    appendStringElement(m_items, text);
+    m_items += "</si>";
+    return index;
+}
+
+int SharedStringTable::indexOf(const QList<RichTextRun> &runs)
+{
+    ++m_references;
+    QByteArray item = "<si>";
+    for (const RichTextRun &run : runs) {
+        item += "<r>";
+        if (run.font) {
+            item += "<rPr>";
+            appendFontChildren(item, *run.font, "rFont");
+            item += "</rPr>";
+        }
+        appendStringElement(item, run.text);
+        item += "</r>";
+    }
+    item += "</si>";
+    auto it = m_rich.constFind(item);
+    if (it != m_rich.constEnd())
+        return *it;
+    int index = m_count++;
+    m_rich.insert(item, index);
+    m_items += item;
+    return index;
+}
+
+QByteArray SharedStringTable::toXml() const
+{
+    QByteArray out;
+    out.reserve(m_items.size() + 200);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"";
+    out += QByteArray::number(m_references);
+    out += "\" uniqueCount=\"";
+    out += QByteArray::number(m_count);
+    out += "\">";
+    out += m_items;
+    out += "</sst>";
+    return out;
+}
+
+} // namespace tolvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/xlsx/package/SharedStringTable.h"
+#include "core/xlsx/model/Worksheet.h"
+
+#include <QByteArray>
+#include <vector>
+
+namespace tolvane {
+
+// Streams the rows and cells of a <sheetData> element into a byte buffer: no model is
+// built, so large plain sheets are written with little memory. Rows must come in
+// increasing order and, within a row, cells in increasing column order.
+class SheetDataWriter {
+public:
+    // Writes into `out`, adding texts to `strings`.
+    SheetDataWriter(QByteArray &out, SharedStringTable &strings);
+    // Opens a row; `attributes` gives its height, style, hidden flag and outline (optional).
+    void beginRow(int row, const Row *attributes = nullptr);
+    // Writes one cell of the open row; `style` is a cell format index.
+    void writeCell(int column, const CellValue &value, int style = 0, quint32 valueMetadata = 0,
+                   quint32 cellMetadata = 0);
+    // Closes the open row.
+    void endRow();
+    // Longest text a cell may hold; longer texts are cut.
+    static constexpr int maxTextLength = 32767;
+
+private:
+    QByteArray &m_out;
+    SharedStringTable &m_strings;
+    int m_row = 0;
+    QByteArray m_rowText;
+    std::vector<QByteArray> m_columnNames;
+};
+
+} // namespace tolvane

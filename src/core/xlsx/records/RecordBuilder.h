@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/xlsx/records/TableRecord.h"
+
+#include <functional>
+#include <vector>
+
+namespace tolvane {
+
+// Turns the cells of a sheet's used range into records, as readRecords describes: fed the
+// rows in increasing order and each row's cells in increasing column order, it keeps the
+// title row's cells, the values of every later row that has one, and the last column that
+// holds a value anywhere, then makes the titles and records.
+class RecordBuilder {
+public:
+    // The used range; `left` = 0 when it is not known yet (it is then the smallest column
+    // that holds a cell, and `top` the first row fed that holds one).
+    RecordBuilder(int top, int bottom, int left, int right);
+
+    // Starts a row; false when the row lies outside the range (feed no cells then). Rows
+    // must come in increasing order.
+    bool beginRow(int row);
+    // A stored cell of the current row: its value, or for a formula its cached result with
+    // `formula` set (a formula counts as a value of its column even without a result).
+    void cell(int column, int style, const CellValue &value, bool formula = false);
+    // Ends the current row.
+    void endRow();
+
+    // Displayed text of a title cell's value under its style.
+    using Display = std::function<QString(const CellValue &value, int style)>;
+    // The records; the builder is spent afterwards.
+    QList<TableRecord> finish(const Display &display);
+
+private:
+    struct TitleCell {
+        int column;
+        int style;
+        CellValue value;
+    };
+    int m_top, m_bottom, m_left, m_right;
+    bool m_leftKnown;
+    bool m_topKnown;
+    int m_row = 0;
+    bool m_inTitleRow = false;
+    bool m_rowHasValue = false;
+    int m_lastValued = 0;         // last column holding a value, all rows included
+    int m_smallestColumn = 0;     // smallest column holding a cell (range without dimension)
+    qsizetype m_widthHint = 0;    // widest row so far, to size the next one at once
+    std::vector<TitleCell> m_titleCells;
+    QList<CellValue> m_values;    // the current row's values from column 1 (or left)
+    std::vector<QList<CellValue>> m_rows;
+    CellValue m_emptyText;
+};
+
+} // namespace tolvane

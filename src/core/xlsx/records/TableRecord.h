@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/xlsx/model/CellValue.h"
+
+#include <QList>
+#include <QStringList>
+#include <initializer_list>
+#include <utility>
+
+namespace tolvane {
+
+// A row of a table as an ordered map from column title to value. A value is a number, a
+// text, a boolean or the empty value (CellValue()); the empty text "" is a text. Records
+// written by recordsToWorkbook may also hold dates (CellValue::date, 1900 date system).
+// Records read from one sheet share their list of titles, so a large table costs little
+// more than its values.
+class TableRecord {
+public:
+    // A record without entries.
+    TableRecord() = default;
+    // A record with these entries, in order (a repeated title keeps its last value).
+    TableRecord(std::initializer_list<std::pair<QString, CellValue>> entries);
+    // A record with these titles and values, position by position (both of the same length;
+    // the titles must be distinct).
+    TableRecord(QStringList titles, QList<CellValue> values);
+
+    // Number of entries.
+    qsizetype size() const { return m_titles.size(); }
+    // True when the record has no entries.
+    bool isEmpty() const { return m_titles.isEmpty(); }
+    // The titles in order.
+    const QStringList &titles() const { return m_titles; }
+    // The values in title order.
+    const QList<CellValue> &values() const { return m_values; }
+    // The title at a position (0-based).
+    const QString &titleAt(qsizetype index) const { return m_titles[index]; }
+    // The value at a position (0-based).
+    const CellValue &valueAt(qsizetype index) const { return m_values[index]; }
+    // The position of a title, or -1.
+    qsizetype indexOf(const QString &title) const { return m_titles.indexOf(title); }
+    // True when the record has the title.
+    bool contains(const QString &title) const { return indexOf(title) >= 0; }
+    // The value under a title; the empty value when the record lacks the title.
+    CellValue value(const QString &title) const;
+    // Sets the value under a title; a new title is appended after the others.
+    void insert(const QString &title, const CellValue &value);
+    // Removes a title and its value; false when the record lacks it.
+    bool remove(const QString &title);
+
+    // Same titles in the same order with equal values.
+    bool operator==(const TableRecord &other) const = default;
+
+private:
+    QStringList m_titles;
+    QList<CellValue> m_values;
+};
+
+} // namespace tolvane

@@ -1,0 +1,335 @@
+#include "core/xlsx/records/TableRecords.h"
+
+#include "core/xlsx/model/FormulaText.h"
+#include "core/xlsx/display/NumberFormat.h"
+#include "core/xlsx/display/NumberText.h"
+#include "core/xlsx/records/RecordBuilder.h"
+#include "core/xlsx/records/SheetRecordReader.h"
+#include "core/xlsx/package/SheetDataWriter.h"
+#include "core/xlsx/model/Workbook.h"
+#include "core/xml/XmlUtil.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace tolvane {
+
+namespace {
+
+// The number format code that a cell's own format gives.
+QString formatCodeOf(const Workbook &workbook, int style)
+{
+    const StyleTable &styles = workbook.styles();
+    return styles.numberFormatCode(styles.cellFormats.value(style).numberFormatId);
+}
+
+// The text shown for a stored cell under its number format.
+QString displayedText(const Workbook &workbook, const Cell &cell)
+{
+    return formatCellText(cell.value, formatCodeOf(workbook, cell.style), workbook.date1904());
+}
+
+const Worksheet *firstSheet(const Workbook &workbook)
+{
+    const QList<Worksheet *> sheets = workbook.sheetsInOrder();
+    return sheets.isEmpty() ? nullptr : sheets.first();
+}
+
+} // namespace
+
+std::optional<MergedRange> usedRange(const Worksheet &sheet)
+{
+    if (!sheet.dimensionAsRead().isEmpty()) {
+        if (auto range = MergedRange::parse(sheet.dimensionAsRead())) {
+            // Some producers record a dimension that misses their data (a bare "A1" for a
+            // whole table): a value outside it means the dimension is wrong, and the cells
+            // themselves give the range.
+            bool missesValues = false;
+            for (const auto &[number, row] : sheet.rows()) {
+                for (const Cell &cell : row.cells) {
+                    if (!cell.value.isEmpty() && !range->contains(number, cell.column)) {
+                        missesValues = true;
+                        break;
+                    }
+                }
+                if (missesValues)
+                    break;
+            }
+            if (!missesValues)
+                return range;
+        }
+    }
+    return sheet.cellSpan();
+}
+
+QList<TableRecord> readRecords(const Worksheet &sheet)
+{
+    const Workbook *workbook = sheet.workbook();
+    const std::optional<MergedRange> range = usedRange(sheet);
+    if (!workbook || sheet.otherSheetPart() || !range)
+        return {};
+    RecordBuilder builder(range->first.row, range->last.row, range->first.column, range->last.column);
+    const auto &rows = sheet.rows();
+    for (auto it = rows.lower_bound(range->first.row); it != rows.end() && it->first <= range->last.row; ++it) {
+        builder.beginRow(it->first);
+        for (const Cell &cell : it->second.cells)
+            builder.cell(cell.column, cell.style, cell.value.resolved(), cell.value.kind() == CellValue::Kind::Formula);
+        builder.endRow();
+    }
+    return builder.finish([workbook](const CellValue &value, int style) {
+        return formatCellText(value, formatCodeOf(*workbook, style), workbook->date1904());
+    });
+}
+
+Result<QList<TableRecord>> readRecords(const QByteArray &bytes)
+{
+    // Most packages are read straight from their parts; the full reader takes the rest and
+    // gives the error for packages that cannot be read.
+    if (auto records = SheetRecordReader::read(bytes))
+        return std::move(*records);
+    auto workbook = loadWorkbook(bytes, LoadOptions{true});
+    if (!workbook)
+        return std::unexpected(workbook.error());
+    const Worksheet *sheet = firstSheet(*workbook);
+    return sheet ? readRecords(*sheet) : QList<TableRecord>();
+}
+
+QStringList recordTitles(const QList<TableRecord> &records)
+{
+    QStringList titles;
+    QSet<QString> seen;
+    const QString *lastTitles = nullptr;  // records read from one sheet share their titles
+    qsizetype lastSize = 0;
+    for (const TableRecord &record : records) {
+        if (lastTitles && record.titles().constData() == lastTitles && record.size() == lastSize)
+            continue;
+        lastTitles = record.titles().constData();
+        lastSize = record.size();
+        for (const QString &title : record.titles()) {
+            if (!seen.contains(title)) {
+                seen.insert(title);
+                titles.append(title);
+            }
+        }
+    }
+    return titles;
+}
+
+Result<QByteArray> recordsToWorkbook(const QList<RecordSheet> &sheets, bool compressed)
+{
+    if (sheets.isEmpty())
+        return fail(QStringLiteral("没有可写入工作簿的工作表"));
+    Workbook workbook;
+    // Plain sheets: the default font does not depend on a theme the package does not have.
+    workbook.styles().fonts[0].scheme.clear();
+    int dateStyle = -1;
+    auto dateStyleIndex = [&] {
+        if (dateStyle < 0) {
+            CellFormatRecord record = workbook.styles().cellFormats.first();
+            record.numberFormatId = 14;  // built-in short date
+            record.applyGiven |= CellFormatRecord::ApplyNumberFormat;
+            record.applyValues |= CellFormatRecord::ApplyNumberFormat;
+            workbook.styles().cellFormats.append(record);
+            workbook.styles().invalidate();
+            dateStyle = int(workbook.styles().cellFormats.size() - 1);
+        }
+        return dateStyle;
+    };
+
+    for (const RecordSheet &entry : sheets) {
+        auto added = workbook.addSheet(CellValue::text(entry.name));
+        if (!added)
+            return fail(QStringLiteral("工作表名称“%1”不可用：%2").arg(entry.name, added.error().message));
+        Worksheet &sheet = **added;
+        auto tooLong = [&](int row, int column) {
+            return fail(QStringLiteral("工作表“%1”的单元格 %2 的文本超过 %3 个字符，无法写入工作簿")
+                            .arg(sheet.name(), CellAddress{row, column}.toString())
+                            .arg(SheetDataWriter::maxTextLength));
+        };
+
+        QStringList titles;
+        QHash<QString, int> columnOf;  // title → column
+        QList<int> columns;            // columns of the last record's titles, by position
+        const QString *lastTitles = nullptr;
+        qsizetype lastSize = 0;
+        int rowNumber = 1;
+        for (const TableRecord &record : entry.records) {
+            ++rowNumber;
+            if (!lastTitles || record.titles().constData() != lastTitles || record.size() != lastSize) {
+                lastTitles = record.titles().constData();
+                lastSize = record.size();
+                columns.clear();
+                for (const QString &title : record.titles()) {
+                    auto found = columnOf.constFind(title);
+                    if (found == columnOf.constEnd()) {
+                        titles.append(title);
+                        found = columnOf.insert(title, int(titles.size()));
+                    }
+                    columns.append(*found);
+                }
+            }
+            std::vector<Cell> cells;
+            cells.reserve(size_t(record.size()));
+            bool sorted = true;
+            for (qsizetype i = 0; i < record.size(); ++i) {
+                const CellValue &value = record.valueAt(i);
+                const int column = columns[i];
+                Cell cell{column};
+                switch (value.kind()) {
+                case CellValue::Kind::Empty:
+                    continue;
+                case CellValue::Kind::Number:
+                    if (!std::isfinite(value.numberValue()))
+                        return fail(QStringLiteral("工作表“%1”的单元格 %2 的数值无法写入工作簿")
+                                        .arg(sheet.name(), CellAddress{rowNumber, column}.toString()));
+                    cell.value = value;
+                    break;
+                case CellValue::Kind::Date:
+                    if (!std::isfinite(value.numberValue()))
+                        return fail(QStringLiteral("工作表“%1”的单元格 %2 的日期无法写入工作簿")
+                                        .arg(sheet.name(), CellAddress{rowNumber, column}.toString()));
+                    cell.value = CellValue::number(value.numberValue());
+                    cell.style = dateStyleIndex();
+                    break;
+                case CellValue::Kind::Text:
+                case CellValue::Kind::RichText:
+                case CellValue::Kind::Link:
+                    if (value.plainText().size() > SheetDataWriter::maxTextLength)
+                        return tooLong(rowNumber, column);
+                    cell.value = value.kind() == CellValue::Kind::Text ? value : CellValue::text(value.plainText());
+                    break;
+                default:
+                    cell.value = value;
+                    break;
+                }
+                if (!cells.empty() && cells.back().column >= column)
+                    sorted = false;
+                cells.push_back(std::move(cell));
+            }
+            if (cells.empty())
+                continue;
+            if (!sorted) {
+                // A title given twice in one record keeps its last value.
+                std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.column < b.column; });
+                std::vector<Cell> distinct;
+                distinct.reserve(cells.size());
+                for (Cell &cell : cells) {
+                    if (!distinct.empty() && distinct.back().column == cell.column)
+                        distinct.back() = std::move(cell);
+                    else
+                        distinct.push_back(std::move(cell));
+                }
+                cells = std::move(distinct);
+            }
+            sheet.rowAt(rowNumber).cells = std::move(cells);
+        }
+        if (!titles.isEmpty()) {
+            Row &titleRow = sheet.rowAt(1);
+            titleRow.cells.reserve(size_t(titles.size()));
+            for (qsizetype i = 0; i < titles.size(); ++i) {
+                if (titles[i].size() > SheetDataWriter::maxTextLength)
+                    return tooLong(1, int(i + 1));
+                Cell cell{int(i + 1)};
+                cell.value = CellValue::text(titles[i]);
+                titleRow.cells.push_back(std::move(cell));
+            }
+        }
+    }
+    SaveOptions options;
+    options.compressed = compressed;
+    return saveWorkbook(workbook, options);
+}
+
+QStringList listCellContents(const Worksheet &sheet)
+{
+    const Workbook *workbook = sheet.workbook();
+    const std::optional<MergedRange> range = usedRange(sheet);
+    if (!workbook || sheet.otherSheetPart() || !range)
+        return {};
+    const int top = range->first.row, bottom = range->last.row;
+    const int left = range->first.column, right = range->last.column;
+
+    // Shared formulas keep their text on the first cell of the group only.
+    struct SharedMaster {
+        QString text;
+        int row, column;
+    };
+    QHash<int, SharedMaster> sharedMasters;
+    for (const auto &[number, row] : sheet.rows()) {
+        for (const Cell &cell : row.cells) {
+            const CellValue &v = cell.value;
+            if (v.kind() == CellValue::Kind::Formula && v.formulaShare() == FormulaShare::Shared
+                && !v.formulaText().isEmpty() && !sharedMasters.contains(v.formulaSharedIndex()))
+                sharedMasters.insert(v.formulaSharedIndex(), {v.formulaText(), number, cell.column});
+        }
+    }
+
+    QList<MergedRange> arrays;  // ranges of array formulas met so far
+    QStringList entries;
+    const auto &rows = sheet.rows();
+    for (auto it = rows.lower_bound(top); it != rows.end() && it->first <= bottom; ++it) {
+        const int rowNumber = it->first;
+        for (const Cell &cell : it->second.cells) {
+            if (cell.column < left)
+                continue;
+            if (cell.column > right)
+                break;
+            const bool inArray = std::any_of(arrays.cbegin(), arrays.cend(), [&](const MergedRange &r) {
+                return r.contains(rowNumber, cell.column);
+            });
+            if (inArray)
+                continue;
+            const CellValue &v = cell.value;
+            const QString address = CellAddress{rowNumber, cell.column}.toString();
+            if (v.kind() == CellValue::Kind::Formula) {
+                QString text = v.formulaText();
+                if (v.formulaShare() == FormulaShare::Array) {
+                    std::optional<MergedRange> ref = MergedRange::parse(v.formulaRef());
+                    if (!ref)
+                        ref = MergedRange{{rowNumber, cell.column}, {rowNumber, cell.column}};
+                    arrays.append(*ref);
+                    entries.append(ref->toString() + u'=' + text);
+                    continue;
+                }
+                if (text.isEmpty() && v.formulaShare() == FormulaShare::Shared) {
+                    auto master = sharedMasters.constFind(v.formulaSharedIndex());
+                    if (master != sharedMasters.constEnd())
+                        text = translateFormula(master->text, rowNumber - master->row, cell.column - master->column);
+                }
+                if (!text.isEmpty()) {
+                    entries.append(address + u'=' + text);
+                    continue;
+                }
+            }
+            const CellValue value = v.resolved();
+            switch (value.kind()) {
+            case CellValue::Kind::Empty:
+                break;
+            case CellValue::Kind::Number:
+            case CellValue::Kind::Date:
+                entries.append(address + u'=' + shortestNumberText(value.numberValue()));
+                break;
+            case CellValue::Kind::Boolean:
+                entries.append(address + (value.booleanValue() ? QStringLiteral("=TRUE") : QStringLiteral("=FALSE")));
+                break;
+            default:
+                entries.append(address + QStringLiteral("='") + displayedText(*workbook, cell));
+                break;
+            }
+        }
+    }
+    return entries;
+}
+
+Result<QStringList> listCellContents(const QByteArray &bytes)
+{
+    auto workbook = loadWorkbook(bytes, LoadOptions{true});
+    if (!workbook)
+        return std::unexpected(workbook.error());
+    const Worksheet *sheet = firstSheet(*workbook);
+    return sheet ? listCellContents(*sheet) : QStringList();
+}
+
+} // namespace tolvane

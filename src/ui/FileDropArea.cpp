@@ -1,0 +1,125 @@
+#include "ui/FileDropArea.h"
+
+#include "ui/MessageService.h"
+#include "ui/Services.h"
+#include "host/DialogService.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+QByteArray readFileBytes(const QString &path, bool *ok)
+{
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    return opened ? file.readAll() : QByteArray();
+}
+
+FileDropArea::FileDropArea(Services &services, const QString &text, const QString &extension,
+                           bool multiple, QWidget *parent)
+    : QFrame(parent)
+    , m_services(services)
+    , m_extension(extension)
+    , m_multiple(multiple)
+{
+    setObjectName(u"fileDropArea"_s);
+    setAcceptDrops(true);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(150);
+    setHover(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+    auto *icon = new QLabel(u"📄"_s, this);
+    icon->setStyleSheet(u"font-size: 40px; color: #11b4a0; border: none; background: transparent;"_s);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *label = new QLabel(text, this);
+    label->setObjectName(u"dropText"_s);
+    label->setStyleSheet(u"color: #606266; border: none; background: transparent;"_s);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+void FileDropArea::setHover(bool hover)
+{
+    setStyleSheet(u"QFrame#fileDropArea { border: 1px dashed %1; border-radius: 6px; background: %2; }"
+                  "QFrame#fileDropArea:disabled { background: #f5f7fa; }"_s
+                      .arg(hover ? u"#11b4a0"_s : u"#dcdfe6"_s, hover ? u"#f0fbf9"_s : u"#fafafa"_s));
+}
+
+void FileDropArea::setBusy(bool busy)
+{
+    setEnabled(!busy);
+}
+
+void FileDropArea::takeFiles(const QStringList &paths)
+{
+    QStringList kept;
+    for (const QString &path : paths) {
+        if (path.endsWith(u'.' + m_extension, Qt::CaseInsensitive))
+            kept << path;
+    }
+    if (!m_multiple && kept.size() > 1)
+        kept = kept.mid(0, 1);
+    for (const QString &path : kept) {
+        bool ok = false;
+        const QByteArray bytes = readFileBytes(path, &ok);
+        const QString name = QFileInfo(path).fileName();
+        if (!ok) {
+            m_services.messages->error(u"读取文件失败："_s + name);
+            continue;
+        }
+        Q_EMIT fileLoaded(name, bytes);
+    }
+}
+
+void FileDropArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !isEnabled() || !rect().contains(event->position().toPoint()))
+        return;
+    const QList<FileFilter> filters{{m_extension, {m_extension}}};
+    if (m_multiple) {
+        takeFiles(m_services.dialogs->openFiles(filters));
+    } else if (std::optional<QString> path = m_services.dialogs->openFile(filters)) {
+        takeFiles({*path});
+    }
+}
+
+void FileDropArea::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        setHover(true);
+    }
+}
+
+void FileDropArea::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setHover(false);
+    QFrame::dragLeaveEvent(event);
+}
+
+void FileDropArea::dropEvent(QDropEvent *event)
+{
+    setHover(false);
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    takeFiles(paths);
+}
+
+} // namespace tolvane
