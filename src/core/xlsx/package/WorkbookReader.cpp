@@ -1,19 +1,13 @@
 #include "core/xlsx/package/WorkbookReader.h"
 
 #include "core/xlsx/package/PackagePaths.h"
-#include "core/xml/XmlScanner.h"
+#include "core/xlsx/package/SheetDataReader.h"
 #include "core/xml/XmlUtil.h"
-
-#include "core/xlsx/display/NumberFormat.h"
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QUrl>
-#include <functional>
-#include <limits>
-#include <charconv>
 #include <cstring>
-#include <string>
+#include <functional>
 
 namespace tolvane {
 
@@ -21,12 +15,18 @@ using xml::attr;
 using xml::child;
 using xml::is;
 using xml::localName;
+using decoding::findRelation;
+using decoding::intValue;
+using decoding::parseColor;
+using decoding::parseFont;
+using decoding::readRelations;
+using decoding::truthy;
 
 namespace {
 
-bool truthy(const char *v)
+double doubleValue(std::string_view text, double fallback = 0.0)
 {
-    return std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0 || std::strcmp(v, "on") == 0;
+    return decoding::doubleValue(text, fallback);
 }
 
 bool boolAttr(const pugi::xml_node &n, const char *name, bool fallback)
@@ -35,120 +35,6 @@ bool boolAttr(const pugi::xml_node &n, const char *name, bool fallback)
     return a ? truthy(a.value()) : fallback;
 }
 
-int intValue(const char *p, int fallback = 0)
-{
-    while (*p == ' ')
-        ++p;
-    int v = 0;
-    auto res = std::from_chars(p, p + std::strlen(p), v);
-    return res.ec == std::errc() ? v : fallback;
-}
-
-double doubleValue(const char *p, double fallback = 0.0)
-{
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
-        ++p;
-    if (*p == '+')
-        ++p;
-    double v = 0;
-    const char *end = p + std::strlen(p);
-    while (end > p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r'))
-        --end;
-    auto res = std::from_chars(p, end, v);
-    return res.ec == std::errc() && res.ptr == end ? v : fallback;
-}
-
-// Text of an OOXML string with its _xHHHH_ escapes decoded.
-QString decodeText(const char *utf8)
-{
-    QString s = QString::fromUtf8(utf8);
-    if (!s.contains(u"_x"))
-        return s;
-    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
-    QString out;
-    qsizetype last = 0;
-    auto it = escape.globalMatch(s);
-    while (it.hasNext()) {
-        auto m = it.next();
-        out += QStringView(s).mid(last, m.capturedStart() - last);
-        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
-        last = m.capturedEnd();
-    }
-    out += QStringView(s).mid(last);
-    return out;
-}
-
-StyleColor parseColor(const pugi::xml_node &n)
-{
-    StyleColor c;
-    if (!n)
-        return c;
-    if (pugi::xml_attribute a = attr(n, "rgb")) {
-        QString v = QString::fromLatin1(a.value()).trimmed();
-        if (v.size() == 6)
-            v.prepend(QStringLiteral("FF"));
-        bool ok = false;
-        quint32 argb = v.toUInt(&ok, 16);
-        if (ok) {
-            c.kind = StyleColor::Kind::Rgb;
-            c.argb = argb;
-        }
-    } else if (pugi::xml_attribute t = attr(n, "theme")) {
-        c.kind = StyleColor::Kind::Theme;
-        c.index = intValue(t.value());
-    } else if (pugi::xml_attribute i = attr(n, "indexed")) {
-        c.kind = StyleColor::Kind::Indexed;
-        c.index = intValue(i.value());
-    } else if (boolAttr(n, "auto", false)) {
-        c.kind = StyleColor::Kind::Auto;
-    }
-    if (pugi::xml_attribute t = attr(n, "tint"))
-        c.tint = doubleValue(t.value());
-    if (c.kind == StyleColor::Kind::None && c.tint != 0.0)
-        c.kind = StyleColor::Kind::Auto;
-    return c;
-}
-
-StyleFont parseFont(const pugi::xml_node &n)
-{
-    StyleFont f;
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        const char *name = localName(c.name());
-        pugi::xml_attribute val = attr(c, "val");
-        auto flag = [&] { return val ? truthy(val.value()) : true; };
-        if (!std::strcmp(name, "b"))
-            f.bold = flag();
-        else if (!std::strcmp(name, "i"))
-            f.italic = flag();
-        else if (!std::strcmp(name, "strike"))
-            f.strike = flag();
-        else if (!std::strcmp(name, "outline"))
-            f.outline = flag();
-        else if (!std::strcmp(name, "shadow"))
-            f.shadow = flag();
-        else if (!std::strcmp(name, "condense"))
-            f.condense = flag();
-        else if (!std::strcmp(name, "extend"))
-            f.extend = flag();
-        else if (!std::strcmp(name, "u"))
-            f.underline = val ? QString::fromUtf8(val.value()) : QStringLiteral("single");
-        else if (!std::strcmp(name, "vertAlign"))
-            f.vertAlign = QString::fromUtf8(val.value());
-        else if (!std::strcmp(name, "sz"))
-            f.size = doubleValue(val.value());
-        else if (!std::strcmp(name, "color"))
-            f.color = parseColor(c);
-        else if (!std::strcmp(name, "name") || !std::strcmp(name, "rFont"))
-            f.name = QString::fromUtf8(val.value());
-        else if (!std::strcmp(name, "family"))
-            f.family = intValue(val.value(), -1);
-        else if (!std::strcmp(name, "charset"))
-            f.charset = intValue(val.value(), -1);
-        else if (!std::strcmp(name, "scheme"))
-            f.scheme = QString::fromUtf8(val.value());
-    }
-    return f;
-}
 
 StyleFill parseFill(const pugi::xml_node &n)
 {
@@ -236,157 +122,6 @@ CellFormatRecord parseXf(const pugi::xml_node &n)
     return r;
 }
 
-// Text or rich text of an <si> or <is> element.
-CellValue parseStringItem(const pugi::xml_node &n)
-{
-    QList<RichTextRun> runs;
-    QString plain;
-    bool hasRuns = false;
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        const char *name = localName(c.name());
-        if (!std::strcmp(name, "t")) {
-            plain += decodeText(c.child_value());
-        } else if (!std::strcmp(name, "r")) {
-            hasRuns = true;
-            RichTextRun run;
-            if (pugi::xml_node rpr = child(c, "rPr"))
-                run.font = parseFont(rpr);
-            for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling()) {
-                if (is(t, "t"))
-                    run.text += decodeText(t.child_value());
-            }
-            runs.append(std::move(run));
-        }
-    }
-    if (!hasRuns)
-        return CellValue::text(plain);
-    if (!plain.isEmpty())
-        runs.prepend(RichTextRun{plain, std::nullopt});
-    bool anyFont = std::any_of(runs.begin(), runs.end(), [](const RichTextRun &r) { return r.font.has_value(); });
-    if (!anyFont) {
-        QString joined;
-        for (const RichTextRun &r : runs)
-            joined += r.text;
-        return CellValue::text(joined);
-    }
-    return CellValue::richText(std::move(runs));
-}
-
-// The cell value with the formula of an <f> element applied (the value becomes its cached result).
-CellValue withFormula(const pugi::xml_node &f, CellValue value)
-{
-    FormulaShare share = FormulaShare::None;
-    QString ref;
-    int si = -1;
-    QList<std::pair<QString, QString>> others;
-    for (pugi::xml_attribute a = f.first_attribute(); a; a = a.next_attribute()) {
-        const char *an = localName(a.name());
-        if (!std::strcmp(an, "t")) {
-            if (!std::strcmp(a.value(), "shared"))
-                share = FormulaShare::Shared;
-            else if (!std::strcmp(a.value(), "array"))
-                share = FormulaShare::Array;
-            else if (!std::strcmp(a.value(), "dataTable"))
-                share = FormulaShare::DataTable;
-        } else if (!std::strcmp(an, "ref")) {
-            ref = QString::fromUtf8(a.value());
-        } else if (!std::strcmp(an, "si")) {
-            si = intValue(a.value(), -1);
-        } else {
-            others.append({QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
-        }
-    }
-    if (share == FormulaShare::Shared && si < 0)
-        share = FormulaShare::None;
-    value = CellValue::sharedFormula(decodeText(f.child_value()), share, ref, si, value);
-    if (!others.isEmpty())
-        value = value.withFormulaAttributes(std::move(others));
-    return value;
-}
-
-// Where an XML scan of `data` may start (past a UTF-8 byte order mark), or -1 when the part
-// is not plain UTF-8 (another encoding is declared or used) and is left to the tree reader.
-qsizetype scanStart(const QByteArray &data)
-{
-    const qsizetype start = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (data.size() < start + 4)
-        return -1;
-    for (qsizetype i = start; i < start + 4; ++i) {
-        if (data[i] == 0 || uchar(data[i]) >= 0xFE)
-            return -1;  // UTF-16 or UTF-32
-    }
-    if (data.size() < start + 5 || std::memcmp(data.constData() + start, "<?xml", 5) != 0)
-        return start;
-    const qsizetype close = data.indexOf("?>", start);
-    if (close < 0)
-        return -1;
-    const QByteArray declaration = data.mid(start, close - start);
-    const qsizetype at = declaration.indexOf("encoding");
-    if (at < 0)
-        return start;
-    qsizetype q = at + 8;
-    while (q < declaration.size() && declaration[q] != '"' && declaration[q] != '\'')
-        ++q;
-    if (q >= declaration.size())
-        return -1;
-    const qsizetype valueEnd = declaration.indexOf(declaration[q], q + 1);
-    if (valueEnd < 0)
-        return -1;
-    const QByteArray encoding = declaration.mid(q + 1, valueEnd - q - 1).toLower();
-    return encoding == "utf-8" || encoding == "utf8" ? start : -1;
-}
-
-// True when `view` holds exactly `literal`.
-template <size_t N>
-inline bool equals(std::string_view view, const char (&literal)[N])
-{
-    return view.size() == N - 1 && std::memcmp(view.data(), literal, N - 1) == 0;
-}
-
-// True for an attribute value that holds no reference, so that its raw bytes are its value.
-bool plainValue(std::string_view v)
-{
-    return v.find('&') == std::string_view::npos;
-}
-
-// An integer attribute value (leading spaces allowed, trailing text ignored).
-bool viewInt(std::string_view v, int &out)
-{
-    size_t i = 0;
-    while (i < v.size() && v[i] == ' ')
-        ++i;
-    int n = 0;
-    auto res = std::from_chars(v.data() + i, v.data() + v.size(), n);
-    if (res.ec != std::errc())
-        return false;
-    out = n;
-    return true;
-}
-
-bool viewTruthy(std::string_view v)
-{
-    return v == "1" || v == "true" || v == "on";
-}
-
-// Appends a text token as UTF-8 (references replaced); false on a malformed reference.
-bool appendText(QByteArray &out, std::string_view raw, bool cdata)
-{
-    if (!cdata)
-        return appendXmlText(out, raw);
-    out.append(raw.data(), qsizetype(raw.size()));
-    return true;
-}
-
-// Parses the bytes of one element on their own into `doc`; its element, or null.
-pugi::xml_node parsePiece(pugi::xml_document &doc, const char *begin, const char *end)
-{
-    const pugi::xml_parse_result result = doc.load_buffer(begin, size_t(end - begin),
-                                                          pugi::parse_default | pugi::parse_ws_pcdata_single,
-                                                          pugi::encoding_utf8);
-    return result ? doc.document_element() : pugi::xml_node();
-}
-
-
 bool isMediaName(const QString &file, QString *name, QString *ext)
 {
     static const QRegularExpression re(QStringLiteral("^([A-Za-z0-9]+)\\.([A-Za-z0-9]{3,4})$"));
@@ -444,6 +179,86 @@ QByteArray printExtLst(pugi::xml_node n)
     return n.first_child() ? xml::print(n) : QByteArray();
 }
 
+// The sheet's default sizes and outline summary.
+SheetFormat sheetFormatOf(const pugi::xml_node &n)
+{
+    SheetFormat f;
+    f.present = true;
+    f.defaultRowHeight = doubleValue(attr(n, "defaultRowHeight").value(), 15.0);
+    if (pugi::xml_attribute a = attr(n, "defaultColWidth"))
+        f.defaultColumnWidth = doubleValue(a.value());
+    if (pugi::xml_attribute a = attr(n, "baseColWidth"))
+        f.baseColumnWidth = intValue(a.value(), 8);
+    f.customHeight = boolAttr(n, "customHeight", false);
+    f.zeroHeight = boolAttr(n, "zeroHeight", false);
+    f.thickTop = boolAttr(n, "thickTop", false);
+    f.thickBottom = boolAttr(n, "thickBottom", false);
+    f.outlineLevelRow = intValue(attr(n, "outlineLevelRow").value());
+    f.outlineLevelColumn = intValue(attr(n, "outlineLevelCol").value());
+    return f;
+}
+
+// The <col> elements of a <cols> element.
+void readColumns(const pugi::xml_node &cols, Worksheet &sheet)
+{
+    for (pugi::xml_node c = cols.first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "col"))
+            continue;
+        int min = std::clamp(intValue(attr(c, "min").value(), 1), 1, CellAddress::maxColumn);
+        int max = std::clamp(intValue(attr(c, "max").value(), min), min, CellAddress::maxColumn);
+        Column col;
+        if (pugi::xml_attribute w = attr(c, "width"))
+            col.width = doubleValue(w.value());
+        col.customWidth = boolAttr(c, "customWidth", false);
+        col.bestFit = boolAttr(c, "bestFit", false);
+        if (pugi::xml_attribute s = attr(c, "style"))
+            col.style = intValue(s.value());
+        col.hidden = boolAttr(c, "hidden", false);
+        col.outlineLevel = intValue(attr(c, "outlineLevel").value());
+        col.collapsed = boolAttr(c, "collapsed", false);
+        for (int k = min; k <= max; ++k)
+            sheet.columns()[k] = col;
+    }
+}
+
+// The merged ranges of a <mergeCells> element; one-cell ranges and ranges that overlap an
+// earlier one are dropped.
+QList<MergedRange> mergesOf(const pugi::xml_node &mergeCells)
+{
+    QList<MergedRange> merges;
+    for (pugi::xml_node m = mergeCells.first_child(); m; m = m.next_sibling()) {
+        if (!is(m, "mergeCell"))
+            continue;
+        auto range = MergedRange::parse(QString::fromUtf8(attr(m, "ref").value()));
+        if (!range || range->cellCount() < 2)
+            continue;
+        bool overlap = std::any_of(merges.begin(), merges.end(), [&](const MergedRange &o) { return o.overlaps(*range); });
+        if (!overlap)
+            merges.append(*range);
+    }
+    return merges;
+}
+
+// A sheet setting carried as written, named by its element (or, for markup-compatibility
+// content, by the element it holds); empty XML when there is nothing to keep.
+SheetFragment fragmentOf(const pugi::xml_node &n)
+{
+    QString fragmentName = QString::fromUtf8(localName(n.name()));
+    if (fragmentName == u"AlternateContent") {
+        pugi::xml_node inner = child(n, "Choice");
+        if (!inner)
+            inner = child(n, "Fallback");
+        for (pugi::xml_node c = inner.first_child(); c; c = c.next_sibling()) {
+            if (c.type() == pugi::node_element) {
+                fragmentName = QString::fromUtf8(localName(c.name()));
+                break;
+            }
+        }
+    }
+    QByteArray text = fragmentName == u"extLst" ? printExtLst(n) : xml::print(n);
+    return {fragmentName, text};
+}
+
 } // namespace
 
 Result<Workbook> WorkbookReader::read(const QByteArray &bytes, const LoadOptions &options)
@@ -488,31 +303,6 @@ QString WorkbookReader::contentTypeOf(const QString &partName) const
     return m_defaults.value(ext, ext == u"xml" ? QStringLiteral("application/xml") : QStringLiteral("application/octet-stream"));
 }
 
-Result<QList<WorkbookReader::Relation>> WorkbookReader::relationsOf(const QString &partName)
-{
-    QList<Relation> list;
-    const ZipEntry *entry = m_zip.find(package::relsPathOf(partName));
-    if (!entry)
-        return list;
-    pugi::xml_document doc;
-    if (auto ok = xml::parse(doc, entry->data, entry->name); !ok)
-        return std::unexpected(ok.error());
-    const QString folder = package::folderOf(partName);
-    for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
-        if (!is(n, "Relationship"))
-            continue;
-        Relation r;
-        r.id = QString::fromUtf8(attr(n, "Id").value());
-        r.type = QString::fromUtf8(attr(n, "Type").value());
-        QString target = QString::fromUtf8(attr(n, "Target").value());
-        r.external = QString::fromUtf8(attr(n, "TargetMode").value()).compare(u"External", Qt::CaseInsensitive) == 0;
-        if (r.id.isEmpty() || target.isEmpty())
-            continue;
-        r.target = r.external ? target : package::resolve(folder, QUrl::fromPercentEncoding(target.toUtf8()));
-        list.append(r);
-    }
-    return list;
-}
 
 PartRelation WorkbookReader::carryRelation(const Relation &relation)
 {
@@ -549,7 +339,7 @@ std::shared_ptr<CarriedPart> WorkbookReader::carry(const QString &partName)
     part->contentType = contentTypeOf(partName);
     part->bytes = entry->data;
     m_carried.insert(key, part);
-    auto rels = relationsOf(partName);
+    auto rels = readRelations(m_zip, partName);
     if (rels) {
         for (const Relation &r : *rels) {
             PartRelation pr = carryRelation(r);
@@ -691,16 +481,14 @@ Result<void> WorkbookReader::readSharedStrings(const QString &partName)
     const ZipEntry *entry = m_zip.find(partName);
     if (!entry)
         return {};
-    if (streamSharedStrings(entry->data))
+    if (auto strings = decoding::scanSharedStrings(entry->data, decoding::RunFormat::Keep)) {
+        m_sharedStrings = std::move(*strings);
         return {};
+    }
     pugi::xml_document doc;
     if (auto ok = xml::parse(doc, entry->data, partName); !ok)
         return ok;
-    pugi::xml_node root = doc.document_element();
-    for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling()) {
-        if (si.type() == pugi::node_element && is(si, "si"))
-            m_sharedStrings.push_back(parseStringItem(si));
-    }
+    m_sharedStrings = decoding::sharedStringsOf(doc);
     return {};
 }
 
@@ -712,7 +500,7 @@ Result<void> WorkbookReader::readCellImages(const QString &partName)
     pugi::xml_document doc;
     if (auto ok = xml::parse(doc, entry->data, partName); !ok)
         return ok;
-    auto rels = relationsOf(partName);
+    auto rels = readRelations(m_zip, partName);
     if (!rels)
         return std::unexpected(rels.error());
     QHash<QString, QString> targets;
@@ -797,11 +585,52 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
 {
     if (auto ok = readContentTypes(); !ok)
         return ok;
-    auto rootRels = relationsOf(QString());
+    auto rootRels = readRelations(m_zip, QString());
     if (!rootRels)
         return std::unexpected(rootRels.error());
+    auto workbookPart = findWorkbookPart(*rootRels);
+    if (!workbookPart)
+        return std::unexpected(workbookPart.error());
+    readMedia();
+    readPackageProperties(*rootRels);
+
+    const ZipEntry *workbookEntry = m_zip.find(*workbookPart);
+    pugi::xml_document doc;
+    if (auto ok = xml::parse(doc, workbookEntry->data, *workbookPart); !ok)
+        return ok;
+    pugi::xml_node root = doc.document_element();
+    if (std::strcmp(localName(root.name()), "workbook") != 0)
+        return fail(QStringLiteral("不是有效的 xlsx 文件：工作簿内容无法识别"));
+    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
+        if (std::strncmp(a.name(), "xmlns", 5) == 0 && std::strcmp(a.value(), package::nsStrictMain) == 0)
+            return fail(QStringLiteral("不支持 Strict Open XML 格式的工作簿，请在表格软件中另存为普通 xlsx 格式"));
+    }
+    m_workbook.carried().namespaces = xml::namespaceAttributes(root);
+
+    auto wbRels = readRelations(m_zip, *workbookPart);
+    if (!wbRels)
+        return std::unexpected(wbRels.error());
+    if (auto ok = readModelParts(*wbRels); !ok)
+        return ok;
+    pugi::xml_node sheetsNode, namesNode;
+    readWorkbookChildren(root, sheetsNode, namesNode);
+    if (!sheetsNode)
+        return fail(QStringLiteral("不是有效的 xlsx 文件：工作簿中没有工作表"));
+    QList<PendingSheet> pending;
+    if (auto ok = listSheets(sheetsNode, *wbRels, pending); !ok)
+        return ok;
+    if (auto ok = readSheets(pending, options); !ok)
+        return ok;
+    if (namesNode)
+        readDefinedNames(namesNode, m_workbook.sheetsInOrder());
+    carryOtherParts(*rootRels, *wbRels);
+    return {};
+}
+
+Result<QString> WorkbookReader::findWorkbookPart(const QList<Relation> &rootRels)
+{
     QString workbookPart;
-    for (const Relation &r : *rootRels) {
+    for (const Relation &r : rootRels) {
         const QString kind = package::relationKind(r.type);
         if (kind == u"officeDocument" && !r.external && workbookPart.isEmpty()) {
             if (r.type.startsWith(u"http://purl.oclc.org/"))
@@ -817,46 +646,27 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
             return fail(QStringLiteral("这是一个 Word 文档，不是 xlsx 工作簿"));
         return fail(QStringLiteral("不是有效的 xlsx 文件：找不到工作簿内容"));
     }
-    workbookPart = workbookEntry->name;
-    m_skipParts.insert(workbookPart.toLower(), true);
+    m_skipParts.insert(workbookEntry->name.toLower(), true);
+    return workbookEntry->name;
+}
 
-    readMedia();
-    for (const Relation &r : *rootRels) {
+void WorkbookReader::readPackageProperties(const QList<Relation> &rootRels)
+{
+    for (const Relation &r : rootRels) {
         const QString kind = package::relationKind(r.type);
-        if (kind == u"officeDocument")
-            continue;
         if (kind == u"core-properties") {
             readCoreProperties(r.target);
-            continue;
-        }
-        if (kind == u"extended-properties") {
+        } else if (kind == u"extended-properties") {
             if (const ZipEntry *e = m_zip.find(r.target))
                 m_workbook.carried().appProperties = e->data;
-            continue;
         }
     }
+}
 
-    pugi::xml_document doc;
-    if (auto ok = xml::parse(doc, workbookEntry->data, workbookPart); !ok)
-        return ok;
-    pugi::xml_node root = doc.document_element();
-    if (std::strcmp(localName(root.name()), "workbook") != 0)
-        return fail(QStringLiteral("不是有效的 xlsx 文件：工作簿内容无法识别"));
-    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
-        if (std::strncmp(a.name(), "xmlns", 5) == 0 && std::strcmp(a.value(), package::nsStrictMain) == 0)
-            return fail(QStringLiteral("不支持 Strict Open XML 格式的工作簿，请在表格软件中另存为普通 xlsx 格式"));
-    }
-    m_workbook.carried().namespaces = xml::namespaceAttributes(root);
-
-    auto wbRels = relationsOf(workbookPart);
-    if (!wbRels)
-        return std::unexpected(wbRels.error());
-    QHash<QString, Relation> relById;
-    for (const Relation &r : *wbRels)
-        relById.insert(r.id, r);
-    // Parts the model reads itself.
+Result<void> WorkbookReader::readModelParts(const QList<Relation> &wbRels)
+{
     QString stylesPart, sharedStringsPart, cellImagesPart;
-    for (const Relation &r : *wbRels) {
+    for (const Relation &r : wbRels) {
         const QString kind = package::relationKind(r.type);
         if (r.external)
             continue;
@@ -880,9 +690,11 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
         if (auto ok = readCellImages(cellImagesPart); !ok)
             return ok;
     }
+    return {};
+}
 
-    // Workbook children.
-    pugi::xml_node sheetsNode, namesNode;
+void WorkbookReader::readWorkbookChildren(const pugi::xml_node &root, pugi::xml_node &sheetsNode, pugi::xml_node &namesNode)
+{
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_element)
             continue;
@@ -908,15 +720,10 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
             m_workbook.carried().fragments.append({QString::fromUtf8(name), xml::print(n)});
         }
     }
-    if (!sheetsNode)
-        return fail(QStringLiteral("不是有效的 xlsx 文件：工作簿中没有工作表"));
+}
 
-    struct PendingSheet {
-        Worksheet *sheet;
-        Relation relation;
-    };
-    QList<PendingSheet> pending;
-    QList<Worksheet *> byPosition;
+Result<void> WorkbookReader::listSheets(const pugi::xml_node &sheetsNode, const QList<Relation> &wbRels, QList<PendingSheet> &pending)
+{
     QSet<int> usedNumbers;
     QSet<QString> usedNames;
     QList<std::tuple<QString, int, QString, SheetState>> entries;
@@ -951,15 +758,18 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
         usedNames.insert(unique.toLower());
         Worksheet *sheet = m_workbook.appendSheet(unique, number);
         sheet->setState(st);
-        byPosition.append(sheet);
-        auto rel = relById.constFind(rid);
-        if (rel == relById.constEnd() || rel->external)
+        const Relation *rel = findRelation(wbRels, rid);
+        if (!rel || rel->external)
             return fail(QStringLiteral("工作簿已损坏：工作表“%1”的内容缺失").arg(unique));
         pending.append({sheet, *rel});
     }
-    if (byPosition.isEmpty())
+    if (pending.isEmpty())
         return fail(QStringLiteral("不是有效的 xlsx 文件：工作簿中没有工作表"));
+    return {};
+}
 
+Result<void> WorkbookReader::readSheets(const QList<PendingSheet> &pending, const LoadOptions &options)
+{
     bool first = true;
     for (const PendingSheet &p : pending) {
         const QString kind = package::relationKind(p.relation.type);
@@ -971,7 +781,7 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
             }
             continue;
         }
-        if (options.firstSheetOnly && !(first && p.sheet == byPosition.first())) {
+        if (options.firstSheetOnly && !(first && p.sheet == pending.first().sheet)) {
             first = false;
             continue;
         }
@@ -979,11 +789,13 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
         if (auto ok = readSheet(*p.sheet, p.relation.target); !ok)
             return ok;
     }
-    if (namesNode)
-        readDefinedNames(namesNode, byPosition);
+    return {};
+}
 
-    // Workbook-level parts outside the model are carried with their relationship ids.
-    for (const Relation &r : *wbRels) {
+// Workbook-level and package-level parts outside the model are carried with their ids.
+void WorkbookReader::carryOtherParts(const QList<Relation> &rootRels, const QList<Relation> &wbRels)
+{
+    for (const Relation &r : wbRels) {
         const QString kind = package::relationKind(r.type);
         if (kind == u"worksheet" || kind == u"chartsheet" || kind == u"dialogsheet" || kind == u"macrosheet"
             || kind == u"styles" || kind == u"sharedStrings" || kind == u"calcChain"
@@ -997,7 +809,7 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
         if (pr.external || pr.part || pr.mediaIndex >= 0)
             m_workbook.carried().relations.append(pr);
     }
-    for (const Relation &r : *rootRels) {
+    for (const Relation &r : rootRels) {
         const QString kind = package::relationKind(r.type);
         if (kind == u"officeDocument" || kind == u"core-properties" || kind == u"extended-properties")
             continue;
@@ -1005,8 +817,8 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
         if (pr.external || pr.part)
             m_workbook.carried().packageRelations.append(pr);
     }
-    return {};
 }
+
 
 Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName)
 {
@@ -1016,13 +828,14 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
     QByteArray data = m_zip.take(partName);
     // The sheet data is read by a streaming scan and cut out of the part, so that the tree
     // holds only the settings; a part the scan cannot read goes whole to the tree reader.
-    const bool streamed = streamSheetData(sheet, data);
+    const SheetDataReader::Context context{m_sharedStrings, m_workbook.styles(), m_workbook.date1904()};
+    const bool streamed = SheetDataReader::scan(sheet, data, context);
     pugi::xml_document doc;
     if (auto ok = xml::parseInPlace(doc, data, partName); !ok)
         return ok;
     pugi::xml_node root = doc.document_element();
     sheet.m_namespaces = xml::namespaceAttributes(root);
-    auto rels = relationsOf(partName);
+    auto rels = readRelations(m_zip, partName);
     if (!rels)
         return std::unexpected(rels.error());
     QString drawingId;
@@ -1033,74 +846,19 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
         if (!std::strcmp(name, "sheetData")) {
             if (streamed)
                 continue;
-            if (auto ok = readSheetData(sheet, n); !ok)
-                return ok;
+            SheetDataReader::readTree(sheet, n, context);
         } else if (!std::strcmp(name, "dimension")) {
             sheet.m_dimension = QString::fromUtf8(attr(n, "ref").value());
         } else if (!std::strcmp(name, "sheetFormatPr")) {
-            SheetFormat &f = sheet.m_format;
-            f.present = true;
-            f.defaultRowHeight = doubleValue(attr(n, "defaultRowHeight").value(), 15.0);
-            if (pugi::xml_attribute a = attr(n, "defaultColWidth"))
-                f.defaultColumnWidth = doubleValue(a.value());
-            if (pugi::xml_attribute a = attr(n, "baseColWidth"))
-                f.baseColumnWidth = intValue(a.value(), 8);
-            f.customHeight = boolAttr(n, "customHeight", false);
-            f.zeroHeight = boolAttr(n, "zeroHeight", false);
-            f.thickTop = boolAttr(n, "thickTop", false);
-            f.thickBottom = boolAttr(n, "thickBottom", false);
-            f.outlineLevelRow = intValue(attr(n, "outlineLevelRow").value());
-            f.outlineLevelColumn = intValue(attr(n, "outlineLevelCol").value());
+            sheet.m_format = sheetFormatOf(n);
         } else if (!std::strcmp(name, "cols")) {
-            for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-                if (!is(c, "col"))
-                    continue;
-                int min = std::clamp(intValue(attr(c, "min").value(), 1), 1, CellAddress::maxColumn);
-                int max = std::clamp(intValue(attr(c, "max").value(), min), min, CellAddress::maxColumn);
-                Column col;
-                if (pugi::xml_attribute w = attr(c, "width"))
-                    col.width = doubleValue(w.value());
-                col.customWidth = boolAttr(c, "customWidth", false);
-                col.bestFit = boolAttr(c, "bestFit", false);
-                if (pugi::xml_attribute s = attr(c, "style"))
-                    col.style = intValue(s.value());
-                col.hidden = boolAttr(c, "hidden", false);
-                col.outlineLevel = intValue(attr(c, "outlineLevel").value());
-                col.collapsed = boolAttr(c, "collapsed", false);
-                for (int k = min; k <= max; ++k)
-                    sheet.m_columns[k] = col;
-            }
+            readColumns(n, sheet);
         } else if (!std::strcmp(name, "mergeCells")) {
-            QList<MergedRange> merges;
-            for (pugi::xml_node m = n.first_child(); m; m = m.next_sibling()) {
-                if (!is(m, "mergeCell"))
-                    continue;
-                auto range = MergedRange::parse(QString::fromUtf8(attr(m, "ref").value()));
-                if (!range || range->cellCount() < 2)
-                    continue;
-                bool overlap = std::any_of(merges.begin(), merges.end(), [&](const MergedRange &o) { return o.overlaps(*range); });
-                if (!overlap)
-                    merges.append(*range);
-            }
-            sheet.m_merges = std::move(merges);
+            sheet.m_merges = mergesOf(n);
         } else if (!std::strcmp(name, "drawing")) {
             drawingId = QString::fromUtf8(attr(n, "id").value());
-        } else {
-            QString fragmentName = QString::fromUtf8(name);
-            if (fragmentName == u"AlternateContent") {
-                pugi::xml_node inner = child(n, "Choice");
-                if (!inner)
-                    inner = child(n, "Fallback");
-                for (pugi::xml_node c = inner.first_child(); c; c = c.next_sibling()) {
-                    if (c.type() == pugi::node_element) {
-                        fragmentName = QString::fromUtf8(localName(c.name()));
-                        break;
-                    }
-                }
-            }
-            QByteArray text = fragmentName == u"extLst" ? printExtLst(n) : xml::print(n);
-            if (!text.isEmpty())
-                sheet.m_fragments.append({fragmentName, text});
+        } else if (auto fragment = fragmentOf(n); !fragment.xml.isEmpty()) {
+            sheet.m_fragments.append(std::move(fragment));
         }
     }
     for (const Relation &r : *rels) {
@@ -1117,449 +875,6 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
     return {};
 }
 
-Result<void> WorkbookReader::readSheetData(Worksheet &sheet, const pugi::xml_node &sheetData)
-{
-    StyleTable &styles = m_workbook.styles();
-    const int styleCount = int(styles.cellFormats.size());
-    int rowNumber = 0;
-    for (pugi::xml_node rn = sheetData.first_child(); rn; rn = rn.next_sibling()) {
-        if (rn.type() != pugi::node_element || !is(rn, "row"))
-            continue;
-        int number = rowNumber + 1;
-        if (pugi::xml_attribute r = rn.attribute("r")) {
-            int parsed = intValue(r.value(), 0);
-            if (parsed >= 1 && parsed <= CellAddress::maxRow)
-                number = parsed;
-        }
-        if (number > CellAddress::maxRow)
-            break;
-        rowNumber = number;
-        Row &row = sheet.rowAt(number);
-        for (pugi::xml_attribute a = rn.first_attribute(); a; a = a.next_attribute()) {
-            const char *an = localName(a.name());
-            if (!std::strcmp(an, "ht"))
-                row.height = doubleValue(a.value());
-            else if (!std::strcmp(an, "customHeight"))
-                row.customHeight = truthy(a.value());
-            else if (!std::strcmp(an, "s"))
-                row.style = std::clamp(intValue(a.value()), 0, std::max(styleCount - 1, 0));
-            else if (!std::strcmp(an, "customFormat")) {
-                if (!truthy(a.value()))
-                    row.style.reset();
-            } else if (!std::strcmp(an, "hidden"))
-                row.hidden = truthy(a.value());
-            else if (!std::strcmp(an, "outlineLevel"))
-                row.outlineLevel = intValue(a.value());
-            else if (!std::strcmp(an, "collapsed"))
-                row.collapsed = truthy(a.value());
-            else if (!std::strcmp(an, "thickTop"))
-                row.thickTop = truthy(a.value());
-            else if (!std::strcmp(an, "thickBot"))
-                row.thickBottom = truthy(a.value());
-        }
-        if (row.style && !boolAttr(rn, "customFormat", false))
-            row.style.reset();
-        if (row.height && !row.customHeight) {
-            // A height without customHeight is a cached automatic height: kept as written.
-        }
-        int column = 0;
-        for (pugi::xml_node cn = rn.first_child(); cn; cn = cn.next_sibling()) {
-            const char *cname = cn.name();
-            if (!(cname[0] == 'c' && cname[1] == 0) && std::strcmp(localName(cname), "c") != 0)
-                continue;
-            int col = column + 1;
-            int style = 0;
-            const char *type = "";
-            quint32 vm = 0, cm = 0;
-            for (pugi::xml_attribute a = cn.first_attribute(); a; a = a.next_attribute()) {
-                const char *an = a.name();
-                if (an[0] == 'r' && an[1] == 0) {
-                    int rr = number, cc = col;
-                    if (xml::parseCellRef(a.value(), rr, cc))
-                        col = cc;
-                } else if (an[0] == 's' && an[1] == 0) {
-                    style = intValue(a.value());
-                    if (style < 0 || style >= styleCount)
-                        style = 0;
-                } else if (an[0] == 't' && an[1] == 0) {
-                    type = a.value();
-                } else if (!std::strcmp(an, "vm")) {
-                    vm = quint32(intValue(a.value()));
-                } else if (!std::strcmp(an, "cm")) {
-                    cm = quint32(intValue(a.value()));
-                }
-            }
-            if (col < 1 || col > CellAddress::maxColumn)
-                continue;
-            column = col;
-            pugi::xml_node v, f, isNode;
-            for (pugi::xml_node k = cn.first_child(); k; k = k.next_sibling()) {
-                const char *kn = k.name();
-                if (kn[0] == 'v' && kn[1] == 0)
-                    v = k;
-                else if (kn[0] == 'f' && kn[1] == 0)
-                    f = k;
-                else if (!std::strcmp(kn, "is"))
-                    isNode = k;
-                else {
-                    const char *ln = localName(kn);
-                    if (!std::strcmp(ln, "v"))
-                        v = k;
-                    else if (!std::strcmp(ln, "f"))
-                        f = k;
-                    else if (!std::strcmp(ln, "is"))
-                        isNode = k;
-                }
-            }
-            const char *vtext = v ? v.child_value() : nullptr;
-            CellValue value = cellValueOf(type, vtext, style, isNode);
-            if (f)
-                value = withFormula(f, std::move(value));
-            Cell &cell = row.at(col);
-            cell.style = style;
-            cell.valueMetadata = vm;
-            cell.cellMetadata = cm;
-            cell.value = std::move(value);
-        }
-    }
-    return {};
-}
-
-bool WorkbookReader::streamSheetData(Worksheet &sheet, QByteArray &data)
-{
-    const qsizetype start = scanStart(data);
-    if (start < 0)
-        return false;
-    const char *const begin = data.constData();
-    const char *const end = begin + data.size();
-    XmlScanner scan(begin + start, end);
-    auto giveUp = [&sheet] {
-        sheet.m_rows.clear();
-        return false;
-    };
-    StyleTable &styles = m_workbook.styles();
-    const int styleCount = int(styles.cellFormats.size());
-    const char *dataBegin = nullptr, *dataEnd = nullptr;
-    bool inData = false, stopped = false;
-    int rowNumber = 0, column = 0;
-    Row *row = nullptr;
-    // Cells of the open row, moved into it in one piece when it closes.
-    std::vector<Cell> pending;
-    bool ordered = true;
-    // The open cell.
-    bool inCell = false, inValue = false, hasValue = false;
-    int cellColumn = 0, cellStyle = 0;
-    quint32 vm = 0, cm = 0;
-    std::string_view type;
-    std::string valueText;
-    QByteArray decoded;
-    const char *formulaBegin = nullptr, *formulaEnd = nullptr, *inlineBegin = nullptr, *inlineEnd = nullptr;
-    pugi::xml_document piece;
-
-    for (;;) {
-        const XmlScanner::Token token = scan.next();
-        if (token == XmlScanner::Token::Error)
-            return giveUp();
-        if (token == XmlScanner::Token::End)
-            break;
-        if (!inData && token != XmlScanner::Token::StartElement)
-            continue;
-        const int depth = scan.depth();
-        if (token == XmlScanner::Token::Text) {
-            if (inValue && depth == 5) {
-                const std::string_view raw = scan.text();
-                if (scan.isCData() || (raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos)) {
-                    valueText.append(raw);
-                } else {
-                    decoded.clear();
-                    if (!appendXmlText(decoded, raw))
-                        return giveUp();
-                    valueText.append(decoded.constData(), size_t(decoded.size()));
-                }
-            }
-            continue;
-        }
-        const std::string_view name = scan.localName();
-        if (token == XmlScanner::Token::StartElement) {
-            if (depth == 2 && equals(name, "sheetData")) {
-                if (dataBegin)
-                    return giveUp();  // a second sheetData: left to the tree reader
-                dataBegin = scan.tokenBegin();
-                inData = true;
-            } else if (!inData || stopped) {
-                continue;
-            } else if (depth == 3 && equals(name, "row")) {
-                int number = rowNumber + 1;
-                bool found = false;
-                const std::string_view r = scan.attribute("r", &found);
-                if (found) {
-                    int parsed = 0;
-                    if (!plainValue(r) || !viewInt(r, parsed))
-                        parsed = 0;
-                    if (parsed >= 1 && parsed <= CellAddress::maxRow)
-                        number = parsed;
-                }
-                if (number > CellAddress::maxRow) {
-                    stopped = true;
-                    continue;
-                }
-                rowNumber = number;
-                row = &sheet.rowAt(number);
-                bool customFormat = false;
-                for (const char *an : {"ht", "customHeight", "s", "customFormat", "hidden", "outlineLevel", "collapsed",
-                                       "thickTop", "thickBot"}) {
-                    bool present = false;
-                    const std::string_view v = scan.attribute(an, &present);
-                    if (!present)
-                        continue;
-                    if (!plainValue(v))
-                        return giveUp();
-                    const std::string_view key(an);
-                    if (key == "ht")
-                        row->height = doubleValue(QByteArray(v.data(), qsizetype(v.size())).constData());
-                    else if (key == "customHeight")
-                        row->customHeight = viewTruthy(v);
-                    else if (key == "s") {
-                        int s = 0;
-                        viewInt(v, s);
-                        row->style = std::clamp(s, 0, std::max(styleCount - 1, 0));
-                    } else if (key == "customFormat")
-                        customFormat = viewTruthy(v);
-                    else if (key == "hidden")
-                        row->hidden = viewTruthy(v);
-                    else if (key == "outlineLevel") {
-                        int level = 0;
-                        viewInt(v, level);
-                        row->outlineLevel = level;
-                    } else if (key == "collapsed")
-                        row->collapsed = viewTruthy(v);
-                    else if (key == "thickTop")
-                        row->thickTop = viewTruthy(v);
-                    else if (key == "thickBot")
-                        row->thickBottom = viewTruthy(v);
-                }
-                if (row->style && !customFormat)
-                    row->style.reset();
-                column = 0;
-                pending.clear();
-                ordered = true;
-            } else if (depth == 4 && row && equals(name, "c")) {
-                int col = column + 1;
-                cellStyle = 0;
-                vm = cm = 0;
-                type = {};
-                for (const auto &[an, av] : scan.attributes()) {
-                    if (an.size() > 2)
-                        continue;
-                    if (!plainValue(av))
-                        return giveUp();
-                    if (equals(an, "r")) {
-                        int rr = rowNumber, cc = col;
-                        if (xml::parseCellRef(av, rr, cc))
-                            col = cc;
-                    } else if (equals(an, "s")) {
-                        if (!viewInt(av, cellStyle) || cellStyle < 0 || cellStyle >= styleCount)
-                            cellStyle = 0;
-                    } else if (equals(an, "t")) {
-                        type = av;
-                    } else if (equals(an, "vm") || equals(an, "cm")) {
-                        int n = 0;
-                        viewInt(av, n);
-                        (equals(an, "vm") ? vm : cm) = quint32(n);
-                    }
-                }
-                if (col < 1 || col > CellAddress::maxColumn)
-                    continue;  // the cell is skipped (inCell stays false)
-                column = col;
-                cellColumn = col;
-                inCell = true;
-                hasValue = false;
-                formulaBegin = formulaEnd = inlineBegin = inlineEnd = nullptr;
-            } else if (depth == 5 && inCell) {
-                if (equals(name, "v")) {
-                    inValue = true;
-                    hasValue = true;
-                    valueText.clear();
-                } else if (equals(name, "f")) {
-                    formulaBegin = scan.tokenBegin();
-                    formulaEnd = nullptr;
-                } else if (equals(name, "is")) {
-                    inlineBegin = scan.tokenBegin();
-                    inlineEnd = nullptr;
-                }
-            }
-            continue;
-        }
-        // An end tag; depth counts the elements still open.
-        if (!inData)
-            continue;
-        if (depth == 1 && equals(name, "sheetData")) {
-            dataEnd = scan.position();
-            inData = false;
-        } else if (stopped) {
-            continue;
-        } else if (depth == 4 && inCell) {
-            if (equals(name, "v"))
-                inValue = false;
-            else if (equals(name, "f") && formulaBegin)
-                formulaEnd = scan.position();
-            else if (equals(name, "is") && inlineBegin)
-                inlineEnd = scan.position();
-        } else if (depth == 3 && inCell && equals(name, "c")) {
-            inCell = false;
-            inValue = false;
-            pugi::xml_node inlineNode;
-            if (inlineBegin && inlineEnd) {
-                inlineNode = parsePiece(piece, inlineBegin, inlineEnd);
-                if (!inlineNode)
-                    return giveUp();
-            }
-            CellValue value = cellValueOf(type, hasValue ? valueText.c_str() : nullptr, cellStyle, inlineNode);
-            if (formulaBegin && formulaEnd) {
-                const pugi::xml_node f = parsePiece(piece, formulaBegin, formulaEnd);
-                if (!f)
-                    return giveUp();
-                value = withFormula(f, std::move(value));
-            }
-            if (!pending.empty() && pending.back().column >= cellColumn)
-                ordered = false;
-            pending.push_back(Cell{cellColumn, cellStyle, vm, cm, std::move(value)});
-        } else if (depth == 2 && row && equals(name, "row")) {
-            if (row->cells.empty() && ordered) {
-                row->cells.reserve(pending.size());
-                std::move(pending.begin(), pending.end(), std::back_inserter(row->cells));
-            } else {
-                for (Cell &c : pending)
-                    row->at(c.column) = std::move(c);
-            }
-            pending.clear();
-            row = nullptr;
-        }
-    }
-    if (dataBegin && dataEnd) {
-        // The rest of the part, without its sheet data, for the tree reader.
-        QByteArray rest;
-        rest.reserve(qsizetype((dataBegin - begin) + (end - dataEnd)));
-        rest.append(begin, qsizetype(dataBegin - begin));
-        rest.append(dataEnd, qsizetype(end - dataEnd));
-        data = std::move(rest);
-    }
-    return true;
-}
-
-bool WorkbookReader::streamSharedStrings(const QByteArray &data)
-{
-    const qsizetype start = scanStart(data);
-    if (start < 0)
-        return false;
-    XmlScanner scan(data.constData() + start, data.constData() + data.size());
-    pugi::xml_document piece;
-    const char *itemBegin = nullptr;
-    bool rich = false, inText = false;
-    QByteArray text;
-    QString plain;
-    std::vector<CellValue> strings;
-    for (;;) {
-        const XmlScanner::Token token = scan.next();
-        if (token == XmlScanner::Token::Error)
-            return false;
-        if (token == XmlScanner::Token::End)
-            break;
-        const int depth = scan.depth();
-        if (token == XmlScanner::Token::Text) {
-            if (inText && depth == 3 && !appendText(text, scan.text(), scan.isCData()))
-                return false;
-            continue;
-        }
-        const std::string_view name = scan.localName();
-        if (token == XmlScanner::Token::StartElement) {
-            if (depth == 2 && name == "si") {
-                itemBegin = scan.tokenBegin();
-                rich = false;
-                plain.clear();
-            } else if (depth == 3 && itemBegin) {
-                if (name == "t") {
-                    inText = true;
-                    text.clear();
-                } else if (name == "r") {
-                    rich = true;
-                }
-            }
-            continue;
-        }
-        if (depth == 2 && inText && name == "t") {
-            inText = false;
-            plain += decodeText(text.constData());
-        } else if (depth == 1 && itemBegin && name == "si") {
-            if (rich) {
-                const pugi::xml_node item = parsePiece(piece, itemBegin, scan.position());
-                if (!item)
-                    return false;
-                strings.push_back(parseStringItem(item));
-            } else {
-                strings.push_back(CellValue::text(plain));
-            }
-            itemBegin = nullptr;
-        }
-    }
-    m_sharedStrings = std::move(strings);
-    return true;
-}
-
-CellValue WorkbookReader::cellValueOf(std::string_view type, const char *vtext, int style, const pugi::xml_node &isNode) const
-{
-    const StyleTable &styles = m_workbook.styles();
-    CellValue value;
-    switch (type.empty() ? '\0' : type[0]) {
-    case 's':
-        if (type.size() == 1) {  // shared string
-            if (vtext) {
-                int index = intValue(vtext, -1);
-                if (index >= 0 && size_t(index) < m_sharedStrings.size())
-                    value = m_sharedStrings[size_t(index)];
-            }
-        } else if (vtext) {  // "str": a formula's text result
-            value = CellValue::text(decodeText(vtext));
-        }
-        break;
-    case 'i':
-        if (isNode)
-            value = parseStringItem(isNode);
-        else if (vtext)
-            value = CellValue::text(decodeText(vtext));
-        break;
-    case 'b':
-        if (vtext)
-            value = CellValue::boolean(truthy(vtext));
-        break;
-    case 'e':
-        if (vtext)
-            value = CellValue::error(QString::fromUtf8(vtext).trimmed());
-        break;
-    case 'd':
-        if (vtext) {
-            QString iso = QString::fromUtf8(vtext).trimmed();
-            QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
-            if (!dt.isValid()) {
-                QTime t = QTime::fromString(iso, Qt::ISODateWithMs);
-                if (t.isValid())
-                    value = CellValue::date(double(t.msecsSinceStartOfDay()) / 86400000.0);
-            } else {
-                value = CellValue::date(NumberFormat::toSerial(dt, m_workbook.date1904()));
-            }
-        }
-        break;
-    default:
-        if (vtext && *vtext) {
-            double number = doubleValue(vtext, std::numeric_limits<double>::quiet_NaN());
-            if (number == number)
-                value = styles.isDateFormat(style) ? CellValue::date(number) : CellValue::number(number);
-        }
-        break;
-    }
-    return value;
-}
-
 
 Result<void> WorkbookReader::readDrawing(Worksheet &sheet, const QString &partName)
 {
@@ -1569,7 +884,7 @@ Result<void> WorkbookReader::readDrawing(Worksheet &sheet, const QString &partNa
     pugi::xml_document doc;
     if (auto ok = xml::parse(doc, entry->data, partName); !ok)
         return ok;
-    auto rels = relationsOf(partName);
+    auto rels = readRelations(m_zip, partName);
     if (!rels)
         return std::unexpected(rels.error());
     QHash<QString, Relation> byId;

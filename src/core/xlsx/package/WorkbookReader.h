@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/package/CellDecoding.h"
 #include "core/zip/ZipArchive.h"
 
 #include <QHash>
@@ -16,13 +17,23 @@ public:
     static Result<Workbook> read(const QByteArray &bytes, const LoadOptions &options);
 
 private:
-    struct Relation {
-        QString id, type, target;  // target resolved to a part name unless external
-        bool external = false;
+    using Relation = decoding::Relation;
+    // A sheet listed by the workbook part, with the relationship that names its part.
+    struct PendingSheet {
+        Worksheet *sheet;
+        Relation relation;
     };
     explicit WorkbookReader(ZipArchive archive) : m_zip(std::move(archive)) {}
     Result<void> run(const LoadOptions &options);
-    Result<QList<Relation>> relationsOf(const QString &partName);
+    // The steps of run, in order.
+    Result<QString> findWorkbookPart(const QList<Relation> &rootRels);
+    void readPackageProperties(const QList<Relation> &rootRels);
+    Result<void> readModelParts(const QList<Relation> &wbRels);
+    void readWorkbookChildren(const pugi::xml_node &root, pugi::xml_node &sheetsNode, pugi::xml_node &namesNode);
+    Result<void> listSheets(const pugi::xml_node &sheetsNode, const QList<Relation> &wbRels, QList<PendingSheet> &pending);
+    Result<void> readSheets(const QList<PendingSheet> &pending, const LoadOptions &options);
+    void carryOtherParts(const QList<Relation> &rootRels, const QList<Relation> &wbRels);
+
     QString contentTypeOf(const QString &partName) const;
     std::shared_ptr<CarriedPart> carry(const QString &partName);
     PartRelation carryRelation(const Relation &relation);
@@ -30,10 +41,6 @@ private:
     Result<void> readStyles(const QString &partName);
     Result<void> readSharedStrings(const QString &partName);
     Result<void> readSheet(Worksheet &sheet, const QString &partName);
-    Result<void> readSheetData(Worksheet &sheet, const pugi::xml_node &sheetData);
-    bool streamSheetData(Worksheet &sheet, QByteArray &data);
-    bool streamSharedStrings(const QByteArray &data);
-    CellValue cellValueOf(std::string_view type, const char *vtext, int style, const pugi::xml_node &isNode) const;
     Result<void> readDrawing(Worksheet &sheet, const QString &partName);
     Result<void> readCellImages(const QString &partName);
     void readCoreProperties(const QString &partName);

@@ -1,3 +1,4 @@
+#include "core/xlsx/package/PackageBuilder.h"
 #include "core/xlsx/package/PackagePaths.h"
 #include "core/xlsx/package/SheetDataWriter.h"
 #include "core/zip/ZipWriter.h"
@@ -66,39 +67,6 @@ void appendNamespaces(QByteArray &out, const QList<std::pair<QString, QString>> 
         written.insert(name);
         appendAttr(out, name.toUtf8().constData(), value);
     }
-}
-
-// Relationship entries of one .rels part.
-struct RelEntry {
-    QString id, type, target;
-    bool external = false;
-};
-
-QByteArray relsXml(const QList<RelEntry> &entries)
-{
-    QByteArray out = xmlHeader;
-    out += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    for (const RelEntry &e : entries) {
-        out += "<Relationship";
-        appendAttr(out, "Id", e.id);
-        appendAttr(out, "Type", e.type);
-        appendAttr(out, "Target", e.target);
-        if (e.external)
-            out += " TargetMode=\"External\"";
-        out += "/>";
-    }
-    out += "</Relationships>";
-    return out;
-}
-
-QString uniqueId(QSet<QString> &used)
-{
-    int n = 1;
-    while (used.contains(QStringLiteral("rId%1").arg(n)))
-        ++n;
-    QString id = QStringLiteral("rId%1").arg(n);
-    used.insert(id);
-    return id;
 }
 
 // Sheet names in formulas: quoted unless plain letters, digits, '_' and '.', not starting
@@ -372,135 +340,7 @@ QByteArray coreXml(const DocumentProperties &p)
     return out;
 }
 
-// Assigns part names and collects the parts of a package being written.
-class PackageBuilder {
-public:
-    explicit PackageBuilder(int level) : zip(level) {}
-    ZipWriter zip;            // parts are compressed as they are added
-    std::optional<Error> failure;  // the first error of the zip writer
-    QSet<QString> usedNames;  // lower-case
-    QList<std::pair<QString, QString>> overrides;
-    QHash<QString, QString> defaults;
-    QHash<const CarriedPart *, QString> carriedNames;
-    const Workbook *workbook = nullptr;
-    bool compressed = true;
-
-    void add(const QString &name, QByteArray bytes, const QString &contentType, bool compress = true)
-    {
-        usedNames.insert(name.toLower());
-        if (!contentType.isEmpty())
-            overrides.append({u'/' + name, contentType});
-        keep(zip.add(name, bytes, compressed && compress));
-    }
-
-    // Starts a part whose bytes come in pieces (write, then close).
-    void open(const QString &name, const QString &contentType)
-    {
-        usedNames.insert(name.toLower());
-        if (!contentType.isEmpty())
-            overrides.append({u'/' + name, contentType});
-        keep(zip.open(name, compressed));
-    }
-    void write(QByteArrayView bytes) { keep(zip.write(bytes)); }
-    void close() { keep(zip.close()); }
-
-    void keep(const Result<void> &result)
-    {
-        if (!result && !failure)
-            failure = result.error();
-    }
-
-    QString freeName(const QString &wanted)
-    {
-        if (!usedNames.contains(wanted.toLower()))
-            return wanted;
-        static const QRegularExpression numbered(QStringLiteral("^(.*?)(\\d*)(\\.[^./]*)?$"));
-        auto m = numbered.match(wanted);
-        QString stem = m.captured(1), ext = m.captured(3);
-        int n = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
-        QString candidate;
-        do {
-            candidate = stem + QString::number(++n) + ext;
-        } while (usedNames.contains(candidate.toLower()));
-        return candidate;
-    }
-
-    void reserve(const QString &name) { usedNames.insert(name.toLower()); }
-
-    // Gives every carried part reachable from `relations` a name.
-    void nameCarried(const QList<PartRelation> &relations)
-    {
-        for (const PartRelation &r : relations) {
-            if (!r.part || carriedNames.contains(r.part.get()))
-                continue;
-            QString name = freeName(r.part->path);
-            reserve(name);
-            carriedNames.insert(r.part.get(), name);
-            nameCarried(r.part->relations);
-        }
-    }
-    void nameCarried(const std::shared_ptr<CarriedPart> &part)
-    {
-        if (!part || carriedNames.contains(part.get()))
-            return;
-        QString name = freeName(part->path);
-        reserve(name);
-        carriedNames.insert(part.get(), name);
-        nameCarried(part->relations);
-    }
-
-    QString mediaName(int index) const
-    {
-        const MediaImage &m = workbook->media()[index];
-        return QStringLiteral("xl/media/") + m.name + u'.' + m.extension;
-    }
-
-    RelEntry relEntry(const PartRelation &r, const QString &fromFolder) const
-    {
-        RelEntry e;
-        e.id = r.id;
-        e.type = r.type;
-        if (r.external) {
-            e.external = true;
-            e.target = r.externalTarget;
-        } else if (r.mediaIndex >= 0) {
-            e.target = package::relativePath(fromFolder, mediaName(r.mediaIndex));
-        } else if (r.part) {
-            e.target = package::relativePath(fromFolder, carriedNames.value(r.part.get()));
-        }
-        return e;
-    }
-
-    bool valid(const PartRelation &r) const
-    {
-        if (r.external)
-            return true;
-        if (r.mediaIndex >= 0)
-            return r.mediaIndex < workbook->media().size();
-        return r.part && carriedNames.contains(r.part.get());
-    }
-
-    // Writes every named carried part with its relationships.
-    void writeCarried()
-    {
-        QList<const CarriedPart *> parts = carriedNames.keys();
-        std::sort(parts.begin(), parts.end(), [&](auto a, auto b) { return carriedNames[a] < carriedNames[b]; });
-        for (const CarriedPart *part : parts) {
-            const QString name = carriedNames.value(part);
-            add(name, part->bytes, part->contentType);
-            if (!part->relations.isEmpty()) {
-                QList<RelEntry> rels;
-                for (const PartRelation &r : part->relations) {
-                    if (valid(r))
-                        rels.append(relEntry(r, package::folderOf(name)));
-                }
-                QString relsName = package::relsPathOf(name);
-                add(relsName, relsXml(rels), QString());
-            }
-        }
-    }
-};
-
+// The bookViews element with tab indices that no longer name a sheet reset.
 QByteArray bookViewsFixed(const QByteArray &fragment, int sheetCount, int firstVisible)
 {
     pugi::xml_document doc;
@@ -516,139 +356,167 @@ QByteArray bookViewsFixed(const QByteArray &fragment, int sheetCount, int firstV
     return xml::print(doc.document_element());
 }
 
-} // namespace
-
-Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &options)
-{
-    const QList<Worksheet *> sheets = workbook.sheetsInOrder();
-    if (sheets.isEmpty())
-        return fail(QStringLiteral("工作簿中至少要有一张工作表"));
-
-    PackageBuilder pkg(options.level);
-    pkg.workbook = &workbook;
-    pkg.compressed = options.compressed;
-
-    // Fixed names first, so that carried parts never take them.
-    for (const char *n : {"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "docProps/app.xml",
-                          "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml",
-                          "xl/cellimages.xml", "xl/_rels/cellimages.xml.rels"})
-        pkg.reserve(QString::fromLatin1(n));
-    for (Worksheet *s : sheets) {
-        if (!s->otherSheetPart())
-            pkg.reserve(QStringLiteral("xl/worksheets/sheet%1.xml").arg(s->sheetNumber()));
+// Writes one workbook as a package, part by part, in the order the sections below follow:
+// names, worksheets (with their drawings), the workbook part, cell images, media and carried
+// parts, properties, package relationships and content types.
+class WorkbookWriter {
+public:
+    WorkbookWriter(const Workbook &workbook, const SaveOptions &options)
+        : m_workbook(workbook), m_options(options), m_sheets(workbook.sheetsInOrder()),
+          m_pkg(workbook, options.level, options.compressed), m_styleCount(int(workbook.styles().cellFormats.size()))
+    {
     }
-    QSet<QString> mediaNames;
-    for (qsizetype i = 0; i < workbook.media().size(); ++i) {
-        QString name = pkg.mediaName(int(i));
-        pkg.reserve(name);
-        mediaNames.insert(name.toLower());
+
+    Result<QByteArray> run()
+    {
+        if (m_sheets.isEmpty())
+            return fail(QStringLiteral("工作簿中至少要有一张工作表"));
+        reserveNames();
+        findFirstVisible();
+        for (const PartRelation &r : m_workbook.carried().relations)
+            m_workbookRelIds.insert(r.id);
+        for (Worksheet *sheet : m_sheets)
+            writeSheet(*sheet);
+        addWorkbookRelations();
+        writeWorkbookPart();
+        writeCellImages();
+        writeMedia();
+        m_pkg.writeCarried();
+        writeProperties();
+        writePackageRelations();
+        writeContentTypes();
+        if (m_pkg.failure)
+            return std::unexpected(*m_pkg.failure);
+        return m_pkg.zip.finish();
     }
-    if (workbook.theme())
-        pkg.nameCarried(workbook.theme());
-    for (Worksheet *s : sheets) {
-        pkg.nameCarried(s->otherSheetPart());
-        pkg.nameCarried(s->relations());
-        for (const AnchoredPicture &p : s->pictures())
-            pkg.nameCarried(p.relations);
+
+private:
+    int safeStyle(int s) const { return s >= 0 && s < m_styleCount ? s : 0; }
+
+    // ---- names: fixed names first, so that carried parts never take them
+    void reserveNames()
+    {
+        for (const char *n : {"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "docProps/app.xml",
+                              "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml",
+                              "xl/cellimages.xml", "xl/_rels/cellimages.xml.rels"})
+            m_pkg.reserve(QString::fromLatin1(n));
+        for (Worksheet *s : m_sheets) {
+            if (!s->otherSheetPart())
+                m_pkg.reserve(QStringLiteral("xl/worksheets/sheet%1.xml").arg(s->sheetNumber()));
+        }
+        for (qsizetype i = 0; i < m_workbook.media().size(); ++i)
+            m_pkg.reserve(m_pkg.mediaName(int(i)));
+        if (m_workbook.theme())
+            m_pkg.nameCarried(m_workbook.theme());
+        for (Worksheet *s : m_sheets) {
+            m_pkg.nameCarried(s->otherSheetPart());
+            m_pkg.nameCarried(s->relations());
+            for (const AnchoredPicture &p : s->pictures())
+                m_pkg.nameCarried(p.relations);
+        }
+        m_pkg.nameCarried(m_workbook.carried().relations);
+        m_pkg.nameCarried(m_workbook.carried().packageRelations);
     }
-    pkg.nameCarried(workbook.carried().relations);
-    pkg.nameCarried(workbook.carried().packageRelations);
 
     // At least one sheet must be visible.
-    int firstVisible = -1;
-    for (int i = 0; i < sheets.size(); ++i) {
-        if (sheets[i]->state() == SheetState::Visible) {
-            firstVisible = i;
-            break;
+    void findFirstVisible()
+    {
+        for (int i = 0; i < m_sheets.size(); ++i) {
+            if (m_sheets[i]->state() == SheetState::Visible) {
+                m_firstVisible = i;
+                break;
+            }
         }
     }
 
     // ---- worksheets
-    SharedStringTable strings;
-    QList<RelEntry> workbookRels;
-    QSet<QString> workbookRelIds;
-    for (const PartRelation &r : workbook.carried().relations)
-        workbookRelIds.insert(r.id);
-    QList<QString> sheetRelIds;
-    const StyleTable &styles = workbook.styles();
-    const int styleCount = int(styles.cellFormats.size());
-    auto safeStyle = [&](int s) { return s >= 0 && s < styleCount ? s : 0; };
-    for (Worksheet *sheet : sheets) {
-        const QString id = uniqueId(workbookRelIds);
-        sheetRelIds.append(id);
-        if (sheet->otherSheetPart()) {
-            QString type = sheet->otherSheetPart()->contentType.contains(u"chartsheet") ? relType("chartsheet")
-                : sheet->otherSheetPart()->contentType.contains(u"dialogsheet")         ? relType("dialogsheet")
-                                                                                        : relType("macrosheet");
-            workbookRels.append({id, type, package::relativePath(QStringLiteral("xl"), pkg.carriedNames.value(sheet->otherSheetPart().get()))});
-            continue;
+    void writeSheet(Worksheet &sheet)
+    {
+        const QString id = uniqueId(m_workbookRelIds);
+        m_sheetRelIds.append(id);
+        if (sheet.otherSheetPart()) {
+            const QString &contentType = sheet.otherSheetPart()->contentType;
+            const QString type = contentType.contains(u"chartsheet") ? relType("chartsheet")
+                : contentType.contains(u"dialogsheet")              ? relType("dialogsheet")
+                                                                    : relType("macrosheet");
+            m_workbookRels.append({id, type, package::relativePath(QStringLiteral("xl"), m_pkg.carriedNames.value(sheet.otherSheetPart().get()))});
+            return;
         }
-        const QString partName = QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet->sheetNumber());
-        workbookRels.append({id, relType("worksheet"), QStringLiteral("worksheets/sheet%1.xml").arg(sheet->sheetNumber())});
+        const QString partName = QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet.sheetNumber());
+        m_workbookRels.append({id, relType("worksheet"), QStringLiteral("worksheets/sheet%1.xml").arg(sheet.sheetNumber())});
 
-        QList<SheetFragment> fragments = sheet->fragments();
+        QList<SheetFragment> fragments = sheet.fragments();
         QSet<QString> sheetIds;
-        for (const PartRelation &r : sheet->relations())
+        for (const PartRelation &r : sheet.relations())
             sheetIds.insert(r.id);
         QList<RelEntry> sheetRels;
-        for (const PartRelation &r : sheet->relations()) {
-            if (pkg.valid(r))
-                sheetRels.append(pkg.relEntry(r, QStringLiteral("xl/worksheets")));
+        for (const PartRelation &r : sheet.relations()) {
+            if (m_pkg.valid(r))
+                sheetRels.append(m_pkg.relEntry(r, QStringLiteral("xl/worksheets")));
         }
-        // The drawing of pictures and other drawn objects.
-        if (!sheet->pictures().isEmpty()) {
-            QString drawingName = pkg.freeName(QStringLiteral("xl/drawings/drawing1.xml"));
-            pkg.reserve(drawingName);
-            QString drawingId;
-            // An id the sheet's carried relations already use cannot be taken again.
-            QString wanted = sheet->drawingRelationId();
-            if (!wanted.isEmpty() && !sheetIds.contains(wanted)) {
-                drawingId = wanted;
-                sheetIds.insert(wanted);
-            } else {
-                drawingId = uniqueId(sheetIds);
-            }
-            sheetRels.append({drawingId, relType("drawing"), package::relativePath(QStringLiteral("xl/worksheets"), drawingName)});
-            fragments.append({QStringLiteral("drawing"), "<drawing r:id=\"" + drawingId.toUtf8() + "\"/>"});
-
-            QByteArray d = xmlHeader;
-            d += "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
-                 "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
-            appendNamespaces(d, sheet->drawingNamespaces(), {QStringLiteral("xmlns:xdr"), QStringLiteral("xmlns:a")});
-            d += '>';
-            QList<RelEntry> drawingRels;
-            QSet<QString> drawingRelIds;
-            for (const AnchoredPicture &p : sheet->pictures()) {
-                d += p.xml;
-                for (const PartRelation &r : p.relations) {
-                    if (drawingRelIds.contains(r.id) || !pkg.valid(r))
-                        continue;
-                    drawingRelIds.insert(r.id);
-                    drawingRels.append(pkg.relEntry(r, QStringLiteral("xl/drawings")));
-                }
-            }
-            d += "</xdr:wsDr>";
-            pkg.add(drawingName, d, QString::fromLatin1(ctDrawing));
-            if (!drawingRels.isEmpty())
-                pkg.add(package::relsPathOf(drawingName), relsXml(drawingRels), QString());
-        }
+        if (!sheet.pictures().isEmpty())
+            writeDrawing(sheet, sheetIds, sheetRels, fragments);
         std::stable_sort(fragments.begin(), fragments.end(), [](const SheetFragment &a, const SheetFragment &b) {
             return worksheetRank(a.name) < worksheetRank(b.name);
         });
+        writeSheetPart(sheet, partName, fragments);
+        if (!sheetRels.isEmpty())
+            m_pkg.add(package::relsPathOf(partName), relsXml(sheetRels), QString());
+    }
 
-        // The part goes to the zip writer in pieces of about `flushSize` bytes, so that a
-        // large sheet is never held whole.
-        constexpr qsizetype flushSize = 1 << 20;
-        QByteArray out;
+    // The drawing of pictures and other drawn objects, with the sheet's reference to it.
+    void writeDrawing(const Worksheet &sheet, QSet<QString> &sheetIds, QList<RelEntry> &sheetRels, QList<SheetFragment> &fragments)
+    {
+        QString drawingName = m_pkg.freeName(QStringLiteral("xl/drawings/drawing1.xml"));
+        m_pkg.reserve(drawingName);
+        QString drawingId;
+        // An id the sheet's carried relations already use cannot be taken again.
+        QString wanted = sheet.drawingRelationId();
+        if (!wanted.isEmpty() && !sheetIds.contains(wanted)) {
+            drawingId = wanted;
+            sheetIds.insert(wanted);
+        } else {
+            drawingId = uniqueId(sheetIds);
+        }
+        sheetRels.append({drawingId, relType("drawing"), package::relativePath(QStringLiteral("xl/worksheets"), drawingName)});
+        fragments.append({QStringLiteral("drawing"), "<drawing r:id=\"" + drawingId.toUtf8() + "\"/>"});
+
+        QByteArray d = xmlHeader;
+        d += "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+        appendNamespaces(d, sheet.drawingNamespaces(), {QStringLiteral("xmlns:xdr"), QStringLiteral("xmlns:a")});
+        d += '>';
+        QList<RelEntry> drawingRels;
+        QSet<QString> drawingRelIds;
+        for (const AnchoredPicture &p : sheet.pictures()) {
+            d += p.xml;
+            for (const PartRelation &r : p.relations) {
+                if (drawingRelIds.contains(r.id) || !m_pkg.valid(r))
+                    continue;
+                drawingRelIds.insert(r.id);
+                drawingRels.append(m_pkg.relEntry(r, QStringLiteral("xl/drawings")));
+            }
+        }
+        d += "</xdr:wsDr>";
+        m_pkg.add(drawingName, d, QString::fromLatin1(ctDrawing));
+        if (!drawingRels.isEmpty())
+            m_pkg.add(package::relsPathOf(drawingName), relsXml(drawingRels), QString());
+    }
+
+    // The worksheet part; it goes to the zip writer in pieces of about `flushSize` bytes, so
+    // that a large sheet is never held whole.
+    void writeSheetPart(const Worksheet &sheet, const QString &partName, const QList<SheetFragment> &fragments)
+    {
         qsizetype estimate = 0;
-        for (const auto &[n, row] : sheet->rows())
+        for (const auto &[n, row] : sheet.rows())
             estimate += 32 + qsizetype(row.cells.size()) * 48;
+        QByteArray out;
         out.reserve(std::min(estimate + 4096, flushSize + (64 << 10)));
-        pkg.open(partName, QString::fromLatin1(ctWorksheet));
+        m_pkg.open(partName, QString::fromLatin1(ctWorksheet));
         out += xmlHeader;
         out += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-        appendNamespaces(out, sheet->namespaces(), {QStringLiteral("xmlns"), QStringLiteral("xmlns:r")});
+        appendNamespaces(out, sheet.namespaces(), {QStringLiteral("xmlns"), QStringLiteral("xmlns:r")});
         out += '>';
         auto writeFragments = [&](int fromRank, int toRank) {
             for (const SheetFragment &f : fragments) {
@@ -659,15 +527,35 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
         };
         const int rankDimension = worksheetRank(QStringLiteral("dimension"));
         const int rankFormat = worksheetRank(QStringLiteral("sheetFormatPr"));
+        const int rankColumns = worksheetRank(QStringLiteral("cols"));
         const int rankData = worksheetRank(QStringLiteral("sheetData"));
         const int rankMerge = worksheetRank(QStringLiteral("mergeCells"));
         writeFragments(0, rankDimension);
-        auto span = sheet->cellSpan();
+        appendDimension(out, sheet);
+        writeFragments(rankDimension + 1, rankFormat);
+        appendSheetFormat(out, sheet.format());
+        writeFragments(rankFormat + 1, rankColumns);
+        appendColumns(out, sheet);
+        writeFragments(rankColumns + 1, rankData);
+        writeSheetData(out, sheet);
+        writeFragments(rankData + 1, rankMerge);
+        appendMergeCells(out, sheet);
+        writeFragments(rankMerge + 1, 1000);
+        out += "</worksheet>";
+        m_pkg.write(out);
+        m_pkg.close();
+    }
+
+    static void appendDimension(QByteArray &out, const Worksheet &sheet)
+    {
+        auto span = sheet.cellSpan();
         out += "<dimension ref=\"";
         out += span ? (span->first == span->last ? span->first.toString() : span->toString()).toLatin1() : QByteArray("A1");
         out += "\"/>";
-        writeFragments(rankDimension + 1, rankFormat);
-        const SheetFormat &f = sheet->format();
+    }
+
+    static void appendSheetFormat(QByteArray &out, const SheetFormat &f)
+    {
         out += "<sheetFormatPr";
         if (f.baseColumnWidth)
             out += " baseColWidth=\"" + QByteArray::number(*f.baseColumnWidth) + '"';
@@ -692,48 +580,55 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
         if (f.outlineLevelColumn)
             out += " outlineLevelCol=\"" + QByteArray::number(std::min(f.outlineLevelColumn, 7)) + '"';
         out += "/>";
-        writeFragments(rankFormat + 1, worksheetRank(QStringLiteral("cols")));
-        // Columns: consecutive equal columns share one <col>.
-        if (!sheet->columns().empty()) {
-            QByteArray cols;
-            auto it = sheet->columns().begin();
-            while (it != sheet->columns().end()) {
-                int min = it->first, max = it->first;
-                const Column c = it->second;
-                auto next = std::next(it);
-                while (next != sheet->columns().end() && next->first == max + 1 && next->second == c) {
-                    max = next->first;
-                    ++next;
-                }
-                it = next;
-                if (c == Column())
-                    continue;
-                cols += "<col min=\"" + QByteArray::number(min) + "\" max=\"" + QByteArray::number(max) + '"';
-                double width = c.width ? *c.width : (f.defaultColumnWidth ? *f.defaultColumnWidth : 9.140625);
-                cols += " width=\"";
-                xml::appendNumber(cols, std::clamp(width, 0.0, 255.0));
-                cols += '"';
-                if (c.style)
-                    cols += " style=\"" + QByteArray::number(safeStyle(*c.style)) + '"';
-                if (c.hidden)
-                    cols += " hidden=\"1\"";
-                if (c.bestFit)
-                    cols += " bestFit=\"1\"";
-                if (c.customWidth || c.width)
-                    cols += " customWidth=\"1\"";
-                if (c.outlineLevel)
-                    cols += " outlineLevel=\"" + QByteArray::number(std::min(c.outlineLevel, 7)) + '"';
-                if (c.collapsed)
-                    cols += " collapsed=\"1\"";
-                cols += "/>";
+    }
+
+    // Columns: consecutive equal columns share one <col>.
+    void appendColumns(QByteArray &out, const Worksheet &sheet) const
+    {
+        if (sheet.columns().empty())
+            return;
+        const SheetFormat &f = sheet.format();
+        QByteArray cols;
+        auto it = sheet.columns().begin();
+        while (it != sheet.columns().end()) {
+            int min = it->first, max = it->first;
+            const Column c = it->second;
+            auto next = std::next(it);
+            while (next != sheet.columns().end() && next->first == max + 1 && next->second == c) {
+                max = next->first;
+                ++next;
             }
-            if (!cols.isEmpty())
-                out += "<cols>" + cols + "</cols>";
+            it = next;
+            if (c == Column())
+                continue;
+            cols += "<col min=\"" + QByteArray::number(min) + "\" max=\"" + QByteArray::number(max) + '"';
+            double width = c.width ? *c.width : (f.defaultColumnWidth ? *f.defaultColumnWidth : 9.140625);
+            cols += " width=\"";
+            xml::appendNumber(cols, std::clamp(width, 0.0, 255.0));
+            cols += '"';
+            if (c.style)
+                cols += " style=\"" + QByteArray::number(safeStyle(*c.style)) + '"';
+            if (c.hidden)
+                cols += " hidden=\"1\"";
+            if (c.bestFit)
+                cols += " bestFit=\"1\"";
+            if (c.customWidth || c.width)
+                cols += " customWidth=\"1\"";
+            if (c.outlineLevel)
+                cols += " outlineLevel=\"" + QByteArray::number(std::min(c.outlineLevel, 7)) + '"';
+            if (c.collapsed)
+                cols += " collapsed=\"1\"";
+            cols += "/>";
         }
-        writeFragments(worksheetRank(QStringLiteral("cols")) + 1, rankData);
+        if (!cols.isEmpty())
+            out += "<cols>" + cols + "</cols>";
+    }
+
+    void writeSheetData(QByteArray &out, const Worksheet &sheet)
+    {
         out += "<sheetData>";
-        SheetDataWriter data(out, strings);
-        for (const auto &[number, row] : sheet->rows()) {
+        SheetDataWriter data(out, m_strings);
+        for (const auto &[number, row] : sheet.rows()) {
             Row attributes;
             attributes.height = row.height;
             attributes.customHeight = row.customHeight;
@@ -748,123 +643,138 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
                 data.writeCell(cell.column, cell.value, safeStyle(cell.style), cell.valueMetadata, cell.cellMetadata);
             data.endRow();
             if (out.size() >= flushSize) {
-                pkg.write(out);
+                m_pkg.write(out);
                 out.resize(0);
             }
         }
         out += "</sheetData>";
-        writeFragments(rankData + 1, rankMerge);
-        if (!sheet->mergedRanges().isEmpty()) {
-            out += "<mergeCells count=\"" + QByteArray::number(sheet->mergedRanges().size()) + "\">";
-            for (const MergedRange &m : sheet->mergedRanges())
-                out += "<mergeCell ref=\"" + m.toString().toLatin1() + "\"/>";
-            out += "</mergeCells>";
-        }
-        writeFragments(rankMerge + 1, 1000);
-        out += "</worksheet>";
-        pkg.write(out);
-        pkg.close();
-        if (!sheetRels.isEmpty())
-            pkg.add(package::relsPathOf(partName), relsXml(sheetRels), QString());
+    }
+
+    static void appendMergeCells(QByteArray &out, const Worksheet &sheet)
+    {
+        if (sheet.mergedRanges().isEmpty())
+            return;
+        out += "<mergeCells count=\"" + QByteArray::number(sheet.mergedRanges().size()) + "\">";
+        for (const MergedRange &m : sheet.mergedRanges())
+            out += "<mergeCell ref=\"" + m.toString().toLatin1() + "\"/>";
+        out += "</mergeCells>";
     }
 
     // ---- workbook-level relationships: sheets, theme, styles, cell images, strings, carried
-    if (workbook.theme())
-        workbookRels.append({uniqueId(workbookRelIds), relType("theme"),
-                             package::relativePath(QStringLiteral("xl"), pkg.carriedNames.value(workbook.theme().get()))});
-    workbookRels.append({uniqueId(workbookRelIds), relType("styles"), QStringLiteral("styles.xml")});
-    workbookRels.append({uniqueId(workbookRelIds), QString::fromLatin1(package::relCellImage), QStringLiteral("cellimages.xml")});
-    workbookRels.append({uniqueId(workbookRelIds), relType("sharedStrings"), QStringLiteral("sharedStrings.xml")});
-    for (const PartRelation &r : workbook.carried().relations) {
-        if (pkg.valid(r))
-            workbookRels.append(pkg.relEntry(r, QStringLiteral("xl")));
+    void addWorkbookRelations()
+    {
+        if (m_workbook.theme())
+            m_workbookRels.append({uniqueId(m_workbookRelIds), relType("theme"),
+                                   package::relativePath(QStringLiteral("xl"), m_pkg.carriedNames.value(m_workbook.theme().get()))});
+        m_workbookRels.append({uniqueId(m_workbookRelIds), relType("styles"), QStringLiteral("styles.xml")});
+        m_workbookRels.append({uniqueId(m_workbookRelIds), QString::fromLatin1(package::relCellImage), QStringLiteral("cellimages.xml")});
+        m_workbookRels.append({uniqueId(m_workbookRelIds), relType("sharedStrings"), QStringLiteral("sharedStrings.xml")});
+        for (const PartRelation &r : m_workbook.carried().relations) {
+            if (m_pkg.valid(r))
+                m_workbookRels.append(m_pkg.relEntry(r, QStringLiteral("xl")));
+        }
     }
 
-    // ---- workbook.xml
-    QByteArray wb = xmlHeader;
-    wb += "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-    appendNamespaces(wb, workbook.carried().namespaces, {QStringLiteral("xmlns"), QStringLiteral("xmlns:r")});
-    wb += '>';
-    QList<SheetFragment> wbFragments = workbook.carried().fragments;
-    std::stable_sort(wbFragments.begin(), wbFragments.end(), [](const SheetFragment &a, const SheetFragment &b) {
-        return workbookRank(a.name) < workbookRank(b.name);
-    });
-    auto writeWbFragments = [&](int from, int to) {
-        for (const SheetFragment &f : wbFragments) {
-            int rank = workbookRank(f.name);
-            if (rank >= from && rank < to)
-                wb += f.name == u"bookViews" ? bookViewsFixed(f.xml, int(sheets.size()), std::max(firstVisible, 0)) : f.xml;
+    // ---- workbook.xml, with its relationships, the styles and the shared strings
+    void writeWorkbookPart()
+    {
+        QByteArray wb = xmlHeader;
+        wb += "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        appendNamespaces(wb, m_workbook.carried().namespaces, {QStringLiteral("xmlns"), QStringLiteral("xmlns:r")});
+        wb += '>';
+        QList<SheetFragment> wbFragments = m_workbook.carried().fragments;
+        std::stable_sort(wbFragments.begin(), wbFragments.end(), [](const SheetFragment &a, const SheetFragment &b) {
+            return workbookRank(a.name) < workbookRank(b.name);
+        });
+        auto writeWbFragments = [&](int from, int to) {
+            for (const SheetFragment &f : wbFragments) {
+                int rank = workbookRank(f.name);
+                if (rank >= from && rank < to)
+                    wb += f.name == u"bookViews" ? bookViewsFixed(f.xml, int(m_sheets.size()), std::max(m_firstVisible, 0)) : f.xml;
+            }
+        };
+        writeWbFragments(0, workbookRank(QStringLiteral("workbookPr")));
+        wb += "<workbookPr";
+        if (m_workbook.date1904())
+            wb += " date1904=\"1\"";
+        for (const auto &[name, value] : m_workbook.carried().workbookPrAttributes)
+            appendAttr(wb, name.toUtf8().constData(), value);
+        wb += "/>";
+        writeWbFragments(workbookRank(QStringLiteral("workbookPr")) + 1, workbookRank(QStringLiteral("bookViews")));
+        bool hasBookViews = std::any_of(wbFragments.begin(), wbFragments.end(), [](const SheetFragment &f) { return f.name == u"bookViews"; });
+        if (hasBookViews)
+            writeWbFragments(workbookRank(QStringLiteral("bookViews")), workbookRank(QStringLiteral("sheets")));
+        else
+            wb += "<bookViews><workbookView activeTab=\"" + QByteArray::number(std::max(m_firstVisible, 0)) + "\"/></bookViews>";
+        appendSheets(wb);
+        writeWbFragments(workbookRank(QStringLiteral("sheets")) + 1, workbookRank(QStringLiteral("definedNames")));
+        appendDefinedNames(wb);
+        writeWbFragments(workbookRank(QStringLiteral("definedNames")) + 1, 1000);
+        wb += "</workbook>";
+        m_pkg.add(QStringLiteral("xl/workbook.xml"), wb, QString::fromLatin1(ctWorkbook));
+        m_pkg.add(QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml(m_workbookRels), QString());
+        m_pkg.add(QStringLiteral("xl/styles.xml"), stylesXml(m_workbook.styles()), QString::fromLatin1(ctStyles));
+        m_pkg.add(QStringLiteral("xl/sharedStrings.xml"), m_strings.toXml(), QString::fromLatin1(ctSharedStrings));
+    }
+
+    void appendSheets(QByteArray &wb) const
+    {
+        wb += "<sheets>";
+        for (int i = 0; i < m_sheets.size(); ++i) {
+            Worksheet *s = m_sheets[i];
+            wb += "<sheet";
+            appendAttr(wb, "name", s->name());
+            wb += " sheetId=\"" + QByteArray::number(s->sheetNumber()) + '"';
+            SheetState state = s->state();
+            if (m_firstVisible < 0 && i == 0)
+                state = SheetState::Visible;
+            if (state == SheetState::Hidden)
+                wb += " state=\"hidden\"";
+            else if (state == SheetState::VeryHidden)
+                wb += " state=\"veryHidden\"";
+            wb += " r:id=\"" + m_sheetRelIds[i].toUtf8() + "\"/>";
         }
-    };
-    writeWbFragments(0, workbookRank(QStringLiteral("workbookPr")));
-    wb += "<workbookPr";
-    if (workbook.date1904())
-        wb += " date1904=\"1\"";
-    for (const auto &[name, value] : workbook.carried().workbookPrAttributes)
-        appendAttr(wb, name.toUtf8().constData(), value);
-    wb += "/>";
-    writeWbFragments(workbookRank(QStringLiteral("workbookPr")) + 1, workbookRank(QStringLiteral("bookViews")));
-    bool hasBookViews = std::any_of(wbFragments.begin(), wbFragments.end(), [](const SheetFragment &f) { return f.name == u"bookViews"; });
-    if (hasBookViews)
-        writeWbFragments(workbookRank(QStringLiteral("bookViews")), workbookRank(QStringLiteral("sheets")));
-    else
-        wb += "<bookViews><workbookView activeTab=\"" + QByteArray::number(std::max(firstVisible, 0)) + "\"/></bookViews>";
-    wb += "<sheets>";
-    for (int i = 0; i < sheets.size(); ++i) {
-        Worksheet *s = sheets[i];
-        wb += "<sheet";
-        appendAttr(wb, "name", s->name());
-        wb += " sheetId=\"" + QByteArray::number(s->sheetNumber()) + '"';
-        SheetState state = s->state();
-        if (firstVisible < 0 && i == 0)
-            state = SheetState::Visible;
-        if (state == SheetState::Hidden)
-            wb += " state=\"hidden\"";
-        else if (state == SheetState::VeryHidden)
-            wb += " state=\"veryHidden\"";
-        wb += " r:id=\"" + sheetRelIds[i].toUtf8() + "\"/>";
+        wb += "</sheets>";
     }
-    wb += "</sheets>";
-    writeWbFragments(workbookRank(QStringLiteral("sheets")) + 1, workbookRank(QStringLiteral("definedNames")));
-    QByteArray names;
-    for (int i = 0; i < sheets.size(); ++i) {
-        if (sheets[i]->printArea().isEmpty())
-            continue;
-        QStringList ranges;
-        for (const QString &r : sheets[i]->printArea().split(u',', Qt::SkipEmptyParts))
-            ranges.append(quoteSheetName(sheets[i]->name()) + u'!' + r.trimmed());
-        names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + QByteArray::number(i) + "\">";
-        xml::appendEscaped(names, ranges.join(u','));
-        names += "</definedName>";
-    }
-    for (const DefinedName &d : workbook.definedNames()) {
-        int local = -1;
-        if (d.localSheet) {
-            local = int(sheets.indexOf(d.localSheet));
-            if (local < 0)
+
+    // Print areas (one per sheet that has one), then the other defined names.
+    void appendDefinedNames(QByteArray &wb) const
+    {
+        QByteArray names;
+        for (int i = 0; i < m_sheets.size(); ++i) {
+            if (m_sheets[i]->printArea().isEmpty())
                 continue;
+            QStringList ranges;
+            for (const QString &r : m_sheets[i]->printArea().split(u',', Qt::SkipEmptyParts))
+                ranges.append(quoteSheetName(m_sheets[i]->name()) + u'!' + r.trimmed());
+            names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + QByteArray::number(i) + "\">";
+            xml::appendEscaped(names, ranges.join(u','));
+            names += "</definedName>";
         }
-        names += "<definedName";
-        appendAttr(names, "name", d.name);
-        for (const auto &[name, value] : d.attributes)
-            appendAttr(names, name.toUtf8().constData(), value);
-        if (local >= 0)
-            names += " localSheetId=\"" + QByteArray::number(local) + '"';
-        names += '>';
-        xml::appendEscaped(names, d.formula);
-        names += "</definedName>";
+        for (const DefinedName &d : m_workbook.definedNames()) {
+            int local = -1;
+            if (d.localSheet) {
+                local = int(m_sheets.indexOf(d.localSheet));
+                if (local < 0)
+                    continue;
+            }
+            names += "<definedName";
+            appendAttr(names, "name", d.name);
+            for (const auto &[name, value] : d.attributes)
+                appendAttr(names, name.toUtf8().constData(), value);
+            if (local >= 0)
+                names += " localSheetId=\"" + QByteArray::number(local) + '"';
+            names += '>';
+            xml::appendEscaped(names, d.formula);
+            names += "</definedName>";
+        }
+        if (!names.isEmpty())
+            wb += "<definedNames>" + names + "</definedNames>";
     }
-    if (!names.isEmpty())
-        wb += "<definedNames>" + names + "</definedNames>";
-    writeWbFragments(workbookRank(QStringLiteral("definedNames")) + 1, 1000);
-    wb += "</workbook>";
-    pkg.add(QStringLiteral("xl/workbook.xml"), wb, QString::fromLatin1(ctWorkbook));
-    pkg.add(QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml(workbookRels), QString());
-    pkg.add(QStringLiteral("xl/styles.xml"), stylesXml(styles), QString::fromLatin1(ctStyles));
-    pkg.add(QStringLiteral("xl/sharedStrings.xml"), strings.toXml(), QString::fromLatin1(ctSharedStrings));
 
     // ---- cell images (always written)
+    void writeCellImages()
     {
         QByteArray ci = xmlHeader;
         ci += "<etc:cellImages xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
@@ -872,7 +782,7 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
               "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
               "xmlns:etc=\"http://www.wps.cn/officeDocument/2017/etCustomData\">";
         int i = 0;
-        for (const CellImage &image : workbook.cellImages()) {
+        for (const CellImage &image : m_workbook.cellImages()) {
             ++i;
             ci += "<etc:cellImage><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + QByteArray::number(i) + "\"";
             appendAttr(ci, "name", image.name);
@@ -885,74 +795,84 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
                 + "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic></etc:cellImage>";
         }
         ci += "</etc:cellImages>";
-        pkg.add(QStringLiteral("xl/cellimages.xml"), ci, QString::fromLatin1(package::ctCellImages));
+        m_pkg.add(QStringLiteral("xl/cellimages.xml"), ci, QString::fromLatin1(package::ctCellImages));
         QList<RelEntry> rels;
-        for (const auto &[id, target] : workbook.cellImageRelations())
+        for (const auto &[id, target] : m_workbook.cellImageRelations())
             rels.append({id, relType("image"), target});
-        pkg.add(QStringLiteral("xl/_rels/cellimages.xml.rels"), relsXml(rels), QString());
+        m_pkg.add(QStringLiteral("xl/_rels/cellimages.xml.rels"), relsXml(rels), QString());
     }
 
-    // ---- media, carried parts, properties, package relationships, content types
-    for (qsizetype i = 0; i < workbook.media().size(); ++i) {
-        const MediaImage &m = workbook.media()[i];
-        const QString e = m.extension.toLower();
-        bool alreadyCompressed = e == u"png" || e == u"jpeg" || e == u"jpg" || e == u"gif" || e == u"webp";
-        pkg.usedNames.insert(pkg.mediaName(int(i)).toLower());
-        pkg.keep(pkg.zip.add(pkg.mediaName(int(i)), m.bytes, options.compressed && !alreadyCompressed));
-        if (!pkg.defaults.contains(e))
-            pkg.defaults.insert(e, mediaContentType(e));
-    }
-    pkg.writeCarried();
-
-    DocumentProperties props = workbook.properties();
-    if (!props.created.isValid()) {
-        QDateTime now = QDateTime::currentDateTimeUtc();
-        now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-        props.created = now;
-        if (!props.modified.isValid())
-            props.modified = now;
-        if (props.creator.isEmpty())
-            props.creator = QStringLiteral("Tolvane");
-    }
-    pkg.add(QStringLiteral("docProps/core.xml"), coreXml(props), QString::fromLatin1(ctCore));
+    // ---- media: pictures already compressed are stored
+    void writeMedia()
     {
+        for (qsizetype i = 0; i < m_workbook.media().size(); ++i) {
+            const MediaImage &m = m_workbook.media()[i];
+            const QString e = m.extension.toLower();
+            bool alreadyCompressed = e == u"png" || e == u"jpeg" || e == u"jpg" || e == u"gif" || e == u"webp";
+            m_pkg.usedNames.insert(m_pkg.mediaName(int(i)).toLower());
+            m_pkg.keep(m_pkg.zip.add(m_pkg.mediaName(int(i)), m.bytes, m_options.compressed && !alreadyCompressed));
+            if (!m_pkg.defaults.contains(e))
+                m_pkg.defaults.insert(e, mediaContentType(e));
+        }
+    }
+
+    // ---- document properties
+    void writeProperties()
+    {
+        DocumentProperties props = m_workbook.properties();
+        if (!props.created.isValid()) {
+            QDateTime now = QDateTime::currentDateTimeUtc();
+            now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+            props.created = now;
+            if (!props.modified.isValid())
+                props.modified = now;
+            if (props.creator.isEmpty())
+                props.creator = QStringLiteral("Tolvane");
+        }
+        m_pkg.add(QStringLiteral("docProps/core.xml"), coreXml(props), QString::fromLatin1(ctCore));
         QByteArray app = xmlHeader;
         app += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
                "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
                "<Application>Tolvane</Application></Properties>";
-        pkg.add(QStringLiteral("docProps/app.xml"), app, QString::fromLatin1(ctApp));
+        m_pkg.add(QStringLiteral("docProps/app.xml"), app, QString::fromLatin1(ctApp));
     }
+
+    // ---- package relationships
+    void writePackageRelations()
     {
         QList<RelEntry> rels;
         QSet<QString> ids;
-        for (const PartRelation &r : workbook.carried().packageRelations)
+        for (const PartRelation &r : m_workbook.carried().packageRelations)
             ids.insert(r.id);
         rels.append({uniqueId(ids), relType("officeDocument"), QStringLiteral("xl/workbook.xml")});
         rels.append({uniqueId(ids), QString::fromLatin1(package::relCoreProperties), QStringLiteral("docProps/core.xml")});
         rels.append({uniqueId(ids), QString::fromLatin1(package::relExtendedProperties), QStringLiteral("docProps/app.xml")});
-        for (const PartRelation &r : workbook.carried().packageRelations) {
-            if (pkg.valid(r))
-                rels.append(pkg.relEntry(r, QString()));
+        for (const PartRelation &r : m_workbook.carried().packageRelations) {
+            if (m_pkg.valid(r))
+                rels.append(m_pkg.relEntry(r, QString()));
         }
-        pkg.add(QStringLiteral("_rels/.rels"), relsXml(rels), QString());
+        m_pkg.add(QStringLiteral("_rels/.rels"), relsXml(rels), QString());
     }
+
+    // ---- content types, as the archive's first entry
+    void writeContentTypes()
     {
         QByteArray ct = xmlHeader;
         ct += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
               "<Default Extension=\"rels\" ContentType=\"";
         ct += ctRels;
         ct += "\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>";
-        QStringList exts = pkg.defaults.keys();
+        QStringList exts = m_pkg.defaults.keys();
         std::sort(exts.begin(), exts.end());
         for (const QString &e : exts) {
             if (e == u"rels" || e == u"xml")
                 continue;
             ct += "<Default";
             appendAttr(ct, "Extension", e);
-            appendAttr(ct, "ContentType", pkg.defaults.value(e));
+            appendAttr(ct, "ContentType", m_pkg.defaults.value(e));
             ct += "/>";
         }
-        for (const auto &[name, type] : pkg.overrides) {
+        for (const auto &[name, type] : m_pkg.overrides) {
             if (type.isEmpty())
                 continue;
             ct += "<Override";
@@ -961,11 +881,28 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
             ct += "/>";
         }
         ct += "</Types>";
-        pkg.keep(pkg.zip.prepend(QStringLiteral("[Content_Types].xml"), ct, options.compressed));
+        m_pkg.keep(m_pkg.zip.prepend(QStringLiteral("[Content_Types].xml"), ct, m_options.compressed));
     }
-    if (pkg.failure)
-        return std::unexpected(*pkg.failure);
-    return pkg.zip.finish();
+
+    static constexpr qsizetype flushSize = 1 << 20;
+
+    const Workbook &m_workbook;
+    const SaveOptions &m_options;
+    const QList<Worksheet *> m_sheets;
+    PackageBuilder m_pkg;
+    SharedStringTable m_strings;
+    const int m_styleCount;
+    int m_firstVisible = -1;
+    QList<RelEntry> m_workbookRels;
+    QSet<QString> m_workbookRelIds;
+    QList<QString> m_sheetRelIds;
+};
+
+} // namespace
+
+Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &options)
+{
+    return WorkbookWriter(workbook, options).run();
 }
 
 } // namespace tolvane

@@ -3,6 +3,7 @@
 #include "core/xlsx/model/CellAddress.h"
 #include "core/xlsx/model/MergedRange.h"
 #include "core/xlsx/display/NumberFormat.h"
+#include "core/xlsx/package/CellDecoding.h"
 #include "core/xlsx/package/PackagePaths.h"
 #include "core/xlsx/records/RecordBuilder.h"
 #include "core/xml/XmlScanner.h"
@@ -23,66 +24,6 @@ namespace {
 using xml::attr;
 using xml::is;
 using xml::localName;
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool truthy(std::string_view v)
-{
-    return v == "1" || v == "true" || v == "on";
-}
-
-int intValue(std::string_view s, int fallback)
-{
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    int v = 0;
-    auto res = std::from_chars(s.data() + i, s.data() + s.size(), v);
-    return res.ec == std::errc() ? v : fallback;
-}
-
-// A whole number or decimal, surrounding white space allowed; NaN when it is none.
-double doubleValue(std::string_view s)
-{
-    const char *p = s.data();
-    const char *end = p + s.size();
-    while (p < end && isSpace(*p))
-        ++p;
-    if (p < end && *p == '+')
-        ++p;
-    while (end > p && isSpace(end[-1]))
-        --end;
-    double v = 0;
-    auto res = std::from_chars(p, end, v);
-    return res.ec == std::errc() && res.ptr == end ? v : std::numeric_limits<double>::quiet_NaN();
-}
-
-
-// Text with the _xHHHH_ escapes of OOXML strings decoded.
-QString decodeEscapes(const QByteArray &utf8)
-{
-    QString s = QString::fromUtf8(utf8);
-    if (!s.contains(u"_x"))
-        return s;
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'_' && i + 6 < s.size() && s[i + 1] == u'x' && s[i + 6] == u'_') {
-            bool ok = false;
-            const ushort code = QStringView(s).mid(i + 2, 4).toUShort(&ok, 16);
-            if (ok && QStringView(s).mid(i + 2, 4).size() == 4) {
-                out += QChar(char16_t(code));
-                i += 6;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
 
 // Character data of one element, gathered from its text pieces.
 class TextCollector {
@@ -142,38 +83,6 @@ private:
     bool m_present = false;
 };
 
-// The package's relationships of one part: id → (type, target part).
-struct Relation {
-    QString type, target;
-    bool external = false;
-};
-
-std::optional<QHash<QString, Relation>> relationsOf(const ZipArchive &zip, const QString &partName)
-{
-    QHash<QString, Relation> map;
-    const ZipEntry *entry = zip.find(package::relsPathOf(partName));
-    if (!entry)
-        return map;
-    pugi::xml_document doc;
-    if (!xml::parse(doc, entry->data, entry->name))
-        return std::nullopt;
-    const QString folder = package::folderOf(partName);
-    for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
-        if (!is(n, "Relationship"))
-            continue;
-        const QString id = QString::fromUtf8(attr(n, "Id").value());
-        const QString target = QString::fromUtf8(attr(n, "Target").value());
-        if (id.isEmpty() || target.isEmpty() || map.contains(id))
-            continue;
-        Relation r;
-        r.type = QString::fromUtf8(attr(n, "Type").value());
-        r.external = QString::fromUtf8(attr(n, "TargetMode").value()).compare(u"External", Qt::CaseInsensitive) == 0;
-        r.target = r.external ? target : package::resolve(folder, QUrl::fromPercentEncoding(target.toUtf8()));
-        map.insert(id, r);
-    }
-    return map;
-}
-
 // The number format of each cell format, and the custom format codes.
 struct Formats {
     QList<int> numberFormatOf;
@@ -207,85 +116,42 @@ bool readFormats(const ZipArchive &zip, const QString &partName, Formats &format
         } else if (is(n, "cellXfs")) {
             for (pugi::xml_node x = n.first_child(); x; x = x.next_sibling()) {
                 if (is(x, "xf"))
-                    formats.numberFormatOf.append(intValue(attr(x, "numFmtId").value(), 0));
+                    formats.numberFormatOf.append(decoding::intValue(attr(x, "numFmtId").value(), 0));
             }
         }
     }
     return true;
 }
 
-// Each shared string as a text value (rich text as its plain text).
-bool readSharedStrings(const ZipArchive &zip, const QString &partName, std::vector<CellValue> &strings)
+// The parts that the records of a package's first sheet come from.
+struct FirstSheet {
+    QString sheetPart, stylesPart, sharedStringsPart;
+    bool date1904 = false;
+};
+
+// Finds the workbook part, its first sheet and the parts that sheet needs; none when the
+// package has something this reader leaves to the full reader.
+std::optional<FirstSheet> locateFirstSheet(const ZipArchive &zip)
 {
-    const ZipEntry *entry = partName.isEmpty() ? nullptr : zip.find(partName);
-    if (!entry)
-        return true;
-    XmlScanner scan(entry->data.constData(), entry->data.constData() + entry->data.size());
-    TextCollector text;
-    QString plain, runs;
-    bool inRun = false, inText = false;
-    for (;;) {
-        switch (scan.next()) {
-        case XmlScanner::Token::Error:
-            return false;
-        case XmlScanner::Token::End:
-            return true;
-        case XmlScanner::Token::StartElement:
-            if (scan.depth() == 2 && scan.localName() == "si") {
-                plain = QString();
-                runs = QString();
-            } else if (scan.depth() == 3 && scan.localName() == "r") {
-                inRun = true;
-            } else if ((scan.depth() == 3 || (scan.depth() == 4 && inRun)) && scan.localName() == "t") {
-                inText = true;
-                text.clear();
-            }
-            break;
-        case XmlScanner::Token::Text:
-            if (inText && !text.add(scan.text(), scan.isCData()))
-                return false;
-            break;
-        case XmlScanner::Token::EndElement:
-            if (inText && scan.localName() == "t") {
-                inText = false;
-                (inRun ? runs : plain) += decodeEscapes(text.bytes());
-            } else if (scan.depth() == 2 && scan.localName() == "r") {
-                inRun = false;
-            } else if (scan.depth() == 1 && scan.localName() == "si") {
-                strings.push_back(CellValue::text(runs.isEmpty() ? plain : plain + runs));
-                plain = QString();
-                runs = QString();
-            }
-            break;
-        }
-    }
-}
-
-} // namespace
-
-std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &bytes)
-{
-    auto zip = ZipArchive::read(bytes);
-    if (!zip)
-        return std::nullopt;
-
-    // The workbook part, its first sheet and the parts that sheet needs.
-    auto packageRelations = relationsOf(*zip, QString());
+    auto packageRelations = decoding::readRelations(zip, QString());
     if (!packageRelations)
         return std::nullopt;
     QString workbookPart;
-    for (const Relation &r : std::as_const(*packageRelations)) {
-        if (package::relationKind(r.type) == u"officeDocument" && !r.external) {
+    int officeDocuments = 0;
+    for (const decoding::Relation &r : std::as_const(*packageRelations)) {
+        if (package::relationKind(r.type) != u"officeDocument")
+            continue;
+        ++officeDocuments;
+        if (!r.external) {
             if (r.type.startsWith(u"http://purl.oclc.org/"))
                 return std::nullopt;
             workbookPart = r.target;
         }
     }
     // Several office documents or none: leave the choice to the full reader.
-    if (std::count_if(packageRelations->cbegin(), packageRelations->cend(),
-                      [](const Relation &r) { return package::relationKind(r.type) == u"officeDocument"; }) != 1)
+    if (officeDocuments != 1)
         return std::nullopt;
-    const ZipEntry *workbookEntry = zip->find(workbookPart);
+    const ZipEntry *workbookEntry = zip.find(workbookPart);
     if (!workbookEntry)
         return std::nullopt;
     workbookPart = workbookEntry->name;
@@ -299,11 +165,11 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &byte
         if (std::strcmp(a.value(), package::nsStrictMain) == 0)
             return std::nullopt;
     }
-    bool date1904 = false;
+    FirstSheet found;
     QString firstSheetId;
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
         if (is(n, "workbookPr"))
-            date1904 = truthy(attr(n, "date1904").value());
+            found.date1904 = decoding::truthy(attr(n, "date1904").value());
         else if (is(n, "sheets") && firstSheetId.isEmpty()) {
             for (pugi::xml_node s = n.first_child(); s; s = s.next_sibling()) {
                 if (is(s, "sheet")) {
@@ -313,197 +179,235 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &byte
             }
         }
     }
-    auto workbookRelations = relationsOf(*zip, workbookPart);
+    auto workbookRelations = decoding::readRelations(zip, workbookPart);
     if (!workbookRelations || firstSheetId.isEmpty())
         return std::nullopt;
-    auto sheetRelation = workbookRelations->constFind(firstSheetId);
-    if (sheetRelation == workbookRelations->constEnd() || sheetRelation->external
-        || package::relationKind(sheetRelation->type) != u"worksheet")
+    const decoding::Relation *sheetRelation = decoding::findRelation(*workbookRelations, firstSheetId);
+    if (!sheetRelation || sheetRelation->external || package::relationKind(sheetRelation->type) != u"worksheet")
         return std::nullopt;
-    QString stylesPart, sharedStringsPart;
-    for (const Relation &r : std::as_const(*workbookRelations)) {
+    found.sheetPart = sheetRelation->target;
+    for (const decoding::Relation &r : std::as_const(*workbookRelations)) {
         if (r.external)
             continue;
         const QString kind = package::relationKind(r.type);
         if (kind == u"styles")
-            stylesPart = r.target;
+            found.stylesPart = r.target;
         else if (kind == u"sharedStrings")
-            sharedStringsPart = r.target;
+            found.sharedStringsPart = r.target;
     }
-    Formats formats;
-    std::vector<CellValue> strings;
-    if (!readFormats(*zip, stylesPart, formats) || !readSharedStrings(*zip, sharedStringsPart, strings))
+    return found;
+}
+
+// A scan of the sheet part that feeds its dimension, rows and cells to a RecordBuilder. Each
+// handler returns false when the sheet is left to the full reader.
+class RecordScan {
+public:
+    RecordScan(const std::vector<CellValue> &strings, int styleCount) : m_strings(strings), m_styleCount(styleCount) {}
+
+    // The builder fed with the sheet's cells; none when the sheet is left to the full reader.
+    std::optional<RecordBuilder> run(const QByteArray &data)
+    {
+        const qsizetype offset = decoding::scanStart(data);
+        if (offset < 0)
+            return std::nullopt;
+        XmlScanner scan(data.constData() + offset, data.constData() + data.size());
+        for (;;) {
+            const XmlScanner::Token token = scan.next();
+            if (token == XmlScanner::Token::Error)
+                return std::nullopt;
+            if (token == XmlScanner::Token::End)
+                break;
+            const int depth = scan.depth();
+            if (token == XmlScanner::Token::Text) {
+                if (m_inValue && !m_value.add(scan.text(), scan.isCData()))
+                    return std::nullopt;
+                if (m_inInlineText && !m_inlineText.add(scan.text(), scan.isCData()))
+                    return std::nullopt;
+                continue;
+            }
+            const bool ok = token == XmlScanner::Token::StartElement ? startElement(scan, depth) : endElement(scan.localName(), depth);
+            if (!ok)
+                return std::nullopt;
+        }
+        return std::move(m_builder);  // none for a sheet without sheetData: left to the full reader
+    }
+
+private:
+    bool startElement(const XmlScanner &scan, int depth)
+    {
+        const std::string_view name = scan.localName();
+        if (depth == 2) {
+            if (name == "dimension") {
+                if (m_dataSeen)
+                    return false;  // out of place: left to the full reader
+                const std::string_view ref = scan.attribute("ref");
+                m_dimension = QString::fromUtf8(ref.data(), qsizetype(ref.size()));
+            } else if (name == "sheetData") {
+                if (m_dataSeen)
+                    return false;
+                m_dataSeen = true;
+                m_declared = m_dimension.isEmpty() ? std::nullopt : MergedRange::parse(m_dimension);
+                if (m_declared)
+                    m_builder.emplace(m_declared->first.row, m_declared->last.row, m_declared->first.column, m_declared->last.column);
+                else
+                    m_builder.emplace(1, CellAddress::maxRow, 0, CellAddress::maxColumn);
+            }
+        } else if (depth == 3 && m_builder && name == "row") {
+            return startRow(scan);
+        } else if (depth == 4 && m_builder && m_rowNumber > 0 && name == "c") {
+            return startCell(scan);
+        } else if (depth == 5 && m_inCell) {
+            if (name == "v") {
+                m_value.clear();
+                m_value.open();
+                m_inValue = true;
+            } else if (name == "f") {
+                m_formula = true;
+            } else if (name == "is") {
+                m_inInline = true;
+                m_inlinePresent = true;
+                m_inlinePlain.clear();
+                m_inlineRuns.clear();
+            }
+        } else if (m_inInline && depth == 6 && name == "r") {
+            m_inRun = true;
+        } else if (m_inInline && (depth == 6 || (depth == 7 && m_inRun)) && name == "t") {
+            m_inInlineText = true;
+            m_inlineText.clear();
+        }
+        return true;
+    }
+
+    bool startRow(const XmlScanner &scan)
+    {
+        bool found = false;
+        const std::string_view r = scan.attribute("r", &found);
+        int number = m_rowNumber + 1;
+        if (found) {
+            const int parsed = decoding::intValue(r, 0);
+            if (parsed >= 1 && parsed <= CellAddress::maxRow)
+                number = parsed;
+        }
+        if (number <= m_rowNumber || number > CellAddress::maxRow)
+            return false;  // rows out of order
+        m_rowNumber = number;
+        m_column = 0;
+        m_rowInRange = m_builder->beginRow(number);
+        return true;
+    }
+
+    bool startCell(const XmlScanner &scan)
+    {
+        int col = m_column + 1;
+        bool found = false;
+        const std::string_view r = scan.attribute("r", &found);
+        if (found) {
+            int rr = m_rowNumber, cc = col;
+            if (xml::parseCellRef(r, rr, cc))
+                col = cc;
+        }
+        if (col <= m_column)
+            return false;  // cells out of order
+        m_cellColumn = col;
+        m_cellStyle = decoding::intValue(scan.attribute("s"), 0);
+        if (m_cellStyle < 0 || m_cellStyle >= m_styleCount)
+            m_cellStyle = 0;
+        m_cellType = scan.attribute("t");
+        m_inCell = true;
+        m_formula = false;
+        m_value.clear();
+        m_inlinePresent = false;
+        return true;
+    }
+
+    bool endElement(std::string_view name, int depth)
+    {
+        if (m_inInlineText && name == "t") {
+            m_inInlineText = false;
+            (m_inRun ? m_inlineRuns : m_inlinePlain) += decoding::decodeText(m_inlineText.view());
+        } else if (m_inInline && depth == 5 && name == "r") {
+            m_inRun = false;
+        } else if (m_inValue && depth == 4 && name == "v") {
+            m_inValue = false;
+        } else if (m_inInline && depth == 4 && name == "is") {
+            m_inInline = false;
+        } else if (m_inCell && depth == 3 && name == "c") {
+            return endCell();
+        } else if (m_builder && depth == 2 && name == "row") {
+            if (m_rowInRange)
+                m_builder->endRow();
+            m_rowInRange = false;
+        }
+        return true;
+    }
+
+    bool endCell()
+    {
+        m_inCell = false;
+        if (m_cellColumn < 1 || m_cellColumn > CellAddress::maxColumn)
+            return true;
+        m_column = m_cellColumn;
+        if (!m_cellType.empty() && m_cellType[0] == 'd' && m_value.present())
+            return false;  // ISO dates: left to the full reader
+        const std::string_view text = m_value.view();
+        const CellValue inlineValue = CellValue::text(m_inlineRuns.isEmpty() ? m_inlinePlain : m_inlinePlain + m_inlineRuns);
+        const CellValue v = decoding::cellValue(m_cellType, m_value.present() ? &text : nullptr, m_strings,
+                                                m_inlinePresent ? &inlineValue : nullptr, false);
+        // A value outside the recorded dimension means the dimension is wrong: the full
+        // reader then takes the span of the cells.
+        if (m_declared && (m_formula || !v.isEmpty()) && !m_declared->contains(m_rowNumber, m_cellColumn))
+            return false;
+        if (m_rowInRange)
+            m_builder->cell(m_cellColumn, m_cellStyle, v, m_formula);
+        return true;
+    }
+
+    const std::vector<CellValue> &m_strings;
+    const int m_styleCount;
+    std::optional<RecordBuilder> m_builder;
+    bool m_dataSeen = false;
+    int m_rowNumber = 0, m_column = 0;
+    bool m_rowInRange = false;
+    // The cell being read.
+    int m_cellColumn = 0, m_cellStyle = 0;
+    std::string_view m_cellType;
+    bool m_inCell = false, m_formula = false, m_inInline = false, m_inRun = false;
+    TextCollector m_value, m_inlineText;
+    bool m_inValue = false, m_inInlineText = false;
+    QString m_inlinePlain, m_inlineRuns;
+    bool m_inlinePresent = false;
+    QString m_dimension;
+    std::optional<MergedRange> m_declared;
+};
+
+} // namespace
+
+std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &bytes)
+{
+    auto zip = ZipArchive::read(bytes);
+    if (!zip)
         return std::nullopt;
-    const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
-    const ZipEntry *sheetEntry = zip->find(sheetRelation->target);
+    const auto located = locateFirstSheet(*zip);
+    if (!located)
+        return std::nullopt;
+    Formats formats;
+    if (!readFormats(*zip, located->stylesPart, formats))
+        return std::nullopt;
+    std::vector<CellValue> strings;
+    if (const ZipEntry *entry = located->sharedStringsPart.isEmpty() ? nullptr : zip->find(located->sharedStringsPart)) {
+        auto scanned = decoding::scanSharedStrings(entry->data, decoding::RunFormat::PlainText);
+        if (!scanned)
+            return std::nullopt;
+        strings = std::move(*scanned);
+    }
+    const ZipEntry *sheetEntry = zip->find(located->sheetPart);
     if (!sheetEntry)
         return std::nullopt;
-
-    // The sheet: its dimension, then its rows and cells.
-    XmlScanner scan(sheetEntry->data.constData(), sheetEntry->data.constData() + sheetEntry->data.size());
-    std::optional<RecordBuilder> builder;
-    bool dataSeen = false;
-    int rowNumber = 0, column = 0;
-    bool rowInRange = false;
-    // The cell being read.
-    int cellColumn = 0, cellStyle = 0;
-    std::string_view cellType;
-    bool inCell = false, formula = false, inInline = false, inRun = false;
-    TextCollector value, inlineText;
-    bool inValue = false, inInlineText = false;
-    QString inlinePlain, inlineRuns;
-    bool inlinePresent = false;
-    QString dimension;
-    std::optional<MergedRange> declared;
-
-    for (;;) {
-        const XmlScanner::Token token = scan.next();
-        if (token == XmlScanner::Token::Error)
-            return std::nullopt;
-        if (token == XmlScanner::Token::End)
-            break;
-        const int depth = scan.depth();
-        if (token == XmlScanner::Token::Text) {
-            if (inValue && !value.add(scan.text(), scan.isCData()))
-                return std::nullopt;
-            if (inInlineText && !inlineText.add(scan.text(), scan.isCData()))
-                return std::nullopt;
-            continue;
-        }
-        const std::string_view name = scan.localName();
-        if (token == XmlScanner::Token::StartElement) {
-            if (depth == 2) {
-                if (name == "dimension") {
-                    if (dataSeen)
-                        return std::nullopt;  // out of place: left to the full reader
-                    dimension = QString::fromUtf8(scan.attribute("ref").data(), qsizetype(scan.attribute("ref").size()));
-                } else if (name == "sheetData") {
-                    if (dataSeen)
-                        return std::nullopt;
-                    dataSeen = true;
-                    declared = dimension.isEmpty() ? std::nullopt : MergedRange::parse(dimension);
-                    if (declared)
-                        builder.emplace(declared->first.row, declared->last.row, declared->first.column, declared->last.column);
-                    else
-                        builder.emplace(1, CellAddress::maxRow, 0, CellAddress::maxColumn);
-                }
-            } else if (depth == 3 && builder && name == "row") {
-                bool found = false;
-                const std::string_view r = scan.attribute("r", &found);
-                int number = rowNumber + 1;
-                if (found) {
-                    const int parsed = intValue(r, 0);
-                    if (parsed >= 1 && parsed <= CellAddress::maxRow)
-                        number = parsed;
-                }
-                if (number <= rowNumber || number > CellAddress::maxRow)
-                    return std::nullopt;  // rows out of order
-                rowNumber = number;
-                column = 0;
-                rowInRange = builder->beginRow(number);
-            } else if (depth == 4 && builder && rowNumber > 0 && name == "c") {
-                int col = column + 1;
-                bool found = false;
-                const std::string_view r = scan.attribute("r", &found);
-                if (found) {
-                    int rr = rowNumber, cc = col;
-                    if (xml::parseCellRef(r, rr, cc))
-                        col = cc;
-                }
-                if (col <= column)
-                    return std::nullopt;  // cells out of order
-                cellColumn = col;
-                cellStyle = intValue(scan.attribute("s"), 0);
-                if (cellStyle < 0 || cellStyle >= styleCount)
-                    cellStyle = 0;
-                cellType = scan.attribute("t");
-                inCell = true;
-                formula = false;
-                value.clear();
-                inlinePresent = false;
-            } else if (depth == 5 && inCell) {
-                if (name == "v") {
-                    value.clear();
-                    value.open();
-                    inValue = true;
-                } else if (name == "f") {
-                    formula = true;
-                } else if (name == "is") {
-                    inInline = true;
-                    inlinePresent = true;
-                    inlinePlain.clear();
-                    inlineRuns.clear();
-                }
-            } else if (inInline && depth == 6 && name == "r") {
-                inRun = true;
-            } else if (inInline && (depth == 6 || (depth == 7 && inRun)) && name == "t") {
-                inInlineText = true;
-                inlineText.clear();
-            }
-            continue;
-        }
-        // End of an element.
-        if (inInlineText && name == "t") {
-            inInlineText = false;
-            (inRun ? inlineRuns : inlinePlain) += decodeEscapes(inlineText.bytes());
-        } else if (inInline && depth == 5 && name == "r") {
-            inRun = false;
-        } else if (inValue && depth == 4 && name == "v") {
-            inValue = false;
-        } else if (inInline && depth == 4 && name == "is") {
-            inInline = false;
-        } else if (inCell && depth == 3 && name == "c") {
-            inCell = false;
-            if (cellColumn < 1 || cellColumn > CellAddress::maxColumn)
-                continue;
-            column = cellColumn;
-            CellValue v;
-            const char kind = cellType.empty() ? 0 : cellType[0];
-            if (kind == 's' && cellType.size() == 1) {
-                if (value.present()) {
-                    const int index = intValue(value.view(), -1);
-                    if (index >= 0 && size_t(index) < strings.size())
-                        v = strings[size_t(index)];
-                }
-            } else if (kind == 's') {
-                if (value.present())
-                    v = CellValue::text(decodeEscapes(value.bytes()));
-            } else if (kind == 'i') {
-                if (inlinePresent)
-                    v = CellValue::text(inlineRuns.isEmpty() ? inlinePlain : inlinePlain + inlineRuns);
-                else if (value.present())
-                    v = CellValue::text(decodeEscapes(value.bytes()));
-            } else if (kind == 'b') {
-                if (value.present())
-                    v = CellValue::boolean(truthy(value.view()));
-            } else if (kind == 'e') {
-                if (value.present())
-                    v = CellValue::error(QString::fromUtf8(value.bytes()).trimmed());
-            } else if (kind == 'd') {
-                if (value.present())
-                    return std::nullopt;  // ISO dates: left to the full reader
-            } else if (value.present()) {
-                const std::string_view text = value.view();
-                if (!text.empty()) {
-                    const double number = doubleValue(text);
-                    if (number == number)
-                        v = CellValue::number(number);
-                }
-            }
-            // A value outside the recorded dimension means the dimension is wrong: the full
-            // reader then takes the span of the cells.
-            if (declared && (formula || !v.isEmpty()) && !declared->contains(rowNumber, cellColumn))
-                return std::nullopt;
-            if (rowInRange)
-                builder->cell(cellColumn, cellStyle, v, formula);
-        } else if (builder && depth == 2 && name == "row") {
-            if (rowInRange)
-                builder->endRow();
-            rowInRange = false;
-        }
-    }
+    const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
+    std::optional<RecordBuilder> builder = RecordScan(strings, styleCount).run(sheetEntry->data);
     if (!builder)
-        return std::nullopt;  // a sheet without sheetData: left to the full reader
+        return std::nullopt;
+    const bool date1904 = located->date1904;
     return builder->finish([&](const CellValue &v, int style) { return formatCellText(v, formats.code(style), date1904); });
 }
 
