@@ -731,6 +731,7 @@ Result<void> WorkbookReader::readCellImages(const QString &partName)
         CellImage image;
         pugi::xml_node cNvPr = child(child(pic, "nvPicPr"), "cNvPr");
         image.name = QString::fromUtf8(attr(cNvPr, "name").value());
+        image.description = QString::fromUtf8(attr(cNvPr, "descr").value());
         pugi::xml_node blip = child(child(pic, "blipFill"), "blip");
         image.relationshipId = QString::fromUtf8(attr(blip, "embed").value());
         pugi::xml_node ext = child(child(child(pic, "spPr"), "xfrm"), "ext");
@@ -1071,18 +1072,14 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
                     sheet.m_columns[k] = col;
             }
         } else if (!std::strcmp(name, "mergeCells")) {
-            QList<MergedRange> merges;
+            sheet.m_merges.clear();
             for (pugi::xml_node m = n.first_child(); m; m = m.next_sibling()) {
                 if (!is(m, "mergeCell"))
                     continue;
                 auto range = MergedRange::parse(QString::fromUtf8(attr(m, "ref").value()));
-                if (!range || range->cellCount() < 2)
-                    continue;
-                bool overlap = std::any_of(merges.begin(), merges.end(), [&](const MergedRange &o) { return o.overlaps(*range); });
-                if (!overlap)
-                    merges.append(*range);
+                if (range && range->cellCount() >= 2 && !sheet.m_merges.firstOverlap(*range))
+                    sheet.m_merges.insert(*range);
             }
-            sheet.m_merges = std::move(merges);
         } else if (!std::strcmp(name, "drawing")) {
             drawingId = QString::fromUtf8(attr(n, "id").value());
         } else {

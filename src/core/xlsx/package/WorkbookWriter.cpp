@@ -1,4 +1,5 @@
 #include "core/xlsx/package/PackagePaths.h"
+#include "core/xlsx/package/SheetAnnotations.h"
 #include "core/xlsx/package/SheetDataWriter.h"
 #include "core/zip/ZipWriter.h"
 #include "core/xlsx/model/Workbook.h"
@@ -545,9 +546,13 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
     }
     if (workbook.theme())
         pkg.nameCarried(workbook.theme());
+    // Link cells and notes join the hyperlinks, comments and VML that a sheet carries.
+    QHash<const Worksheet *, package::SheetAnnotations> annotated;
+    for (Worksheet *s : sheets)
+        annotated.insert(s, package::annotateSheet(*s));
     for (Worksheet *s : sheets) {
         pkg.nameCarried(s->otherSheetPart());
-        pkg.nameCarried(s->relations());
+        pkg.nameCarried(annotated[s].relations);
         for (const AnchoredPicture &p : s->pictures())
             pkg.nameCarried(p.relations);
     }
@@ -586,12 +591,12 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
         const QString partName = QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet->sheetNumber());
         workbookRels.append({id, relType("worksheet"), QStringLiteral("worksheets/sheet%1.xml").arg(sheet->sheetNumber())});
 
-        QList<SheetFragment> fragments = sheet->fragments();
+        QList<SheetFragment> fragments = annotated[sheet].fragments;
         QSet<QString> sheetIds;
-        for (const PartRelation &r : sheet->relations())
+        for (const PartRelation &r : annotated[sheet].relations)
             sheetIds.insert(r.id);
         QList<RelEntry> sheetRels;
-        for (const PartRelation &r : sheet->relations()) {
+        for (const PartRelation &r : annotated[sheet].relations) {
             if (pkg.valid(r))
                 sheetRels.append(pkg.relEntry(r, QStringLiteral("xl/worksheets")));
         }
@@ -876,6 +881,8 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
             ++i;
             ci += "<etc:cellImage><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + QByteArray::number(i) + "\"";
             appendAttr(ci, "name", image.name);
+            if (!image.description.isEmpty())
+                appendAttr(ci, "descr", image.description);
             ci += "/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>"
                   "<xdr:blipFill><a:blip";
             appendAttr(ci, "r:embed", image.relationshipId);
