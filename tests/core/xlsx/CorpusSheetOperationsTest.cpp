@@ -2,6 +2,7 @@
 // new workbook, rename every sheet. Each result is saved and read back; no defined name,
 // formula or setting may then refer to a sheet that is not there (unless the source already
 // did), every localSheetId names a sheet, and the parts we wrote validate against the schemas.
+#include "../TestEnvironment.h"
 #include "core/xlsx/model/BlankWorkbook.h"
 #include "core/xlsx/model/FormulaText.h"
 #include "core/xlsx/model/Workbook.h"
@@ -167,7 +168,7 @@ TEST(CorpusSheetOperations, SplitCopyAndRenameLeaveNoDanglingReferences)
 {
     QDir dir(corpusDir);
     if (!dir.exists())
-        GTEST_SKIP() << "corpus not found";
+        TOLVANE_SKIP_MISSING("corpus not available");
     const bool validating = validatorAvailable();
     QTemporaryDir temp;
     Validator ours(temp.path() + QStringLiteral("/ours"));
@@ -285,6 +286,7 @@ TEST(CorpusSheetOperations, SplitCopyAndRenameLeaveNoDanglingReferences)
             ADD_FAILURE() << it.key().toStdString() << ": " << it.value().toStdString();
         }
     }
-    std::cout << "[ note ] " << files << " workbooks, " << results << " results checked"
-              << (validating ? "" : " (schemas not validated: xmllint, xsltproc or the schemas missing)") << "\n";
+    std::cout << "[ note ] " << files << " workbooks, " << results << " results checked\n";
+    if (!validating)
+        TOLVANE_SKIP_MISSING("schemas, xmllint or xsltproc not available: results not validated");
 }

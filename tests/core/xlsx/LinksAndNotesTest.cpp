@@ -1,3 +1,4 @@
+#include "../TestEnvironment.h"
 #include "SchemaCheck.h"
 
 #include "core/xlsx/model/BlankWorkbook.h"
@@ -63,9 +64,6 @@ TEST(LinksAndNotes, WrittenWithHyperlinksCommentsAndVml)
     EXPECT_EQ(vml.count(q("ObjectType=\"Note\"")), 2);
     EXPECT_TRUE(vml.contains(q("<x:Row>4</x:Row><x:Column>2</x:Column>")));
 
-    if (auto errors = test::schemaErrors(*bytes))
-        EXPECT_TRUE(errors->isEmpty()) << errors->join(u'\n').toStdString();
-
     // Read back: the links and notes are found at their cells.
     auto again = loadWorkbook(*bytes);
     ASSERT_TRUE(again.has_value());
@@ -78,6 +76,11 @@ TEST(LinksAndNotes, WrittenWithHyperlinksCommentsAndVml)
     EXPECT_EQ(r.note(1, 2), (CellNote{q("第一条备注\n第二行 <&>"), q("张三")}));
     EXPECT_EQ(r.note(5, 3), (CellNote{q("another"), QString()}));
     EXPECT_EQ(r.note(1, 1), std::nullopt);
+
+    auto errors = test::schemaErrors(*bytes);
+    if (!errors)
+        TOLVANE_SKIP_MISSING("schemas, xmllint or xsltproc not available");
+    EXPECT_TRUE(errors->isEmpty()) << errors->join(u'\n').toStdString();
 }
 
 TEST(LinksAndNotes, AddedToASheetThatAlreadyCarriesThem)
@@ -98,8 +101,6 @@ TEST(LinksAndNotes, AddedToASheetThatAlreadyCarriesThem)
 
     auto bytes = saveWorkbook(*loaded);
     ASSERT_TRUE(bytes.has_value());
-    if (auto errors = test::schemaErrors(*bytes))
-        EXPECT_TRUE(errors->isEmpty()) << errors->join(u'\n').toStdString();
     const QString sheet = QString::fromUtf8(part(*bytes, "xl/worksheets/sheet1.xml"));
     EXPECT_EQ(sheet.count(q("<hyperlink ")), 5) << sheet.toStdString();
     EXPECT_EQ(sheet.count(q("<legacyDrawing ")), 1);
@@ -116,6 +117,11 @@ TEST(LinksAndNotes, AddedToASheetThatAlreadyCarriesThem)
     }
     const QString vml = QString::fromUtf8(part(*bytes, "xl/drawings/vmlDrawing1.vml"));
     EXPECT_EQ(vml.count(q("ObjectType=\"Note\"")), 3) << "one note box per noted cell";
+
+    auto errors = test::schemaErrors(*bytes);
+    if (!errors)
+        TOLVANE_SKIP_MISSING("schemas, xmllint or xsltproc not available");
+    EXPECT_TRUE(errors->isEmpty()) << errors->join(u'\n').toStdString();
 }
 
 // Run with the interop label: an independent reader (openpyxl) sees the links and notes.
@@ -125,7 +131,7 @@ TEST(InteropLinksAndNotes, OpenpyxlReadsThem)
     QProcess probe;
     probe.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        GTEST_SKIP() << "python3-openpyxl not installed";
+        TOLVANE_SKIP_MISSING("python3-openpyxl not available");
     auto bytes = saveWorkbook(annotatedWorkbook());
     ASSERT_TRUE(bytes.has_value());
     QTemporaryDir dir;
