@@ -92,6 +92,11 @@ TEST(BigMerges, ARangeToTheEndOfTheSheetStoresOnlyItsCorners)
     EXPECT_EQ(s.lastCellColumn(9), 0);
     EXPECT_EQ(s.lastCellColumn(11), 16384);
     EXPECT_FALSE(s.merge(*MergedRange::parse(u"A1048576:C1048576")).has_value());
+    const QList<int> rows = s.rowsWithValues();
+    ASSERT_EQ(rows.size(), 1 + (1048576 - 10 + 1));
+    EXPECT_EQ(rows.first(), 2);
+    EXPECT_EQ(rows[1], 10);
+    EXPECT_EQ(rows.last(), 1048576);
 
     // Copying the sheet and one of its rows keeps the range as two corners.
     Worksheet &copy = **copySheet(workbook, s, text("copy"), false);
@@ -153,4 +158,20 @@ TEST(CopyRowInto, OverlapAtTheMasterIsResolvedForManyRanges)
     EXPECT_EQ(dst.cellValue(8, 3).plainText(), QStringLiteral("w"));
     EXPECT_TRUE(dst.cellValue(9, 3).isEmpty());
     EXPECT_EQ(dst.cellValue(6, 4).plainText(), QStringLiteral("w"));
+}
+
+TEST(Worksheet, RowsWithValuesCountRowsCoveredByMerges)
+{
+    // A one-column range adds the rows below its master; a wider one adds its master's row too.
+    Workbook workbook = makeBlankWorkbook();
+    Worksheet &s = *workbook.sheetAt(0);
+    s.setCellValue(1, 1, text("a"));
+    (void)s.merge(*MergedRange::parse(u"A1:A3"));
+    s.setCellValue(3, 2, text("b"));
+    s.setCellValue(4, 2, text("c"));
+    (void)s.merge(*MergedRange::parse(u"B5:C6"));
+    s.setCellValue(8, 1, CellValue());  // an empty cell is no value
+    s.setCellValue(9, 4, text("d"));
+    (void)s.merge(*MergedRange::parse(u"E11:E13"));
+    EXPECT_EQ(s.rowsWithValues(), (QList<int>{1, 2, 3, 4, 5, 6, 9, 12, 13}));
 }

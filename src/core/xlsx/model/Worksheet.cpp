@@ -141,18 +141,45 @@ bool Worksheet::rowHasValues(int row) const
 
 QList<int> Worksheet::rowsWithValues() const
 {
-    std::set<int> rows;
+    // Rows covered by merged ranges as sorted, joined intervals (a range counts from the row
+    // after its master when it is one column wide), then the rows whose cells hold values.
+    std::vector<std::pair<int, int>> spans;
+    spans.reserve(size_t(m_merges.size()));
     for (const MergedRange &m : m_merges.list()) {
-        for (int r = m.first.row; r <= m.last.row; ++r) {
-            if (r != m.first.row || m.first.column != m.last.column)
-                rows.insert(r);
+        const int from = m.first.column == m.last.column ? m.first.row + 1 : m.first.row;
+        if (from <= m.last.row)
+            spans.emplace_back(from, m.last.row);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<int, int>> joined;
+    for (const auto &span : spans) {
+        if (!joined.empty() && span.first <= joined.back().second + 1)
+            joined.back().second = std::max(joined.back().second, span.second);
+        else
+            joined.push_back(span);
+    }
+    QList<int> rows;
+    auto span = joined.begin();
+    auto flushSpansBefore = [&](int row) {
+        for (; span != joined.end() && span->first < row; ++span) {
+            for (int r = span->first; r <= span->second && r < row; ++r)
+                rows.append(r);
+            if (span->second >= row) {
+                span->first = row;  // the rest of this span comes after `row`
+                break;
+            }
         }
-    }
+    };
     for (const auto &[number, row] : m_rows) {
-        if (std::any_of(row.cells.begin(), row.cells.end(), [](const Cell &c) { return !c.value.isEmpty(); }))
-            rows.insert(number);
+        if (!std::any_of(row.cells.begin(), row.cells.end(), [](const Cell &c) { return !c.value.isEmpty(); }))
+            continue;
+        flushSpansBefore(number);
+        if (span != joined.end() && span->first == number)
+            continue;  // the span adds it
+        rows.append(number);
     }
-    return QList<int>(rows.begin(), rows.end());
+    flushSpansBefore(CellAddress::maxRow + 1);
+    return rows;
 }
 
 int Worksheet::lastRow() const
