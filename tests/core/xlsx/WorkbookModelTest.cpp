@@ -60,6 +60,12 @@ TEST(SheetNames, RulesApplyInOrder)
         {text("0123456789012345678901234567890123456789"), std::nullopt, "0123456789012345678901234567890"},
         // the cut happens before the duplicate check
         {text("Sheet1 and a long tail that gets cut"), std::nullopt, "Sheet1 and a long tail that get"},
+        // a cut that ends in apostrophes drops them, so the name follows the rules again
+        {text("123456789012345678901234567890'tail"), std::nullopt, "123456789012345678901234567890"},
+        {text("12345678901234567890123456789''tail"), std::nullopt, "12345678901234567890123456789"},
+        {text("it's 12345678901234567890123456'x"), std::nullopt, "it's 12345678901234567890123456"},
+        // a cut through a surrogate pair drops its first half, then the apostrophe before it
+        {text("12345678901234567890123456789'😀x"), std::nullopt, "12345678901234567890123456789"},
     };
     for (const Case &c : cases) {
         Workbook workbook = makeBlankWorkbook();
@@ -282,6 +288,19 @@ TEST(CellImages, PlaceReadAndRoundTrip)
     EXPECT_EQ(again.media().size(), 1);
     EXPECT_EQ(again.cellImages().size(), 1);
     EXPECT_TRUE(again.sheetAt(0)->cellValue(1, 1).isEmpty());
+}
+
+TEST(CellImages, DescriptionKeptWhenRewritten)
+{
+    Workbook workbook = makeBlankWorkbook();
+    auto name = placeCellImage(workbook, *workbook.sheetAt(0), 1, 1, pngBytes(10, 10), QStringLiteral("png"));
+    ASSERT_TRUE(name.has_value());
+    workbook.cellImages()[0].description = QStringLiteral("证件照 \"1\" & <2>");
+    Workbook once = reload(workbook);
+    Workbook twice = reload(once);
+    ASSERT_EQ(twice.cellImages().size(), 1);
+    EXPECT_EQ(twice.cellImages()[0].description, QStringLiteral("证件照 \"1\" & <2>"));
+    EXPECT_EQ(twice.cellImages()[0].name, *name);
 }
 
 TEST(Workbook, PrintAreasFollowSheetOrderAfterRemoval)

@@ -1,5 +1,7 @@
 #include "core/xlsx/display/NumberFormat.h"
 
+#include <QScopeGuard>
+
 #include <QDate>
 #include <QHash>
 #include <QTime>
@@ -90,6 +92,7 @@ struct Section {
     bool hasText = false;
     bool hasDigits = false;
     bool hasAmPm = false;
+    int chineseDigits = 0;  // [DBNum1], [DBNum2] or [DBNum3]; 0 for none
 };
 
 bool isDateLetter(QChar c)
@@ -141,6 +144,8 @@ Section parseSection(const QString &src)
                 s.hasCondition = true;
                 s.op = inner.left(k);
                 s.operand = inner.mid(k).toDouble();
+            } else if (lower.size() == 6 && lower.startsWith(u"dbnum") && lower[5] >= u'1' && lower[5] <= u'3') {
+                s.chineseDigits = lower[5].unicode() - u'0';
             } else if (inner.startsWith(u'$')) {
                 qsizetype dash = inner.indexOf(u'-');
                 literal(inner.mid(1, dash < 0 ? -1 : dash - 1));
@@ -531,14 +536,151 @@ QString formatFraction(const Section &s, double value)
         whole += 1;
         bestNum = 0;
     }
+    // The placeholders of the numerator (after the integer part's separator) and of the
+    // denominator: '?' pads with blanks and '0' with zeros, so fractions line up.
+    QString separator, numeratorPlaces, denominatorPlaces;
+    {
+        bool inNumerator = !hasIntegerPart;
+        int seenDigits = 0;
+        for (int k = 0; k < slash; ++k) {
+            const Token &t = s.tokens[k];
+            if (t.kind == Token::Digit) {
+                if (inNumerator)
+                    numeratorPlaces += t.text;
+                ++seenDigits;
+            } else if (t.kind == Token::Literal && hasIntegerPart && seenDigits > 0 && !inNumerator) {
+                separator += t.text;
+                inNumerator = true;
+            }
+        }
+        for (int k = slash + 1; k < s.tokens.size() && s.tokens[k].kind == Token::Digit; ++k)
+            denominatorPlaces += s.tokens[k].text;
+    }
+    auto padded = [](QString digits, const QString &places, bool left) {
+        for (qsizetype k = digits.size(); k < places.size(); ++k) {
+            const QChar p = left ? places[places.size() - 1 - k] : places[k];
+            const QChar fill = p == u'0' ? u'0' : p == u'?' ? u' ' : QChar();
+            if (fill.isNull())
+                continue;
+            if (left)
+                digits.prepend(fill);
+            else
+                digits.append(fill);
+        }
+        return digits;
+    };
+    const QString numerator = padded(QString::number(bestNum), numeratorPlaces, true);
+    const QString denominator = fixedDenominator.isEmpty() ? padded(QString::number(bestDen), denominatorPlaces, false)
+                                                           : QString::number(bestDen);
     QString out;
     if (hasIntegerPart) {
-        if (whole != 0 || bestNum == 0)
+        // A missing whole part leaves its place blank: 0.5 under "# ?/?" shows " 1/2".
+        if (bestNum == 0)
+            return QString::number(whole);
+        if (whole != 0)
             out += QString::number(whole);
-        if (bestNum != 0)
-            out += (whole != 0 ? QStringLiteral(" ") : QString()) + QString::number(bestNum) + u'/' + QString::number(bestDen);
+        out += separator + numerator + u'/' + denominator;
     } else {
-        out = QString::number(bestNum) + u'/' + QString::number(bestDen);
+        out = numerator + u'/' + denominator;
+    }
+    return out;
+}
+
+// ---- Chinese numerals ([DBNum1] 一二三, [DBNum2] 壹贰叁, [DBNum3] full-width digits)
+
+struct ChineseDigits {
+    const char16_t *digits;  // 0-9 read one by one (years, decimals)
+    const char16_t *units;   // 十, 百, 千 (or their financial forms)
+    QChar zero;              // the zero that fills a gap inside a number (一万零五)
+};
+
+const ChineseDigits &chineseDigits(int kind)
+{
+    static const ChineseDigits lower{u"〇一二三四五六七八九", u"十百千", u'零'};
+    static const ChineseDigits upper{u"零壹贰叁肆伍陆柒捌玖", u"拾佰仟", u'零'};
+    static const ChineseDigits fullWidth{u"０１２３４５６７８９", u"十百千", u'０'};
+    return kind == 2 ? upper : kind == 3 ? fullWidth : lower;
+}
+
+// An integer written with units: 12323 → 一万二千三百二十三, 10005 → 一万零五. Groups of four
+// digits take 万, 亿, 万亿; a run of zeros between digits reads as one zero, and zeros at the
+// end read as nothing. `dropLeadingOne` writes 10-19 as 十, 十一 … (the general form of [DBNum1]).
+QString chineseInteger(QStringView digits, const ChineseDigits &d, bool dropLeadingOne)
+{
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return QString();
+    if (digits == u"0")
+        return QString(QChar(d.digits[0]));
+    static const char16_t *const groupUnits[] = {u"", u"万", u"亿", u"万亿"};
+    QString out;
+    bool pendingZero = false;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const int digit = digits[i].unicode() - u'0';
+        const qsizetype fromRight = n - 1 - i;
+        const int place = int(fromRight % 4);
+        const int group = int(fromRight / 4);
+        if (digit == 0) {
+            if (!out.isEmpty())
+                pendingZero = true;
+        } else {
+            if (pendingZero)
+                out += d.zero;
+            pendingZero = false;
+            const bool leadingTen = dropLeadingOne && out.isEmpty() && digit == 1 && place == 1;
+            if (!leadingTen)
+                out += QChar(d.digits[digit]);
+            if (place > 0)
+                out += QChar(d.units[place - 1]);
+        }
+        if (place == 0 && group > 0) {
+            // The group's unit, when the group holds a digit.
+            const qsizetype start = std::max<qsizetype>(0, i - 3);
+            bool any = false;
+            for (qsizetype k = start; k <= i; ++k)
+                any = any || digits[k] != u'0';
+            if (any) {
+                out += QString::fromUtf16(groupUnits[std::min(group, 3)]);
+                pendingZero = false;
+            }
+        }
+    }
+    return out;
+}
+
+// The displayed text with its digits in Chinese: the integer part with units, digits after
+// a decimal point one by one, grouping commas dropped. `general` marks the General format.
+QString withChineseDigits(const QString &text, int kind, bool general)
+{
+    const ChineseDigits &d = chineseDigits(kind);
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text[i];
+        if (!c.isDigit() || c.unicode() > 0x7F) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const bool afterPoint = i > 0 && text[i - 1] == u'.';
+        qsizetype j = i;
+        QString digits;
+        while (j < n && ((text[j] >= u'0' && text[j] <= u'9') || (text[j] == u',' && !afterPoint && j + 1 < n && text[j + 1].isDigit()))) {
+            if (text[j] != u',')
+                digits += text[j];
+            ++j;
+        }
+        if (afterPoint) {
+            for (QChar digit : digits)
+                out += QChar(d.digits[digit.unicode() - u'0']);
+        } else {
+            out += chineseInteger(digits, d, general && kind == 1);
+        }
+        i = j;
     }
     return out;
 }
@@ -634,6 +776,25 @@ QString formatDate(const Section &s, double serial, bool date1904)
         }
         case Token::Date: {
             const QString &x = t.text;
+            const qsizetype start = out.size();
+            auto chinese = qScopeGuard([&] {
+                // In Chinese: years digit by digit (二〇二四), the other fields with units (十二).
+                if (!s.chineseDigits || x.startsWith(u'.'))
+                    return;
+                const QString field = out.mid(start);
+                if (field.isEmpty() || !field[0].isDigit() || field[0].unicode() > 0x7F)
+                    return;
+                const ChineseDigits &cd = chineseDigits(s.chineseDigits);
+                QString text;
+                if (x[0] == u'y' || x[0] == u'e') {
+                    for (QChar c : field)
+                        text += c.isDigit() ? QChar(cd.digits[c.unicode() - u'0']) : c;
+                } else {
+                    text = chineseInteger(field, cd, s.chineseDigits == 1);
+                }
+                out.truncate(start);
+                out += text;
+            });
             if (x.startsWith(u'.')) {
                 QString frac = QString::number(subSecond, 'f', int(x.size() - 1));
                 out += frac.mid(frac.indexOf(u'.'));
@@ -680,6 +841,7 @@ QString formatDate(const Section &s, double serial, bool date1904)
     return out;
 }
 
+
 bool conditionHolds(const Section &s, double v)
 {
     if (s.op == u"<")
@@ -696,6 +858,8 @@ bool conditionHolds(const Section &s, double v)
         return v != s.operand;
     return false;
 }
+
+QString formatSection(const Section &s, double value, bool dropSign, bool date1904);
 
 QString formatNumber(double value, const QString &code, bool date1904)
 {
@@ -738,6 +902,26 @@ QString formatNumber(double value, const QString &code, bool date1904)
         chosen = &sections[2];
     }
     const Section &s = *chosen;
+    if (s.chineseDigits && !s.isDate) {
+        // A section of nothing but the codes ([DBNum1][$-804]) reads as General.
+        const bool bare = !s.hasDigits && !s.hasText && std::none_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) {
+            return t.kind != Token::Literal || !t.text.isEmpty();
+        });
+        const bool general = bare
+            || std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) { return t.kind == Token::General; });
+        Section plain = s;
+        plain.chineseDigits = 0;
+        if (!s.hasDigits && !general)
+            return formatSection(plain, value, dropSign, date1904);
+        if (bare)
+            plain.tokens.append({Token::General, QString()});
+        return withChineseDigits(formatSection(plain, value, dropSign, date1904), s.chineseDigits, general);
+    }
+    return formatSection(s, value, dropSign, date1904);
+}
+
+QString formatSection(const Section &s, double value, bool dropSign, bool date1904)
+{
     if (s.isDate) {
         if (value < 0 || value > 2958465.999999)
             return QString(11, u'#');

@@ -11,6 +11,7 @@ struct CellImage {
     QString target;          // image path relative to xl/, e.g. "media/image1.png"
     qint64 extentCx = 0;     // width in EMU
     qint64 extentCy = 0;     // height in EMU
+    QString description;     // the picture's description (descr), "" when none
     bool operator==(const CellImage &) const = default;
 };
 

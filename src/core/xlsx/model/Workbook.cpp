@@ -110,8 +110,11 @@ std::expected<QString, SheetNameError> Workbook::checkSheetName(const CellValue 
         return std::unexpected(SheetNameError{R::Apostrophe, QStringLiteral("工作表名不能以单引号开头或结尾")});
     if (name.size() > 31) {
         name.truncate(31);
-        // Never leave half of a surrogate pair at the end.
+        // Never leave half of a surrogate pair at the end, nor an apostrophe (the cut may
+        // end the name with one, which the rules refuse): the cut name is made valid again.
         if (name.back().isHighSurrogate())
+            name.chop(1);
+        while (name.endsWith(u'\''))
             name.chop(1);
     }
     for (const auto &sheet : m_sheets) {
@@ -161,13 +164,82 @@ std::expected<Worksheet *, SheetNameError> Workbook::addSheet(const std::optiona
 
 void Workbook::removeSheet(Worksheet *sheet)
 {
-    int position = positionOf(sheet);
-    if (position < 0)
+    removeSheets({sheet});
+}
+
+void Workbook::removeSheets(const QList<Worksheet *> &sheets)
+{
+    QStringList removed;
+    QSet<const Worksheet *> gone;
+    for (Worksheet *sheet : sheets) {
+        if (positionOf(sheet) < 0 || gone.contains(sheet))
+            continue;
+        gone.insert(sheet);
+        removed.append(sheet->name());
+    }
+    if (gone.isEmpty())
         return;
+    // A sheet's local names go with it, as do its entries in the sheet list.
     m_definedNames.erase(std::remove_if(m_definedNames.begin(), m_definedNames.end(),
-                                        [&](const DefinedName &d) { return d.localSheet == sheet; }),
+                                        [&](const DefinedName &d) { return gone.contains(d.localSheet); }),
                          m_definedNames.end());
-    m_sheets.erase(m_sheets.begin() + position);
+    m_sheets.erase(std::remove_if(m_sheets.begin(), m_sheets.end(),
+                                  [&](const std::unique_ptr<Worksheet> &s) { return gone.contains(s.get()); }),
+                   m_sheets.end());
+    rewriteSheetReferences(removingSheets(removed));
+}
+
+namespace {
+
+// The same formula with another text, keeping its sharing, result and attributes.
+CellValue withFormulaText(const CellValue &value, const QString &text)
+{
+    return CellValue::sharedFormula(text, value.formulaShare(), value.formulaRef(), value.formulaSharedIndex(),
+                                    value.formulaResult())
+        .withFormulaAttributes(value.formulaAttributes());
+}
+
+// Rewrites the charts and drawings reached from a list of relationships, each part once.
+void rewriteParts(const QList<PartRelation> &relations, const SheetPrefixRewrite &rewrite, QSet<const CarriedPart *> &seen)
+{
+    for (const PartRelation &r : relations) {
+        if (!r.part || seen.contains(r.part.get()))
+            continue;
+        seen.insert(r.part.get());
+        if (r.part->contentType.contains(u"chart"))
+            r.part->bytes = rewriteSheetReferencesInXml(r.part->bytes, rewrite);
+        rewriteParts(r.part->relations, rewrite, seen);
+    }
+}
+
+} // namespace
+
+void Workbook::rewriteSheetReferences(const SheetPrefixRewrite &rewrite)
+{
+    for (DefinedName &d : m_definedNames)
+        d.formula = tolvane::rewriteSheetReferences(d.formula, rewrite);
+    QSet<const CarriedPart *> seen;
+    for (const auto &sheet : m_sheets) {
+        for (auto &[number, row] : sheet->m_rows) {
+            for (Cell &cell : row.cells) {
+                if (cell.value.kind() != CellValue::Kind::Formula)
+                    continue;
+                const QString text = cell.value.formulaText();
+                if (!text.contains(u'!'))
+                    continue;
+                const QString rewritten = tolvane::rewriteSheetReferences(text, rewrite);
+                if (rewritten != text)
+                    cell.value = withFormulaText(cell.value, rewritten);
+            }
+        }
+        for (SheetFragment &f : sheet->m_fragments)
+            f.xml = rewriteSheetReferencesInXml(f.xml, rewrite);
+        rewriteParts(sheet->m_relations, rewrite, seen);
+        for (const AnchoredPicture &p : sheet->m_pictures)
+            rewriteParts(p.relations, rewrite, seen);
+        if (sheet->m_otherSheetPart)
+            rewriteParts({PartRelation{QString(), QString(), false, QString(), sheet->m_otherSheetPart, -1}}, rewrite, seen);
+    }
 }
 
 void Workbook::moveSheet(Worksheet *sheet, int position)
@@ -190,7 +262,9 @@ std::expected<void, SheetNameError> Workbook::renameSheet(Worksheet *sheet, cons
     auto checked = checkSheetName(name);
     if (!checked)
         return std::unexpected(checked.error());
+    const QString oldName = sheet->m_name;
     sheet->m_name = *checked;
+    rewriteSheetReferences(renamingSheet(oldName, *checked));
     return {};
 }
 
@@ -442,6 +516,7 @@ std::expected<Worksheet *, SheetNameError> Workbook::copySheet(const Worksheet &
         }
         copy.m_rows.emplace_hint(copy.m_rows.end(), number, std::move(r));
     }
+    copy.m_notes = source.m_notes;
     copy.m_namespaces = source.m_namespaces;
     copy.m_drawingNamespaces = source.m_drawingNamespaces;
     copy.m_printArea = source.m_printArea;
@@ -469,10 +544,88 @@ std::expected<Worksheet *, SheetNameError> Workbook::copySheet(const Worksheet &
         copy.m_otherSheetPart = copier.copyPart(source.m_otherSheetPart);
         copy.m_otherSheetType = source.m_otherSheetType;
     }
-    for (const MergedRange &m : source.m_merges)
+    for (const MergedRange &m : source.m_merges.list())
         (void)copy.merge(m);
     copy.setState(SheetState::Visible);
+    copyNamesOf(source, copy);
     return &copy;
+}
+
+void Workbook::copyNamesOf(const Worksheet &source, Worksheet &copy)
+{
+    const Workbook &sourceBook = *source.workbook();
+    const bool same = &sourceBook == this;
+    // In the copy's names, the source sheet becomes the copy, and sheets that this workbook
+    // lacks become #REF!.
+    const QString sourceName = source.name();
+    const QString copyName = copy.name();
+    auto rewrite = [&](const QString &first, const QString &last) -> std::optional<QString> {
+        bool changed = false;
+        auto map = [&](const QString &name) -> std::optional<QString> {
+            if (name.compare(sourceName, Qt::CaseInsensitive) == 0) {
+                changed = true;
+                return copyName;
+            }
+            if (Worksheet *s = sheetByName(name); s && s != &copy)
+                return s->name();
+            return std::nullopt;
+        };
+        auto a = map(first), b = map(last);
+        if (!a || !b)
+            return QString();
+        if (!changed)
+            return std::nullopt;
+        return sheetPrefix(*a, *b);
+    };
+    // Whether a name's formula refers to the source sheet and to no other sheet.
+    auto refersToSourceOnly = [&](const QString &formula) {
+        bool source = false, other = false;
+        (void)tolvane::rewriteSheetReferences(formula, [&](const QString &first, const QString &last) -> std::optional<QString> {
+            for (const QString &n : {first, last}) {
+                if (n.compare(sourceName, Qt::CaseInsensitive) == 0)
+                    source = true;
+                else
+                    other = true;
+            }
+            return std::nullopt;
+        });
+        return source && !other;
+    };
+    QList<DefinedName> added;
+    for (const DefinedName &d : sourceBook.m_definedNames) {
+        if (d.localSheet == &source) {
+            DefinedName c = d;
+            c.localSheet = &copy;
+            c.formula = tolvane::rewriteSheetReferences(d.formula, rewrite);
+            added.append(c);
+            continue;
+        }
+        // A workbook-level name that points into the copied sheet comes along into another
+        // workbook: as a workbook-level name when the name is free there (or only names
+        // #REF!), else as a name of the copy.
+        if (same || d.localSheet || d.name.startsWith(u"_xlnm.", Qt::CaseInsensitive) || !refersToSourceOnly(d.formula))
+            continue;
+        DefinedName c = d;
+        c.formula = tolvane::rewriteSheetReferences(d.formula, rewrite);
+        auto existing = std::find_if(m_definedNames.begin(), m_definedNames.end(), [&](const DefinedName &t) {
+            return !t.localSheet && t.name.compare(d.name, Qt::CaseInsensitive) == 0;
+        });
+        if (existing == m_definedNames.end()) {
+            added.append(c);
+        } else if (existing->formula.trimmed() == u"#REF!") {
+            existing->formula = c.formula;
+        } else {
+            c.localSheet = &copy;
+            added.append(c);
+        }
+    }
+    for (const DefinedName &c : added) {
+        const bool taken = std::any_of(m_definedNames.begin(), m_definedNames.end(), [&](const DefinedName &t) {
+            return t.localSheet == c.localSheet && t.name.compare(c.name, Qt::CaseInsensitive) == 0;
+        });
+        if (!taken)
+            m_definedNames.append(c);
+    }
 }
 
 // ---- free operations
@@ -490,6 +643,11 @@ std::expected<Worksheet *, SheetNameError> addSheet(Workbook &workbook, const st
 void removeSheet(Workbook &workbook, Worksheet *sheet)
 {
     workbook.removeSheet(sheet);
+}
+
+void removeSheets(Workbook &workbook, const QList<Worksheet *> &sheets)
+{
+    workbook.removeSheets(sheets);
 }
 
 std::expected<void, SheetNameError> renameSheet(Worksheet *sheet, const CellValue &name)
@@ -591,34 +749,85 @@ void copyRowInto(Worksheet &target, int targetRow, const Worksheet &source, int 
     QHash<int, std::pair<int, const Cell *>> masters;
 
     const int last = source.lastCellColumn(sourceRow);
+    // The source's merged ranges across this row, left to right.
+    std::vector<MergedRange> ranges;
+    source.mergeIndex().forRows(sourceRow, sourceRow, [&](const MergedRange &m) { ranges.push_back(m); });
+    std::sort(ranges.begin(), ranges.end(), [](const MergedRange &a, const MergedRange &b) {
+        return a.first.column < b.first.column;
+    });
+    auto rangeAt = [&](int c) -> const MergedRange * {
+        auto it = std::upper_bound(ranges.begin(), ranges.end(), c, [](int col, const MergedRange &m) { return col < m.first.column; });
+        return it != ranges.begin() && std::prev(it)->contains(sourceRow, c) ? &*std::prev(it) : nullptr;
+    };
+    // The merges this row makes. Covered cells of one source range are met left to right
+    // and each merges the rectangle from the master to itself, so the range's last covered
+    // cell in this row decides: one merge per range gives the same result. The cells such a
+    // merge covers are emptied and restyled by it, so they are not written one by one first.
+    struct Wanted {
+        MergedRange rectangle;
+        int masterTargetRow;
+        const MergedRange *source;
+    };
+    std::vector<Wanted> merges;  // in column order, like the ranges
+    for (const MergedRange &range : ranges) {
+        if (range.first.row == sourceRow && range.first.column == range.last.column)
+            continue;  // no covered cell in this row
+        std::optional<int> masterTarget = rule ? rule(sourceRow, range.first.row, targetRow) : std::nullopt;
+        if (!masterTarget || *masterTarget < 1 || *masterTarget > CellAddress::maxRow)
+            continue;
+        MergedRange wanted;
+        wanted.first = {std::min(targetRow, *masterTarget), range.first.column};
+        wanted.last = {std::max(targetRow, *masterTarget), std::min(range.last.column, last)};
+        if (wanted.cellCount() < 2)
+            continue;
+        merges.push_back({wanted, *masterTarget, &range});
+    }
+    // The merge that covers target cell (targetRow, c), if any.
+    auto coveredBy = [&](int c) -> const Wanted * {
+        auto it = std::upper_bound(merges.begin(), merges.end(), c, [](int col, const Wanted &w) {
+            return col < w.rectangle.first.column;
+        });
+        if (it == merges.begin())
+            return nullptr;
+        const Wanted &w = *std::prev(it);
+        if (c > w.rectangle.last.column || (targetRow == w.rectangle.first.row && c == w.rectangle.first.column))
+            return nullptr;
+        return &w;
+    };
+
     // 1. values, column by column (a covered cell brings its master's value)
-    {
+    auto writeValue = [&](int c) {
         Row &row = target.rowAt(targetRow);
-        for (int c = 1; c <= last; ++c) {
-            int masterRow = sourceRow, masterColumn = c;
-            if (auto range = source.mergedRangeAt(sourceRow, c)) {
-                masterRow = range->first.row;
-                masterColumn = range->first.column;
-            }
-            const Cell *src = source.findCell(masterRow, masterColumn);
-            CellValue value = src ? src->value : CellValue();
-            value = unshare(source, masterRow, masterColumn, value, masters);
-            if (value.kind() == CellValue::Kind::Formula && (masterRow != sourceRow || masterColumn != c))
-                value = CellValue::formula(translateFormula(value.formulaText(), sourceRow - masterRow, c - masterColumn),
-                                           value.formulaResult());
-            if (value.kind() == CellValue::Kind::Formula && targetRow != sourceRow)
-                value = value.formulaShare() == FormulaShare::None
-                    ? CellValue::formula(value.formulaText(), value.formulaResult()).withFormulaAttributes(value.formulaAttributes())
-                    : value;
-            value = shiftDateSystem(value, shift);
-            const Cell *existing = row.find(c);
-            if (!src && !existing)
-                continue;
-            Cell &cell = row.at(c);
-            cell.value = value;
-            cell.valueMetadata = same && src ? src->valueMetadata : 0;
-            cell.cellMetadata = 0;
+        int masterRow = sourceRow, masterColumn = c;
+        if (const MergedRange *range = rangeAt(c)) {
+            masterRow = range->first.row;
+            masterColumn = range->first.column;
         }
+        const Cell *src = source.findCell(masterRow, masterColumn);
+        const Cell *existing = row.find(c);
+        if (!src && !existing)
+            return;
+        CellValue value = src ? src->value : CellValue();
+        value = unshare(source, masterRow, masterColumn, value, masters);
+        if (value.kind() == CellValue::Kind::Formula && (masterRow != sourceRow || masterColumn != c))
+            value = CellValue::formula(translateFormula(value.formulaText(), sourceRow - masterRow, c - masterColumn),
+                                       value.formulaResult());
+        if (value.kind() == CellValue::Kind::Formula && targetRow != sourceRow)
+            value = value.formulaShare() == FormulaShare::None
+                ? CellValue::formula(value.formulaText(), value.formulaResult()).withFormulaAttributes(value.formulaAttributes())
+                : value;
+        value = shiftDateSystem(value, shift);
+        Cell &cell = row.at(c);
+        cell.value = value;
+        cell.valueMetadata = same && src ? src->valueMetadata : 0;
+        cell.cellMetadata = 0;
+    };
+    for (int c = 1; c <= last; ++c) {
+        if (const Wanted *w = coveredBy(c)) {
+            c = w->rectangle.last.column;  // emptied by the merge
+            continue;
+        }
+        writeValue(c);
     }
     // 2. row style and height
     {
@@ -628,25 +837,29 @@ void copyRowInto(Worksheet &target, int targetRow, const Worksheet &source, int 
         row.height = src ? src->height : std::nullopt;
         row.customHeight = src ? src->customHeight : false;
     }
-    // 3. cell styles and merges
-    for (int c = 1; c <= last; ++c) {
+    // 3. cell styles, then the merges (which style the cells they cover like their master)
+    auto styleCell = [&](int c) {
         const Cell *src = source.findCell(sourceRow, c);
-        int style = src ? src->style : source.cellStyle(sourceRow, c);
+        const int style = src ? src->style : source.cellStyle(sourceRow, c);
         target.setCellStyle(targetRow, c, mapStyle(style));
-        auto range = source.mergedRangeAt(sourceRow, c);
-        if (!range || (range->first.row == sourceRow && range->first.column == c))
+    };
+    for (int c = 1; c <= last; ++c) {
+        if (const Wanted *w = coveredBy(c)) {
+            c = w->rectangle.last.column;
             continue;
-        std::optional<int> masterTarget = rule ? rule(sourceRow, range->first.row, targetRow) : std::nullopt;
-        if (!masterTarget || *masterTarget < 1 || *masterTarget > CellAddress::maxRow)
+        }
+        styleCell(c);
+    }
+    for (const Wanted &w : merges) {
+        if (target.merge(w.rectangle))
             continue;
-        MergedRange wanted;
-        wanted.first = {std::min(targetRow, *masterTarget), std::min(c, range->first.column)};
-        wanted.last = {std::max(targetRow, *masterTarget), std::max(c, range->first.column)};
-        if (wanted.cellCount() < 2)
+        target.unmerge(w.masterTargetRow, w.source->first.column);
+        if (target.merge(w.rectangle))
             continue;
-        if (!target.merge(wanted)) {
-            target.unmerge(*masterTarget, range->first.column);
-            (void)target.merge(wanted);
+        // Still overlapping another range: its cells are written as if not merged.
+        for (int c = w.rectangle.first.column; c <= w.rectangle.last.column; ++c) {
+            writeValue(c);
+            styleCell(c);
         }
     }
 }

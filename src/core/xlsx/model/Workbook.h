@@ -57,9 +57,13 @@ public:
     // Adds an empty visible sheet after the last tab, with the lowest free sheet number;
     // named "sheet" + number when no name is given.
     std::expected<Worksheet *, SheetNameError> addSheet(const std::optional<CellValue> &name = std::nullopt);
-    // Removes a sheet of this workbook; the others keep their order.
+    // Removes a sheet of this workbook; the others keep their order. Its local names go with
+    // it, and references to it in formulas and other names become #REF!.
     void removeSheet(Worksheet *sheet);
+    // Removes several sheets at once (one pass over the formulas of the sheets that stay).
+    void removeSheets(const QList<Worksheet *> &sheets);
     // Renames a sheet under the sheet-name rules; the exact current name does nothing.
+    // Formulas, defined names, settings and charts that name the sheet follow the new name.
     std::expected<void, SheetNameError> renameSheet(Worksheet *sheet, const CellValue &name);
     // Copies a sheet (of this or another workbook) to a new sheet after the last tab (see copySheet).
     std::expected<Worksheet *, SheetNameError> copySheet(const Worksheet &source, const CellValue &name, bool keepPictures);
@@ -106,8 +110,13 @@ public:
     // Used by the reader: appends a sheet with a given number.
     Worksheet *appendSheet(const QString &name, int sheetNumber);
 
+    // Applies a sheet-reference rewrite to every formula of the workbook: cells, defined
+    // names, sheet settings (validations, conditional formats, hyperlink locations) and charts.
+    void rewriteSheetReferences(const std::function<std::optional<QString>(const QString &, const QString &)> &rewrite);
+
 private:
     void rebindSheets();
+    void copyNamesOf(const Worksheet &source, Worksheet &copy);
     int lowestFreeSheetNumber() const;
 
     std::vector<std::unique_ptr<Worksheet>> m_sheets;
@@ -145,8 +154,10 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
 QList<Worksheet *> sheetsInOrder(const Workbook &workbook);
 // Adds a sheet after the last tab (see Workbook::addSheet).
 std::expected<Worksheet *, SheetNameError> addSheet(Workbook &workbook, const std::optional<CellValue> &name = std::nullopt);
-// Removes a sheet.
+// Removes a sheet; references to it become #REF! (see Workbook::removeSheet).
 void removeSheet(Workbook &workbook, Worksheet *sheet);
+// Removes several sheets in one pass.
+void removeSheets(Workbook &workbook, const QList<Worksheet *> &sheets);
 // Renames a sheet under the sheet-name rules.
 std::expected<void, SheetNameError> renameSheet(Worksheet *sheet, const CellValue &name);
 // Copies `source` into `target` after its last tab, named `name`; anchored pictures only

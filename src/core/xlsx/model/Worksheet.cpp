@@ -1,5 +1,7 @@
 #include "core/xlsx/model/Worksheet.h"
 
+#include "core/xlsx/package/SheetAnnotations.h"
+
 #include <algorithm>
 #include <set>
 
@@ -90,9 +92,14 @@ int Worksheet::cellStyle(int row, int column) const
     if (it != m_rows.end()) {
         if (const Cell *cell = it->second.find(column))
             return cell->style;
-        if (it->second.style)
-            return *it->second.style;
     }
+    if (!m_merges.isEmpty()) {
+        auto range = m_merges.at(row, column);
+        if (range && range->cellCount() > coveredCellsStored && (range->first.row != row || range->first.column != column))
+            return cellStyle(range->first.row, range->first.column);
+    }
+    if (it != m_rows.end() && it->second.style)
+        return *it->second.style;
     auto col = m_columns.find(column);
     if (col != m_columns.end() && col->second.style)
         return *col->second.style;
@@ -124,35 +131,61 @@ bool Worksheet::rowHasValues(int row) const
                 return true;
         }
     }
-    for (const MergedRange &m : m_merges) {
-        if (row >= m.first.row && row <= m.last.row && (row != m.first.row || m.first.column != m.last.column))
-            return true;
-    }
-    return false;
+    bool covered = false;
+    m_merges.forRows(row, row, [&](const MergedRange &m) {
+        if (row != m.first.row || m.first.column != m.last.column)
+            covered = true;
+    });
+    return covered;
 }
 
 QList<int> Worksheet::rowsWithValues() const
 {
-    std::set<int> rows;
-    for (const MergedRange &m : m_merges) {
-        for (int r = m.first.row; r <= m.last.row; ++r) {
-            if (r != m.first.row || m.first.column != m.last.column)
-                rows.insert(r);
+    // Rows covered by merged ranges as sorted, joined intervals (a range counts from the row
+    // after its master when it is one column wide), then the rows whose cells hold values.
+    std::vector<std::pair<int, int>> spans;
+    spans.reserve(size_t(m_merges.size()));
+    for (const MergedRange &m : m_merges.list()) {
+        const int from = m.first.column == m.last.column ? m.first.row + 1 : m.first.row;
+        if (from <= m.last.row)
+            spans.emplace_back(from, m.last.row);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<int, int>> joined;
+    for (const auto &span : spans) {
+        if (!joined.empty() && span.first <= joined.back().second + 1)
+            joined.back().second = std::max(joined.back().second, span.second);
+        else
+            joined.push_back(span);
+    }
+    QList<int> rows;
+    auto span = joined.begin();
+    auto flushSpansBefore = [&](int row) {
+        for (; span != joined.end() && span->first < row; ++span) {
+            for (int r = span->first; r <= span->second && r < row; ++r)
+                rows.append(r);
+            if (span->second >= row) {
+                span->first = row;  // the rest of this span comes after `row`
+                break;
+            }
         }
-    }
+    };
     for (const auto &[number, row] : m_rows) {
-        if (std::any_of(row.cells.begin(), row.cells.end(), [](const Cell &c) { return !c.value.isEmpty(); }))
-            rows.insert(number);
+        if (!std::any_of(row.cells.begin(), row.cells.end(), [](const Cell &c) { return !c.value.isEmpty(); }))
+            continue;
+        flushSpansBefore(number);
+        if (span != joined.end() && span->first == number)
+            continue;  // the span adds it
+        rows.append(number);
     }
-    return QList<int>(rows.begin(), rows.end());
+    flushSpansBefore(CellAddress::maxRow + 1);
+    return rows;
 }
 
 int Worksheet::lastRow() const
 {
     int last = m_rows.empty() ? 0 : m_rows.rbegin()->first;
-    for (const MergedRange &m : m_merges)
-        last = std::max(last, m.last.row);
-    return last;
+    return std::max(last, m_merges.lastRow());
 }
 
 int Worksheet::lastColumn() const
@@ -164,7 +197,7 @@ int Worksheet::lastColumn() const
         if (rowHasValues(number))
             last = row.cells.back().column;
     }
-    for (const MergedRange &m : m_merges)
+    for (const MergedRange &m : m_merges.list())
         last = std::max(last, m.last.column);
     return last;
 }
@@ -173,10 +206,7 @@ int Worksheet::lastCellColumn(int row) const
 {
     const Row *r = findRow(row);
     int last = r && !r->cells.empty() ? r->cells.back().column : 0;
-    for (const MergedRange &m : m_merges) {
-        if (row >= m.first.row && row <= m.last.row)
-            last = std::max(last, m.last.column);
-    }
+    m_merges.forRows(row, row, [&](const MergedRange &m) { last = std::max(last, m.last.column); });
     return last;
 }
 
@@ -255,72 +285,107 @@ void Worksheet::setRowStyle(int row, std::optional<int> style)
     rowAt(row).style = style;
 }
 
-std::optional<MergedRange> Worksheet::mergedRangeAt(int row, int column) const
+namespace {
+
+// Calls `visit` for every stored cell of `rows` inside the rectangle (the master included).
+template<typename Visit> void forStoredCells(std::map<int, Row> &rows, const MergedRange &range, Visit visit)
 {
-    for (const MergedRange &m : m_merges) {
-        if (m.contains(row, column))
-            return m;
+    for (auto it = rows.lower_bound(range.first.row); it != rows.end() && it->first <= range.last.row; ++it) {
+        auto &cells = it->second.cells;
+        auto from = std::lower_bound(cells.begin(), cells.end(), range.first.column,
+                                     [](const Cell &c, int col) { return c.column < col; });
+        for (; from != cells.end() && from->column <= range.last.column; ++from)
+            visit(it->first, *from);
     }
-    return std::nullopt;
 }
+
+} // namespace
 
 Result<void> Worksheet::merge(const MergedRange &range)
 {
     if (range.first.row < 1 || range.first.column < 1 || range.last.row > CellAddress::maxRow
-        || range.last.column > CellAddress::maxColumn)
+        || range.last.column > CellAddress::maxColumn || range.first.row > range.last.row
+        || range.first.column > range.last.column)
         return fail(QStringLiteral("合并区域超出工作表范围：%1").arg(range.toString()));
     if (range.cellCount() < 2)
         return fail(QStringLiteral("合并区域至少要有两个单元格：%1").arg(range.toString()));
-    for (const MergedRange &m : m_merges) {
-        if (m.overlaps(range))
-            return fail(QStringLiteral("合并区域 %1 与已合并的 %2 重叠").arg(range.toString(), m.toString()));
-    }
+    if (auto m = m_merges.firstOverlap(range))
+        return fail(QStringLiteral("合并区域 %1 与已合并的 %2 重叠").arg(range.toString(), m->toString()));
     const int masterStyle = cellStyle(range.first.row, range.first.column);
-    for (int r = range.first.row; r <= range.last.row; ++r) {
-        Row &row = rowAt(r);
-        for (int c = range.first.column; c <= range.last.column; ++c) {
-            if (r == range.first.row && c == range.first.column)
-                continue;
-            Cell &cell = row.at(c);
+    if (range.cellCount() <= coveredCellsStored) {
+        for (int r = range.first.row; r <= range.last.row; ++r) {
+            Row &row = rowAt(r);
+            for (int c = range.first.column; c <= range.last.column; ++c) {
+                if (r == range.first.row && c == range.first.column)
+                    continue;
+                Cell &cell = row.at(c);
+                cell.value = CellValue();
+                cell.valueMetadata = 0;
+                cell.cellMetadata = 0;
+                cell.style = masterStyle;
+            }
+        }
+    } else {
+        forStoredCells(m_rows, range, [&](int r, Cell &cell) {
+            if (r == range.first.row && cell.column == range.first.column)
+                return;
             cell.value = CellValue();
             cell.valueMetadata = 0;
             cell.cellMetadata = 0;
             cell.style = masterStyle;
-        }
+        });
     }
-    m_merges.append(range);
+    m_merges.insert(range);
     return {};
 }
 
 bool Worksheet::unmerge(int row, int column)
 {
-    for (qsizetype i = 0; i < m_merges.size(); ++i) {
-        const MergedRange m = m_merges[i];
-        if (!m.contains(row, column))
-            continue;
-        m_merges.removeAt(i);
-        for (int r = m.first.row; r <= m.last.row; ++r) {
-            auto rowIt = m_rows.find(r);
-            if (rowIt == m_rows.end())
-                continue;
-            Row &rw = rowIt->second;
-            for (int c = m.first.column; c <= m.last.column; ++c) {
-                if (r == m.first.row && c == m.first.column)
-                    continue;
-                auto it = std::lower_bound(rw.cells.begin(), rw.cells.end(), c,
-                                           [](const Cell &cell, int col) { return cell.column < col; });
-                if (it != rw.cells.end() && it->column == c)
-                    rw.cells.erase(it);
-            }
-        }
-        return true;
+    auto found = m_merges.at(row, column);
+    if (!found)
+        return false;
+    const MergedRange m = *found;
+    m_merges.erase(m);
+    for (auto it = m_rows.lower_bound(m.first.row); it != m_rows.end() && it->first <= m.last.row; ++it) {
+        auto &cells = it->second.cells;
+        auto from = std::lower_bound(cells.begin(), cells.end(), m.first.column,
+                                     [](const Cell &c, int col) { return c.column < col; });
+        if (it->first == m.first.row && from != cells.end() && from->column == m.first.column)
+            ++from;  // the master stays
+        auto to = std::upper_bound(from, cells.end(), m.last.column, [](int col, const Cell &c) { return col < c.column; });
+        cells.erase(from, to);
     }
-    return false;
+    return true;
 }
 
 void Worksheet::setMergedRanges(QList<MergedRange> ranges)
 {
     m_merges = std::move(ranges);
+}
+
+std::optional<CellNote> Worksheet::note(int row, int column) const
+{
+    auto it = m_notes.find({row, column});
+    if (it != m_notes.end())
+        return it->second;
+    return package::carriedNote(*this, row, column);
+}
+
+void Worksheet::setNote(int row, int column, const CellNote &note)
+{
+    if (row < 1 || row > CellAddress::maxRow || column < 1 || column > CellAddress::maxColumn)
+        return;
+    if (note.text.isEmpty())
+        m_notes.erase({row, column});
+    else
+        m_notes[{row, column}] = note;
+}
+
+std::optional<QString> Worksheet::cellLink(int row, int column) const
+{
+    if (const Cell *cell = findCell(row, column); cell && cell->value.kind() == CellValue::Kind::Link)
+        return cell->value.linkTarget();
+    return package::carriedLink(*this, row, column);
 }
 
 const SheetFragment *Worksheet::fragment(const QString &name) const

@@ -4,7 +4,9 @@
 #include "core/xlsx/model/AnchoredPicture.h"
 #include "core/xlsx/model/CarriedPart.h"
 #include "core/xlsx/model/CellAddress.h"
+#include "core/xlsx/model/CellNote.h"
 #include "core/xlsx/model/CellValue.h"
+#include "core/xlsx/model/MergeIndex.h"
 #include "core/xlsx/model/MergedRange.h"
 
 #include <QList>
@@ -107,8 +109,8 @@ public:
     void setCellValue(int row, int column, const CellValue &value);
     // Writes a value at an A1 address; false when the address does not parse.
     bool setCellValue(QStringView address, const CellValue &value);
-    // The style index of the cell at (row, column): its own, else its row's, else its
-    // column's, else 0.
+    // The style index of the cell at (row, column): its own, else (a covered cell of a large
+    // merged range) its master's, else its row's, else its column's, else 0.
     int cellStyle(int row, int column) const;
     // Sets the style index of the cell at (row, column), creating the cell when needed.
     void setCellStyle(int row, int column, int style);
@@ -155,17 +157,38 @@ public:
     const SheetFormat &format() const { return m_format; }
 
     // ---- merged ranges
-    const QList<MergedRange> &mergedRanges() const { return m_merges; }
+    // The merged ranges in the order they were read or made.
+    const QList<MergedRange> &mergedRanges() const { return m_merges.list(); }
+    // The index of the merged ranges (lookups by cell, area or rows).
+    const MergeIndex &mergeIndex() const { return m_merges; }
     // The merged range that contains the cell, if any.
-    std::optional<MergedRange> mergedRangeAt(int row, int column) const;
+    std::optional<MergedRange> mergedRangeAt(int row, int column) const { return m_merges.at(row, column); }
     // Merges a rectangle of at least two cells: covered cells are emptied and take the
-    // master's style. Fails when it overlaps a merged range.
+    // master's style. Fails when it overlaps a merged range. Only the range's corners are
+    // recorded: stored cells inside it are emptied and restyled, and for a range of more
+    // than `coveredCellsStored` cells the covered cells that are not stored stay absent
+    // (cellStyle gives them the master's style).
     Result<void> merge(const MergedRange &range);
+    // Ranges up to this many cells store every covered cell with the master's style, as
+    // spreadsheet programs write them.
+    static constexpr qint64 coveredCellsStored = 1024;
     // Removes the merged range that contains or is anchored at the cell; its covered cells
     // become empty and take their row's or column's style. False when none is there.
     bool unmerge(int row, int column);
     // Replaces the merged ranges without touching cells (for loading and copying).
     void setMergedRanges(QList<MergedRange> ranges);
+
+    // ---- notes and links
+    // The note on a cell: one set through setNote, else one the file held; none when neither.
+    std::optional<CellNote> note(int row, int column) const;
+    // Puts a note on a cell (replacing the note it had); an empty text removes a note set
+    // through setNote. Written with the sheet's comments part and its VML drawing.
+    void setNote(int row, int column, const CellNote &note);
+    // The notes set through setNote, by (row, column).
+    const std::map<std::pair<int, int>, CellNote> &notes() const { return m_notes; }
+    // The target of the hyperlink on a cell: a Link value's target, else the link the file
+    // held (an address, or "#" and a place in the workbook); none when the cell has no link.
+    std::optional<QString> cellLink(int row, int column) const;
 
     // ---- pictures and settings
     QList<AnchoredPicture> &pictures() { return m_pictures; }
@@ -207,7 +230,8 @@ private:
     std::map<int, Row> m_rows;
     std::map<int, Column> m_columns;
     SheetFormat m_format;
-    QList<MergedRange> m_merges;
+    MergeIndex m_merges;
+    std::map<std::pair<int, int>, CellNote> m_notes;
     QList<AnchoredPicture> m_pictures;
     QString m_printArea;
     QString m_dimension;

@@ -223,20 +223,16 @@ void readColumns(const pugi::xml_node &cols, Worksheet &sheet)
 
 // The merged ranges of a <mergeCells> element; one-cell ranges and ranges that overlap an
 // earlier one are dropped.
-QList<MergedRange> mergesOf(const pugi::xml_node &mergeCells)
+void readMerges(const pugi::xml_node &mergeCells, MergeIndex &merges)
 {
-    QList<MergedRange> merges;
+    merges.clear();
     for (pugi::xml_node m = mergeCells.first_child(); m; m = m.next_sibling()) {
         if (!is(m, "mergeCell"))
             continue;
         auto range = MergedRange::parse(QString::fromUtf8(attr(m, "ref").value()));
-        if (!range || range->cellCount() < 2)
-            continue;
-        bool overlap = std::any_of(merges.begin(), merges.end(), [&](const MergedRange &o) { return o.overlaps(*range); });
-        if (!overlap)
-            merges.append(*range);
+        if (range && range->cellCount() >= 2 && !merges.firstOverlap(*range))
+            merges.insert(*range);
     }
-    return merges;
 }
 
 // A sheet setting carried as written, named by its element (or, for markup-compatibility
@@ -519,6 +515,7 @@ Result<void> WorkbookReader::readCellImages(const QString &partName)
         CellImage image;
         pugi::xml_node cNvPr = child(child(pic, "nvPicPr"), "cNvPr");
         image.name = QString::fromUtf8(attr(cNvPr, "name").value());
+        image.description = QString::fromUtf8(attr(cNvPr, "descr").value());
         pugi::xml_node blip = child(child(pic, "blipFill"), "blip");
         image.relationshipId = QString::fromUtf8(attr(blip, "embed").value());
         pugi::xml_node ext = child(child(child(pic, "spPr"), "xfrm"), "ext");
@@ -854,7 +851,7 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
         } else if (!std::strcmp(name, "cols")) {
             readColumns(n, sheet);
         } else if (!std::strcmp(name, "mergeCells")) {
-            sheet.m_merges = mergesOf(n);
+            readMerges(n, sheet.m_merges);
         } else if (!std::strcmp(name, "drawing")) {
             drawingId = QString::fromUtf8(attr(n, "id").value());
         } else if (auto fragment = fragmentOf(n); !fragment.xml.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "core/xlsx/package/PackageBuilder.h"
 #include "core/xlsx/package/PackagePaths.h"
+#include "core/xlsx/package/SheetAnnotations.h"
 #include "core/xlsx/package/SheetDataWriter.h"
 #include "core/zip/ZipWriter.h"
 #include "core/xlsx/model/Workbook.h"
@@ -408,9 +409,12 @@ private:
             m_pkg.reserve(m_pkg.mediaName(int(i)));
         if (m_workbook.theme())
             m_pkg.nameCarried(m_workbook.theme());
+        // Link cells and notes join the hyperlinks, comments and VML that a sheet carries.
+        for (Worksheet *s : m_sheets)
+            m_annotated.insert(s, package::annotateSheet(*s));
         for (Worksheet *s : m_sheets) {
             m_pkg.nameCarried(s->otherSheetPart());
-            m_pkg.nameCarried(s->relations());
+            m_pkg.nameCarried(m_annotated[s].relations);
             for (const AnchoredPicture &p : s->pictures())
                 m_pkg.nameCarried(p.relations);
         }
@@ -445,12 +449,13 @@ private:
         const QString partName = QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet.sheetNumber());
         m_workbookRels.append({id, relType("worksheet"), QStringLiteral("worksheets/sheet%1.xml").arg(sheet.sheetNumber())});
 
-        QList<SheetFragment> fragments = sheet.fragments();
+        const package::SheetAnnotations &annotated = m_annotated[&sheet];
+        QList<SheetFragment> fragments = annotated.fragments;
         QSet<QString> sheetIds;
-        for (const PartRelation &r : sheet.relations())
+        for (const PartRelation &r : annotated.relations)
             sheetIds.insert(r.id);
         QList<RelEntry> sheetRels;
-        for (const PartRelation &r : sheet.relations()) {
+        for (const PartRelation &r : annotated.relations) {
             if (m_pkg.valid(r))
                 sheetRels.append(m_pkg.relEntry(r, QStringLiteral("xl/worksheets")));
         }
@@ -786,6 +791,8 @@ private:
             ++i;
             ci += "<etc:cellImage><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + QByteArray::number(i) + "\"";
             appendAttr(ci, "name", image.name);
+            if (!image.description.isEmpty())
+                appendAttr(ci, "descr", image.description);
             ci += "/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>"
                   "<xdr:blipFill><a:blip";
             appendAttr(ci, "r:embed", image.relationshipId);
@@ -896,6 +903,8 @@ private:
     QList<RelEntry> m_workbookRels;
     QSet<QString> m_workbookRelIds;
     QList<QString> m_sheetRelIds;
+    // Each sheet's relations and settings with its link cells and notes added.
+    QHash<const Worksheet *, package::SheetAnnotations> m_annotated;
 };
 
 } // namespace

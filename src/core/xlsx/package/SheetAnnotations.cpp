@@ -1,0 +1,354 @@
+#include "core/xlsx/package/SheetAnnotations.h"
+
+#include "core/xlsx/package/PackagePaths.h"
+#include "core/xml/XmlUtil.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace tolvane::package {
+
+namespace {
+
+const char *const relHyperlink = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+const char *const relComments = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+const char *const relVml = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
+const char *const ctComments = "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml";
+const char *const ctVml = "application/vnd.openxmlformats-officedocument.vmlDrawing";
+
+QString cellRef(int row, int column)
+{
+    return CellAddress{row, column}.toString();
+}
+
+// True when a link target names a place in the workbook ("#Sheet1!A1", "'My Sheet'!B2").
+bool isInternal(const QString &target)
+{
+    static const QRegularExpression place(QStringLiteral(
+        "^(?:'(?:[^']|'')+'|[^'!/\\\\?*\\[\\]:]+)!\\$?[A-Za-z]{1,3}\\$?[0-9]+(?::\\$?[A-Za-z]{1,3}\\$?[0-9]+)?$"));
+    return target.startsWith(u'#') || place.match(target).hasMatch();
+}
+
+QString uniqueId(QSet<QString> &used)
+{
+    int n = 1;
+    while (used.contains(QStringLiteral("rId%1").arg(n)))
+        ++n;
+    QString id = QStringLiteral("rId%1").arg(n);
+    used.insert(id);
+    return id;
+}
+
+const PartRelation *relationById(const QList<PartRelation> &relations, const QString &id)
+{
+    for (const PartRelation &r : relations) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+const PartRelation *commentsRelation(const QList<PartRelation> &relations)
+{
+    for (const PartRelation &r : relations) {
+        if (r.part && relationKind(r.type) == u"comments")
+            return &r;
+    }
+    return nullptr;
+}
+
+// The relationship id named by a legacyDrawing element.
+QString legacyDrawingId(const QList<SheetFragment> &fragments)
+{
+    static const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]+)\""));
+    for (const SheetFragment &f : fragments) {
+        if (f.name == u"legacyDrawing") {
+            auto m = id.match(QString::fromUtf8(f.xml));
+            if (m.hasMatch())
+                return m.captured(1);
+        }
+    }
+    return QString();
+}
+
+QString noteText(const pugi::xml_node &text)
+{
+    QString out;
+    for (pugi::xml_node n = text.first_child(); n; n = n.next_sibling()) {
+        if (xml::is(n, "t"))
+            out += QString::fromUtf8(n.text().get());
+        else if (xml::is(n, "r"))
+            out += QString::fromUtf8(xml::child(n, "t").text().get());
+    }
+    return out;
+}
+
+void appendAttr(QByteArray &out, const char *name, const QString &value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    xml::appendEscaped(out, value);
+    out += '"';
+}
+
+// The hyperlinks element with the Link cells added (a cell's earlier link replaced).
+QByteArray hyperlinksXml(const Worksheet &sheet, const QList<std::pair<CellAddress, CellValue>> &links,
+                         QList<PartRelation> &relations, QSet<QString> &ids)
+{
+    QSet<QString> linked;
+    for (const auto &[address, value] : links)
+        linked.insert(address.toString());
+    QByteArray out = "<hyperlinks>";
+    if (const SheetFragment *carried = sheet.fragment(QStringLiteral("hyperlinks"))) {
+        pugi::xml_document doc;
+        if (doc.load_buffer(carried->xml.constData(), size_t(carried->xml.size()))) {
+            for (pugi::xml_node h = doc.document_element().first_child(); h; h = h.next_sibling()) {
+                if (h.type() != pugi::node_element)
+                    continue;
+                auto range = MergedRange::parse(QString::fromUtf8(xml::attr(h, "ref").value()));
+                if (range && range->cellCount() == 1 && linked.contains(range->first.toString()))
+                    continue;
+                out += xml::print(h);
+            }
+        }
+    }
+    for (const auto &[address, value] : links) {
+        const QString target = value.linkTarget();
+        out += "<hyperlink";
+        appendAttr(out, "ref", address.toString());
+        if (isInternal(target)) {
+            appendAttr(out, "location", target.startsWith(u'#') ? target.mid(1) : target);
+        } else {
+            PartRelation r;
+            r.id = uniqueId(ids);
+            r.type = QString::fromLatin1(relHyperlink);
+            r.external = true;
+            r.externalTarget = target;
+            relations.append(r);
+            appendAttr(out, "r:id", r.id);
+        }
+        if (!value.plainText().isEmpty())
+            appendAttr(out, "display", value.plainText());
+        out += "/>";
+    }
+    out += "</hyperlinks>";
+    return out;
+}
+
+QByteArray commentsXml(const CarriedPart *carried, const std::map<std::pair<int, int>, CellNote> &notes,
+                       QSet<QString> &alreadyNoted)
+{
+    QStringList authors;
+    QByteArray list;
+    pugi::xml_document doc;
+    if (carried && xml::parse(doc, carried->bytes, carried->path)) {
+        pugi::xml_node root = doc.document_element();
+        for (pugi::xml_node a = xml::child(xml::child(root, "authors"), "author"); a; a = a.next_sibling())
+            authors.append(QString::fromUtf8(a.text().get()));
+        for (pugi::xml_node c = xml::child(xml::child(root, "commentList"), "comment"); c; c = c.next_sibling()) {
+            auto address = CellAddress::parse(QString::fromUtf8(xml::attr(c, "ref").value()));
+            if (!address)
+                continue;
+            alreadyNoted.insert(address->toString());
+            if (notes.count({address->row, address->column}))
+                continue;  // replaced below
+            list += xml::print(c);
+        }
+    }
+    for (const auto &[cell, note] : notes) {
+        qsizetype author = authors.indexOf(note.author);
+        if (author < 0) {
+            authors.append(note.author);
+            author = authors.size() - 1;
+        }
+        list += "<comment";
+        appendAttr(list, "ref", cellRef(cell.first, cell.second));
+        list += " authorId=\"" + QByteArray::number(author) + "\"><text><t xml:space=\"preserve\">";
+        xml::appendEscaped(list, note.text);
+        list += "</t></text></comment>";
+    }
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors>";
+    for (const QString &a : authors) {
+        out += "<author>";
+        xml::appendEscaped(out, a);
+        out += "</author>";
+    }
+    out += "</authors><commentList>" + list + "</commentList></comments>";
+    return out;
+}
+
+const char *const noteShapeType =
+    "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\">"
+    "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>";
+
+// One hidden note box per cell that had no note before, numbered from `firstShape`.
+QByteArray noteShapes(const std::map<std::pair<int, int>, CellNote> &notes, const QSet<QString> &alreadyNoted, int firstShape)
+{
+    QByteArray out;
+    int shape = firstShape;
+    int z = 1;
+    for (const auto &[cell, note] : notes) {
+        const auto [row, column] = cell;
+        if (alreadyNoted.contains(cellRef(row, column)))
+            continue;
+        out += "<v:shape id=\"_x0000_s" + QByteArray::number(shape++) + "\" type=\"#_x0000_t202\" "
+               "style=\"position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;height:59.25pt;z-index:"
+            + QByteArray::number(z++) + ";visibility:hidden\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\">"
+               "<v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" color=\"black\" obscured=\"t\"/>"
+               "<v:path o:connecttype=\"none\"/><v:textbox style=\"mso-direction-alt:auto\">"
+               "<div style=\"text-align:left\"></div></v:textbox>"
+               "<x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>"
+            + QByteArray::number(column) + ", 15, " + QByteArray::number(std::max(row - 2, 0)) + ", 10, "
+            + QByteArray::number(column + 2) + ", 15, " + QByteArray::number(row + 2) + ", 4</x:Anchor>"
+               "<x:AutoFill>False</x:AutoFill><x:Row>" + QByteArray::number(row - 1) + "</x:Row><x:Column>"
+            + QByteArray::number(column - 1) + "</x:Column></x:ClientData></v:shape>";
+    }
+    return out;
+}
+
+QByteArray vmlXml(const CarriedPart *carried, int sheetNumber,
+                  const std::function<QByteArray(int)> &shapes)
+{
+    if (carried) {
+        QByteArray bytes = carried->bytes;
+        const qsizetype end = bytes.lastIndexOf("</xml>");
+        if (end >= 0) {
+            static const QRegularExpression ids(QStringLiteral("_x0000_s(\\d+)"));
+            int maxShape = 1024 * std::max(sheetNumber, 1);
+            auto it = ids.globalMatch(QString::fromUtf8(bytes));
+            while (it.hasNext())
+                maxShape = std::max(maxShape, it.next().captured(1).toInt());
+            QByteArray added = shapes(maxShape + 1);
+            if (!bytes.contains("id=\"_x0000_t202\""))
+                added.prepend(noteShapeType);
+            bytes.insert(end, added);
+            return bytes;
+        }
+    }
+    const int data = std::max(sheetNumber, 1);
+    QByteArray out = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                     "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                     "<o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"" + QByteArray::number(data)
+        + "\"/></o:shapelayout>";
+    out += noteShapeType;
+    out += shapes(1024 * data + 1);
+    out += "</xml>";
+    return out;
+}
+
+} // namespace
+
+SheetAnnotations annotateSheet(const Worksheet &sheet)
+{
+    SheetAnnotations a{sheet.fragments(), sheet.relations()};
+    QList<std::pair<CellAddress, CellValue>> links;
+    for (const auto &[number, row] : sheet.rows()) {
+        for (const Cell &cell : row.cells) {
+            if (cell.value.kind() == CellValue::Kind::Link && !cell.value.linkTarget().isEmpty())
+                links.append({CellAddress{number, cell.column}, cell.value});
+        }
+    }
+    const auto &notes = sheet.notes();
+    if (links.isEmpty() && notes.empty())
+        return a;
+    QSet<QString> ids;
+    for (const PartRelation &r : a.relations)
+        ids.insert(r.id);
+    if (!sheet.drawingRelationId().isEmpty())
+        ids.insert(sheet.drawingRelationId());
+
+    if (!links.isEmpty()) {
+        const QByteArray xml = hyperlinksXml(sheet, links, a.relations, ids);
+        a.fragments.removeIf([](const SheetFragment &f) { return f.name == u"hyperlinks"; });
+        a.fragments.append({QStringLiteral("hyperlinks"), xml});
+    }
+    if (!notes.empty()) {
+        const PartRelation *commentsRel = commentsRelation(a.relations);
+        const QString vmlId = legacyDrawingId(a.fragments);
+        const PartRelation *vmlRel = vmlId.isEmpty() ? nullptr : relationById(a.relations, vmlId);
+        if (vmlRel && !vmlRel->part)
+            vmlRel = nullptr;
+        QSet<QString> alreadyNoted;
+        auto comments = std::make_shared<CarriedPart>();
+        comments->path = commentsRel ? commentsRel->part->path : QStringLiteral("xl/comments%1.xml").arg(sheet.sheetNumber());
+        comments->contentType = QString::fromLatin1(ctComments);
+        comments->bytes = commentsXml(commentsRel ? commentsRel->part.get() : nullptr, notes, alreadyNoted);
+        auto vml = std::make_shared<CarriedPart>();
+        vml->path = vmlRel ? vmlRel->part->path : QStringLiteral("xl/drawings/vmlDrawing%1.vml").arg(sheet.sheetNumber());
+        vml->contentType = vmlRel ? vmlRel->part->contentType : QString::fromLatin1(ctVml);
+        vml->relations = vmlRel ? vmlRel->part->relations : QList<PartRelation>();
+        vml->bytes = vmlXml(vmlRel ? vmlRel->part.get() : nullptr, sheet.sheetNumber(),
+                            [&](int first) { return noteShapes(notes, alreadyNoted, first); });
+        if (commentsRel) {
+            comments->relations = commentsRel->part->relations;
+            for (PartRelation &r : a.relations) {
+                if (r.id == commentsRel->id)
+                    r.part = comments;
+            }
+        } else {
+            a.relations.append({uniqueId(ids), QString::fromLatin1(relComments), false, QString(), comments, -1});
+        }
+        if (vmlRel) {
+            const QString id = vmlRel->id;
+            for (PartRelation &r : a.relations) {
+                if (r.id == id)
+                    r.part = vml;
+            }
+        } else {
+            const QString id = uniqueId(ids);
+            a.relations.append({id, QString::fromLatin1(relVml), false, QString(), vml, -1});
+            a.fragments.removeIf([](const SheetFragment &f) { return f.name == u"legacyDrawing"; });
+            a.fragments.append({QStringLiteral("legacyDrawing"), "<legacyDrawing r:id=\"" + id.toUtf8() + "\"/>"});
+        }
+    }
+    return a;
+}
+
+std::optional<CellNote> carriedNote(const Worksheet &sheet, int row, int column)
+{
+    const PartRelation *rel = commentsRelation(sheet.relations());
+    if (!rel)
+        return std::nullopt;
+    pugi::xml_document doc;
+    if (!xml::parse(doc, rel->part->bytes, rel->part->path))
+        return std::nullopt;
+    pugi::xml_node root = doc.document_element();
+    QStringList authors;
+    for (pugi::xml_node a = xml::child(xml::child(root, "authors"), "author"); a; a = a.next_sibling())
+        authors.append(QString::fromUtf8(a.text().get()));
+    for (pugi::xml_node c = xml::child(xml::child(root, "commentList"), "comment"); c; c = c.next_sibling()) {
+        auto address = CellAddress::parse(QString::fromUtf8(xml::attr(c, "ref").value()));
+        if (!address || address->row != row || address->column != column)
+            continue;
+        const int author = xml::attr(c, "authorId").as_int(-1);
+        return CellNote{noteText(xml::child(c, "text")), authors.value(author)};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> carriedLink(const Worksheet &sheet, int row, int column)
+{
+    const SheetFragment *carried = sheet.fragment(QStringLiteral("hyperlinks"));
+    if (!carried)
+        return std::nullopt;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(carried->xml.constData(), size_t(carried->xml.size())))
+        return std::nullopt;
+    for (pugi::xml_node h = doc.document_element().first_child(); h; h = h.next_sibling()) {
+        auto range = MergedRange::parse(QString::fromUtf8(xml::attr(h, "ref").value()));
+        if (!range || !range->contains(row, column))
+            continue;
+        if (pugi::xml_attribute id = xml::attr(h, "id")) {
+            const PartRelation *r = relationById(sheet.relations(), QString::fromUtf8(id.value()));
+            if (r && r->external)
+                return r->externalTarget;
+        }
+        if (pugi::xml_attribute location = xml::attr(h, "location"))
+            return u'#' + QString::fromUtf8(location.value());
+    }
+    return std::nullopt;
+}
+
+} // namespace tolvane::package
