@@ -263,11 +263,9 @@ bool readSharedStrings(const ZipArchive &zip, const QString &partName, std::vect
 
 } // namespace
 
-std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &bytes)
+std::optional<QList<TableRecord>> SheetRecordReader::read(const ZipArchive &archive)
 {
-    auto zip = ZipArchive::read(bytes);
-    if (!zip)
-        return std::nullopt;
+    const ZipArchive *zip = &archive;
 
     // The workbook part, its first sheet and the parts that sheet needs.
     auto packageRelations = relationsOf(*zip, QString());
