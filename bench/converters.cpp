@@ -137,3 +137,38 @@ void BM_JsonToWorkbook(benchmark::State &state)
 BENCHMARK(BM_JsonToWorkbook)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Wide input: one JSON object of 100,000 members, and one pasted row of 100,000 columns whose
+// JSON is streamed as the command line prints it. Both must stay linear in the width.
+static void BM_WideJsonObject(benchmark::State &state)
+{
+    QString json = QStringLiteral("[{");
+    for (int i = 0; i < 100000; ++i)
+        json += QStringLiteral("%1\"列%2\":%3").arg(i ? u"," : u"").arg(i).arg(i);
+    json += QStringLiteral("}]");
+    for (auto _ : state) {
+        auto data = parseJsonData(json);
+        benchmark::DoNotOptimize(jsonToTableText(*data));
+        benchmark::DoNotOptimize(jsonRecordSheets(*data, 0));
+    }
+}
+BENCHMARK(BM_WideJsonObject)->Unit(benchmark::kMillisecond);
+
+static void BM_WidePasteToJson(benchmark::State &state)
+{
+    QString paste;
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 100000; ++i)
+            paste += (i ? u"\t" : u"") + QString::number(row * 100000 + i);
+        paste += u'\n';
+    }
+    for (auto _ : state) {
+        const PastedTable table = parsePastedTable(paste);
+        qsizetype bytes = 0;
+        JsonWriter out([&bytes](QByteArrayView chunk) { bytes += chunk.size(); });
+        writeTableJson(out, table, true);
+        out.flush();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_WidePasteToJson)->Unit(benchmark::kMillisecond);

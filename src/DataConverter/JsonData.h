@@ -1,10 +1,10 @@
 #pragma once
 
+#include "DataConverter/JsonValue.h"
 #include "core/text/Error.h"
 
 #include <QStringView>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 
 namespace tolvane {
 
@@ -13,7 +13,7 @@ namespace tolvane {
 // the order of the JSON text. The value is shared read-only, so copies are cheap and may be
 // handed to a worker thread.
 struct JsonData {
-    std::shared_ptr<const nlohmann::ordered_json> value;
+    std::shared_ptr<const JsonValue> value;
 
     // True when the data is a list (and not a single object).
     bool isList() const;

@@ -1,42 +1,30 @@
 #include "DataConverter/JsonRow.h"
 
-#include <QStringDecoder>
-#include <charconv>
-
 namespace tolvane {
 
-QString jsonText(const std::string &utf8)
+bool jsonRowHasMembers(const JsonValue &element)
 {
-    if (utf8.starts_with("\xEF\xBB\xBF")) {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-    }
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-bool jsonRowHasMembers(const nlohmann::ordered_json &element)
-{
-    if (element.is_object() || element.is_array())
+    if (element.isObject() || element.isArray())
         return !element.empty();
-    return !element.is_null();
+    return !element.isNull();
 }
 
-const nlohmann::ordered_json *jsonRowMember(const nlohmann::ordered_json &element, const std::string &name)
+const JsonValue *jsonRowMember(const JsonValue &element, QStringView name)
 {
-    if (element.is_object()) {
-        const auto it = element.find(name);
-        return it == element.end() ? nullptr : &*it;
-    }
+    if (element.isObject())
+        return element.member(name);
     // A position: decimal digits without a leading zero (except "0" itself).
-    if (name.empty() || (name.size() > 1 && name[0] == '0'))
+    if (name.isEmpty() || (name.size() > 1 && name[0] == u'0') || name.size() > 18)
         return nullptr;
     size_t index = 0;
-    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), index);
-    if (ec != std::errc() || end != name.data() + name.size())
-        return nullptr;
-    if (element.is_array())
-        return index < element.size() ? &element[index] : nullptr;
-    if (!element.is_null() && index == 0)
+    for (QChar c : name) {
+        if (c < u'0' || c > u'9')
+            return nullptr;
+        index = index * 10 + size_t(c.unicode() - u'0');
+    }
+    if (element.isArray())
+        return index < element.size() ? &element.at(index) : nullptr;
+    if (!element.isNull() && index == 0)
         return &element;
     return nullptr;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "DataConverter/JsonValue.h"
+
 #include <QString>
 #include <QStringView>
-#include <nlohmann/json.hpp>
-#include <string>
 
 namespace tolvane {
 
@@ -11,26 +11,23 @@ namespace tolvane {
 // members in the order of the JSON text, a list by its positions "0", "1", ..., and any other
 // value as the single cell "0".
 
-// A JSON string's text. Unlike QString::fromUtf8, keeps a U+FEFF at the start.
-QString jsonText(const std::string &utf8);
-
 // True when the element gives at least one cell.
-bool jsonRowHasMembers(const nlohmann::ordered_json &element);
+bool jsonRowHasMembers(const JsonValue &element);
 
 // The element's cell named `name`, or null when it has none.
-const nlohmann::ordered_json *jsonRowMember(const nlohmann::ordered_json &element, const std::string &name);
+const JsonValue *jsonRowMember(const JsonValue &element, QStringView name);
 
 // Calls fn(name, value) for each of the element's cells in order.
 template <class Fn>
-void forEachJsonRowMember(const nlohmann::ordered_json &element, Fn &&fn)
+void forEachJsonRowMember(const JsonValue &element, Fn &&fn)
 {
-    if (element.is_object()) {
-        for (const auto &[name, value] : element.items())
-            fn(QStringView(jsonText(name)), value);
-    } else if (element.is_array()) {
+    if (element.isObject()) {
         for (size_t i = 0; i < element.size(); ++i)
-            fn(QStringView(QString::number(i)), element[i]);
-    } else if (!element.is_null()) {
+            fn(QStringView(element.nameAt(i)), element.valueAt(i));
+    } else if (element.isArray()) {
+        for (size_t i = 0; i < element.size(); ++i)
+            fn(QStringView(QString::number(i)), element.at(i));
+    } else if (!element.isNull()) {
         fn(QStringView(u"0"), element);
     }
 }

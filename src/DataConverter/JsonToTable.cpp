@@ -3,7 +3,7 @@
 #include "DataConverter/JsonRow.h"
 #include "core/text/JsNumber.h"
 
-#include <nlohmann/json.hpp>
+#include <cmath>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -12,19 +12,17 @@ namespace tolvane {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = JsonValue;
 
 // A value that is not a list, as its field text.
 void appendScalarField(QString &out, const Json &value)
 {
     switch (value.type()) {
-    case Json::value_t::string: out.append(jsonText(value.get_ref<const std::string &>())); break;
-    case Json::value_t::boolean: out.append(value.get<bool>() ? u"true" : u"false"); break;
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: out.append(formatJsNumber(value.get<double>())); break;
-    case Json::value_t::object: out.append(u"[object Object]"); break;
-    default: break; // null, discarded: empty
+    case Json::Type::String: out.append(value.toString()); break;
+    case Json::Type::Boolean: out.append(value.toBool() ? u"true" : u"false"); break;
+    case Json::Type::Number: out.append(formatJsNumber(value.toNumber())); break;
+    case Json::Type::Object: out.append(u"[object Object]"); break;
+    default: break; // null: empty
     }
 }
 
@@ -43,11 +41,11 @@ void appendListField(QString &out, const Json &list)
             stack.pop_back();
             continue;
         }
-        const Json &element = (*top.list)[top.next];
+        const Json &element = top.list->at(top.next);
         if (top.next > 0)
             out.append(u',');
         ++top.next;
-        if (element.is_array())
+        if (element.isArray())
             stack.push_back({&element, 0});
         else
             appendScalarField(out, element);
@@ -95,7 +93,7 @@ void appendField(QString &out, const Json *value, QString &scratch)
     if (!value)
         return;
     scratch.resize(0);
-    if (value->is_array())
+    if (value->isArray())
         appendListField(scratch, *value);
     else
         appendScalarField(scratch, *value);
@@ -118,17 +116,20 @@ QString jsonToTableText(const JsonData &data)
         firstLine = false;
     };
 
-    if (list.front().is_object()) {
-        std::vector<std::string> titles;
-        for (const auto &[name, value] : list.front().items())
-            titles.push_back(name);
+    if (list.at(0).isObject()) {
+        const Json &first = list.at(0);
+        std::vector<QString> titles;
+        titles.reserve(first.size());
+        for (size_t i = 0; i < first.size(); ++i)
+            titles.push_back(first.nameAt(i));
         newLine();
         for (size_t t = 0; t < titles.size(); ++t) {
             if (t > 0)
                 out.append(u'\t');
-            appendQuotedField(out, jsonText(titles[t]));
+            appendQuotedField(out, titles[t]);
         }
-        for (const Json &element : list) {
+        for (size_t e = 0; e < list.size(); ++e) {
+            const Json &element = list.at(e);
             newLine();
             if (!jsonRowHasMembers(element))
                 continue;
@@ -141,7 +142,8 @@ QString jsonToTableText(const JsonData &data)
         return out;
     }
 
-    for (const Json &element : list) {
+    for (size_t e = 0; e < list.size(); ++e) {
+        const Json &element = list.at(e);
         newLine();
         bool firstField = true;
         forEachJsonRowMember(element, [&](QStringView, const Json &value) {
@@ -168,14 +170,17 @@ QList<RecordSheet> jsonRecordSheets(const JsonData &data, int sheetLimit)
             sheets.append(RecordSheet{u"Sheet"_s + QString::number(sheets.size() + 1), {}});
         QStringList titles;
         QList<CellValue> values;
-        forEachJsonRowMember(list[i], [&](QStringView name, const Json &value) {
+        forEachJsonRowMember(list.at(i), [&](QStringView name, const Json &value) {
             titles.append(name.toString());
             switch (value.type()) {
-            case Json::value_t::string: values.append(CellValue::text(jsonText(value.get_ref<const std::string &>()))); break;
-            case Json::value_t::boolean: values.append(CellValue::boolean(value.get<bool>())); break;
-            case Json::value_t::number_integer:
-            case Json::value_t::number_unsigned:
-            case Json::value_t::number_float: values.append(CellValue::number(value.get<double>())); break;
+            case Json::Type::String: values.append(CellValue::text(value.toString())); break;
+            case Json::Type::Boolean: values.append(CellValue::boolean(value.toBool())); break;
+            case Json::Type::Number:
+                // A number beyond the range of a double (1e400) cannot be a number cell: it
+                // shows as the overflow error a spreadsheet program gives.
+                values.append(std::isfinite(value.toNumber()) ? CellValue::number(value.toNumber())
+                                                              : CellValue::error(u"#NUM!"_s));
+                break;
             default: values.append(CellValue()); break;
             }
         });

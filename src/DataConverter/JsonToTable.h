@@ -22,7 +22,8 @@ QString jsonToTableText(const JsonData &data);
 
 // The sheets of the workbook of JSON data: every element of the list as a record (an object's
 // members in the order of the JSON text, a list's elements under "0", "1", ...; numbers,
-// booleans and strings as such, null and nested objects and lists as empty cells). With
+// booleans and strings as such, a number beyond the range of a double as the error #NUM!,
+// null and nested objects and lists as empty cells). With
 // `sheetLimit` 0 one sheet "Sheet1" holds them all; otherwise they are cut, in order, into
 // sheets "Sheet1", "Sheet2", ... of `sheetLimit` records each. A single object, or an empty
 // list cut into sheets, gives no sheet.

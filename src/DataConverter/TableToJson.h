@@ -2,6 +2,7 @@
 
 #include "core/table/PastedTable.h"
 #include "core/text/Error.h"
+#include "core/text/JsonWriter.h"
 #include "core/xlsx/records/TableRecord.h"
 
 #include <QByteArray>
@@ -15,6 +16,8 @@ namespace tolvane {
 // out), then "__parsed_extra" with the surplus cells when the line had any. `format` indents by
 // two spaces per level; without it the text has no white space outside strings.
 QString tableToJson(const PastedTable &table, bool format);
+// The same text written as UTF-8 through `out`.
+void writeTableJson(JsonWriter &out, const PastedTable &table, bool format);
 
 // The rows as workbook records: each row's cells under their titles in column order, then
 // "__parsed_extra" as an empty cell when the line had surplus cells. Every cell is a text.

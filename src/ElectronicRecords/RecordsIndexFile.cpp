@@ -4,6 +4,8 @@
 #include "core/fs/ReplaceFile.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QFile>
 #include <nlohmann/json.hpp>
 
@@ -11,23 +13,49 @@ namespace tolvane {
 
 using Json = nlohmann::ordered_json;
 
+void writeRecordsIndex(JsonWriter &out, const RecordsIndex &index)
+{
+    out.raw('[');
+    QHash<QString, qsizetype> lastOfType;
+    QSet<QString> written;
+    for (qsizetype o = 0; o < index.size(); ++o) {
+        const OwnerRecords &owner = index[o];
+        out.raw(o == 0 ? "{\"name\":" : ",{\"name\":");
+        out.string(owner.name);
+        out.raw(",\"children\":{");
+        // A repeated type keeps its first place and takes the files of its last occurrence.
+        lastOfType.clear();
+        written.clear();
+        for (qsizetype t = 0; t < owner.children.size(); ++t)
+            lastOfType.insert(owner.children[t].type, t);
+        bool first = true;
+        for (const TypePages &pages : owner.children) {
+            if (written.contains(pages.type))
+                continue;
+            written.insert(pages.type);
+            if (!first)
+                out.raw(',');
+            first = false;
+            out.string(pages.type);
+            out.raw(":[");
+            const QStringList &files = owner.children[lastOfType.value(pages.type)].files;
+            for (qsizetype f = 0; f < files.size(); ++f) {
+                if (f > 0)
+                    out.raw(',');
+                out.string(files[f]);
+            }
+            out.raw(']');
+        }
+        out.raw("}}");
+    }
+    out.raw(']');
+}
+
 QByteArray serializeRecordsIndex(const RecordsIndex &index)
 {
-    Json list = Json::array();
-    for (const OwnerRecords &owner : index) {
-        Json children = Json::object();
-        for (const TypePages &pages : owner.children) {
-            Json files = Json::array();
-            for (const QString &f : pages.files)
-                files.push_back(f.toStdString());
-            children[pages.type.toStdString()] = std::move(files);
-        }
-        Json item = Json::object();
-        item["name"] = owner.name.toStdString();
-        item["children"] = std::move(children);
-        list.push_back(std::move(item));
-    }
-    return QByteArray::fromStdString(list.dump(-1, ' ', false, Json::error_handler_t::replace));
+    JsonWriter out;
+    writeRecordsIndex(out, index);
+    return out.take();
 }
 
 Result<RecordsIndex> parseRecordsIndex(const QByteArray &json)

@@ -2,6 +2,7 @@
 
 #include "ElectronicRecords/RecordsTree.h"
 #include "core/text/Error.h"
+#include "core/text/JsonWriter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,8 @@ namespace tolvane {
 // The compact JSON of resource.map.json: a list of {"name":…,"children":{type:[files…],…}}, in
 // UTF-8 without a BOM. Two scan types of the same name share one member.
 QByteArray serializeRecordsIndex(const RecordsIndex &index);
+// The same text written through `out`.
+void writeRecordsIndex(JsonWriter &out, const RecordsIndex &index);
 
 // Reads the JSON of resource.map.json back. Fails when the text is not JSON or is not a list of
 // owners each with a text `name` and an object `children` of lists of texts.

@@ -33,14 +33,14 @@ LookupExportSheet buildSheet(const PastedTable &table, QStringView added, bool a
         sources << -1;
     }
     for (size_t r = 0; r < table.rows.size(); ++r) {
-        const QStringList &cells = table.rows[r].cells;
+        const PastedRow &cells = table.rows[r];
         QVariantList row;
         row.reserve(sheet.titles.size());
         for (qsizetype i = 0; i < sources.size(); ++i) {
             if (i == addedAt)
                 row << value(r);
-            else if (sources[i] < cells.size())
-                row << QVariant(cells[sources[i]]);
+            else if (sources[i] < cells.cellCount())
+                row << QVariant(cells.cell(sources[i]).toString());
             else
                 row << QVariant();
         }

@@ -23,8 +23,7 @@ std::vector<bool> initialMarks(const PastedTable &table)
     if (column < 0)
         return marks;
     for (size_t r = 0; r < table.rows.size(); ++r) {
-        const QStringList &cells = table.rows[r].cells;
-        marks[r] = column < cells.size() && cells[column] == u"是";
+        marks[r] = table.rows[r].cellOrEmpty(column) == u"是";
     }
     return marks;
 }
@@ -52,8 +51,8 @@ std::vector<std::optional<double>> initialVotes(const PastedTable &table)
     if (column < 0)
         return votes;
     for (size_t r = 0; r < table.rows.size(); ++r) {
-        const QStringList &cells = table.rows[r].cells;
-        votes[r] = column < cells.size() ? double(parseVoteCount(cells[column])) : 0.0;
+        const PastedRow &row = table.rows[r];
+        votes[r] = column < row.cellCount() ? double(parseVoteCount(row.cell(column))) : 0.0;
     }
     return votes;
 }
@@ -70,9 +69,9 @@ std::vector<std::optional<QString>> initialNotes(const PastedTable &table)
     if (column < 0)
         return notes;
     for (size_t r = 0; r < table.rows.size(); ++r) {
-        const QStringList &cells = table.rows[r].cells;
-        if (column < cells.size())
-            notes[r] = cells[column];
+        const PastedRow &row = table.rows[r];
+        if (column < row.cellCount())
+            notes[r] = row.cell(column).toString();
     }
     return notes;
 }

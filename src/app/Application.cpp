@@ -13,6 +13,8 @@
 #include "host/Platform.h"
 #include "host/QtHostServices.h"
 
+#include "app/GuardedApplication.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -57,7 +59,7 @@ void fatal(const QString &message)
 
 int runApplication(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(u"Tolvane"_s);
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
@@ -91,6 +93,7 @@ int runApplication(int argc, char **argv)
     windowService.setWindow(window);
     dialogs.setParent(window);
     set.messages.setWindow(window);
+    app.setOutOfMemoryHandler([&set] { set.messages.error(u"数据量过大，内存不足"_s); });
 
     ContextMenuFilter contextMenus(clipboard);
     app.installEventFilter(&contextMenus);

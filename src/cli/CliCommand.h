@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/JsonWriter.h"
+
 #include <QStringList>
 #include <functional>
 
@@ -27,6 +29,8 @@ struct CliRegistration {
 // Helpers shared by the commands.
 QByteArray readAllStdin();
 void writeStdout(const QByteArray &bytes);
+// A sink that writes JSON text to standard output as it is made.
+JsonWriter::Sink stdoutSink();
 // Prints "tolvane-cli: <message>" on standard error and returns 2.
 int failWith(const QString &message);
 

@@ -1,51 +1,70 @@
 #include "cli/CliCommand.h"
 #include "core/table/ParsePastedTable.h"
 
-#include <nlohmann/json.hpp>
-
 namespace tolvane::cli {
 
 namespace {
 
-std::string utf8(const QString &text)
+void writeExtra(JsonWriter &out, const PastedRow &row)
 {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
+    out.raw('[');
+    for (qsizetype i = 0; i < row.extraCount(); ++i) {
+        if (i > 0)
+            out.raw(',');
+        out.string(row.extraCell(i));
+    }
+    out.raw(']');
 }
 
-nlohmann::ordered_json stringArray(const QStringList &list)
+void writeStringArray(JsonWriter &out, const QStringList &list)
 {
-    auto out = nlohmann::ordered_json::array();
-    for (const QString &s : list)
-        out.push_back(utf8(s));
-    return out;
+    out.raw('[');
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            out.raw(',');
+        out.string(list[i]);
+    }
+    out.raw(']');
 }
 
 // A row as an object: its entries in column order, then "__parsed_extra" when it has surplus
 // cells, then "关键词" unless the header has that column.
-nlohmann::ordered_json rowObject(const PastedTable &table, qsizetype row)
+void writeRow(JsonWriter &out, const PastedTable &table, qsizetype row)
 {
-    auto out = nlohmann::ordered_json::object();
     const PastedRow &r = table.rows[size_t(row)];
     bool extraWritten = false;
     bool keyWritten = false;
+    bool first = true;
+    auto member = [&](QStringView name) {
+        out.raw(first ? '{' : ',');
+        first = false;
+        out.string(name);
+        out.raw(':');
+    };
     for (qsizetype c = 0; c < table.columns.size(); ++c) {
         const QString &title = table.columns[c];
-        if (title == kExtraEntry && !r.extra.isEmpty()) {
-            out[utf8(title)] = stringArray(r.extra);
+        if (title == kExtraEntry && r.extraCount() > 0) {
+            member(title);
+            writeExtra(out, r);
             extraWritten = true;
         } else if (title == kKeyEntry) {
-            out[utf8(title)] = utf8(table.key(row).toString());
+            member(title);
+            out.string(table.key(row));
             keyWritten = true;
-        } else if (const auto entry = table.entry(row, c)) {
-            out[utf8(title)] = utf8(*entry);
+        } else if (c < r.cellCount()) {
+            member(title);
+            out.string(r.cell(c));
         }
     }
-    if (!r.extra.isEmpty() && !extraWritten)
-        out[utf8(kExtraEntry.toString())] = stringArray(r.extra);
-    if (!keyWritten)
-        out[utf8(kKeyEntry.toString())] = utf8(table.key(row).toString());
-    return out;
+    if (r.extraCount() > 0 && !extraWritten) {
+        member(kExtraEntry);
+        writeExtra(out, r);
+    }
+    if (!keyWritten) {
+        member(kKeyEntry);
+        out.string(table.key(row));
+    }
+    out.raw('}');
 }
 
 int run(const QStringList &args)
@@ -72,15 +91,16 @@ int run(const QStringList &args)
         input.remove(0, 3);
     const PastedTable table = parsePastedTable(QString::fromUtf8(input), keyColumn, skipEmptyLines);
 
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["columns"] = stringArray(table.columns);
-    auto rows = nlohmann::ordered_json::array();
-    for (qsizetype i = 0; i < qsizetype(table.rows.size()); ++i)
-        rows.push_back(rowObject(table, i));
-    out["rows"] = std::move(rows);
-    const std::string text =
-        out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    writeStdout(QByteArray(text.data(), qsizetype(text.size())));
+    JsonWriter out(stdoutSink());
+    out.raw("{\"columns\":");
+    writeStringArray(out, table.columns);
+    out.raw(",\"rows\":[");
+    for (qsizetype i = 0; i < qsizetype(table.rows.size()); ++i) {
+        if (i > 0)
+            out.raw(',');
+        writeRow(out, table, i);
+    }
+    out.raw("]}\n");
     return 0;
 }
 

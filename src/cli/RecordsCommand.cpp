@@ -9,47 +9,24 @@ namespace tolvane::cli {
 
 namespace {
 
-void appendJsonString(QByteArray &out, const QString &text)
-{
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (char c : utf8) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += QByteArray("\\u00") + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-            else
-                out += c;
-        }
-    }
-    out += '"';
-}
-
-void appendJsonValue(QByteArray &out, const CellValue &value)
+void writeValue(JsonWriter &out, const CellValue &value)
 {
     switch (value.kind()) {
     case CellValue::Kind::Number:
     case CellValue::Kind::Date:
         if (std::isfinite(value.numberValue()))
-            out += shortestNumberText(value.numberValue()).toLatin1();
+            out.raw(shortestNumberText(value.numberValue()).toStdString());
         else
-            out += "null";
+            out.raw("null");
         return;
     case CellValue::Kind::Boolean:
-        out += value.booleanValue() ? "true" : "false";
+        out.raw(value.booleanValue() ? "true" : "false");
         return;
     case CellValue::Kind::Empty:
-        out += "null";
+        out.raw("null");
         return;
     default:
-        appendJsonString(out, value.plainText());
+        out.string(value.plainText());
         return;
     }
 }
@@ -67,21 +44,21 @@ static int runRecords(const QStringList &args)
     auto records = readRecords(in.readAll());
     if (!records)
         return failWith(QStringLiteral("%1: %2").arg(args[0], records.error().message));
-    QByteArray out = "[";
+    JsonWriter out(stdoutSink());
+    out.raw('[');
     for (qsizetype r = 0; r < records->size(); ++r) {
         const TableRecord &record = (*records)[r];
-        out += r == 0 ? "\n{" : ",\n{";
+        out.raw(r == 0 ? "\n{" : ",\n{");
         for (qsizetype i = 0; i < record.size(); ++i) {
             if (i > 0)
-                out += ',';
-            appendJsonString(out, record.titleAt(i));
-            out += ':';
-            appendJsonValue(out, record.valueAt(i));
+                out.raw(',');
+            out.string(record.titleAt(i));
+            out.raw(':');
+            writeValue(out, record.valueAt(i));
         }
-        out += '}';
+        out.raw('}');
     }
-    out += records->isEmpty() ? "]\n" : "\n]\n";
-    writeStdout(out);
+    out.raw(records->isEmpty() ? "]\n" : "\n]\n");
     return 0;
 }
 

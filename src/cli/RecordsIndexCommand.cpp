@@ -33,7 +33,9 @@ int run(const QStringList &args)
     Result<RecordsIndex> index = listRecordsTree(folder, libraryTypes(folder));
     if (!index)
         return failWith(index.error().message);
-    writeStdout(serializeRecordsIndex(*index) + '\n');
+    JsonWriter out(stdoutSink());
+    writeRecordsIndex(out, *index);
+    out.raw('\n');
     return 0;
 }
 

@@ -23,7 +23,9 @@ int run(const QStringList &args)
     if (input.startsWith("\xEF\xBB\xBF"))
         input.remove(0, 3);
     const PastedTable table = parsePastedTable(QString::fromUtf8(input), kDefaultKeyColumn, skipEmptyLines);
-    writeStdout((tableToJson(table, format) + u'\n').toUtf8());
+    JsonWriter out(stdoutSink());
+    writeTableJson(out, table, format);
+    out.raw('\n');
     return 0;
 }
 

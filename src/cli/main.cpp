@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace tolvane::cli {
 
@@ -35,6 +36,11 @@ void writeStdout(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+JsonWriter::Sink stdoutSink()
+{
+    return [](QByteArrayView chunk) { std::fwrite(chunk.data(), 1, size_t(chunk.size()), stdout); };
 }
 
 int failWith(const QString &message)
@@ -69,8 +75,17 @@ int main(int argc, char **argv)
         return 0;
     }
     for (const CliCommand &c : commands()) {
-        if (c.name == args[0])
+        if (c.name != args[0])
+            continue;
+        // Input too large for the memory at hand ends the command with a message, not an abort;
+        // commands compute their result before they print or save it.
+        try {
             return c.run(args.mid(1));
+        } catch (const std::bad_alloc &) {
+            std::fflush(stdout);
+            std::fputs("tolvane-cli: 数据量过大，内存不足\n", stderr);
+            return 2;
+        }
     }
     return failWith(QStringLiteral("unknown command '%1'; see --help").arg(args[0]));
 }

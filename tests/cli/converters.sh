@@ -25,6 +25,10 @@ check "table-to-json indented, escapes, final line break" \
 out=$(printf 'a\n\n1\n' | "$cli" table-to-json --keep-empty-lines --compact)
 check "table-to-json keeps empty lines" '[{"a":""},{"a":"1"},{"a":""}]' "$out"
 
+out=$(printf 'h\na"b\\c\001\010\014\037\177\360\237\230\200\377\n' | "$cli" table-to-json --compact)
+check "table-to-json escapes" \
+    $'[{"h":"a\\"b\\\\c\\u0001\\b\\f\\u001f\x7f\xf0\x9f\x98\x80\xef\xbf\xbd"}]' "$out"
+
 out=$(printf '' | "$cli" table-to-json --compact)
 check "table-to-json empty input" '[]' "$out"
 

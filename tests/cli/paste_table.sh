@@ -26,6 +26,13 @@ check "empty lines kept" \
     '{"columns":["a"],"rows":[{"a":"","关键词":""},{"a":"1","关键词":""},{"a":"","关键词":""}]}' \
     "$out"
 
+# Escapes: quotation mark, reverse solidus, control characters (short forms and \u00xx), DEL and
+# characters outside the BMP as themselves, a byte that is not UTF-8 as U+FFFD.
+out=$(printf 'h\na"b\\c\001\010\014\037\177\360\237\230\200\377\n' | "$cli" paste-table)
+check "escapes" \
+    $'{"columns":["h"],"rows":[{"h":"a\\"b\\\\c\\u0001\\b\\f\\u001f\x7f\xf0\x9f\x98\x80\xef\xbf\xbd","关键词":""}]}' \
+    "$out"
+
 out=$(printf '' | "$cli" paste-table)
 check "empty input" '{"columns":[],"rows":[]}' "$out"
 

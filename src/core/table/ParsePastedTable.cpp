@@ -3,11 +3,45 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 namespace tolvane {
 
 namespace {
 
 constexpr qsizetype kLineBreakSample = 1048576;
+
+// The cells of one line, back to back in one buffer that is reused from line to line.
+struct LineCells {
+    QString text;
+    std::vector<qsizetype> ends;
+
+    void clear()
+    {
+        text.resize(0);
+        ends.clear();
+    }
+    void append(QStringView cell)
+    {
+        text.append(cell);
+        ends.push_back(text.size());
+    }
+    qsizetype size() const { return qsizetype(ends.size()); }
+    QStringView at(qsizetype i) const
+    {
+        const qsizetype start = i == 0 ? 0 : ends[size_t(i - 1)];
+        return QStringView(text).mid(start, ends[size_t(i)] - start);
+    }
+    QStringList toList() const
+    {
+        QStringList out;
+        out.reserve(size());
+        for (qsizetype i = 0; i < size(); ++i)
+            out.append(at(i).toString());
+        return out;
+    }
+};
 
 // Reads the cells of a text one line at a time.
 class LineReader {
@@ -17,7 +51,7 @@ public:
     bool atEnd() const { return m_done; }
 
     // Reads the next line's cells into `cells`.
-    void readLine(QStringList &cells)
+    void readLine(LineCells &cells)
     {
         cells.clear();
         for (;;) {
@@ -49,7 +83,7 @@ private:
     }
 
     // A cell up to the next tab or line break; quotes in it are ordinary characters.
-    void readPlain(QStringList &cells)
+    void readPlain(LineCells &cells)
     {
         const qsizetype start = m_pos;
         const qsizetype n = m_text.size();
@@ -67,30 +101,31 @@ private:
             }
             break;
         }
-        cells.append(m_text.mid(start, i - start).toString());
+        cells.append(m_text.mid(start, i - start));
         m_pos = i;
     }
 
     // A cell that starts with a double quote. It closes at the first quote followed, after white
     // space only, by a tab, a line break or the end; "" inside stands for one quote and any other
     // quote is ordinary. Returns false when it never closes: then it takes the rest of the text.
-    bool readQuoted(QStringList &cells)
+    bool readQuoted(LineCells &cells)
     {
         const qsizetype open = m_pos;
         const qsizetype n = m_text.size();
-        QString value;
+        const qsizetype valueStart = cells.text.size();
         qsizetype from = open + 1;
         for (;;) {
             const qsizetype q = m_text.indexOf(u'"', from);
             if (q < 0) {
-                cells.append(m_text.mid(open).toString());
+                cells.text.resize(valueStart);
+                cells.append(m_text.mid(open));
                 m_pos = n;
                 m_done = true;
                 return false;
             }
-            value.append(m_text.mid(from, q - from));
+            cells.text.append(m_text.mid(from, q - from));
             if (q + 1 < n && m_text[q + 1] == u'"') {
-                value.append(u'"');
+                cells.text.append(u'"');
                 from = q + 2;
                 continue;
             }
@@ -98,11 +133,11 @@ private:
             while (r < n && m_text[r] != u'\t' && !lineBreakAt(r) && m_text[r].isSpace())
                 ++r;
             if (r >= n || m_text[r] == u'\t' || lineBreakAt(r)) {
-                cells.append(value);
+                cells.ends.push_back(cells.text.size());
                 m_pos = r;
                 return true;
             }
-            value.append(u'"');
+            cells.text.append(u'"');
             from = q + 1;
         }
     }
@@ -113,7 +148,7 @@ private:
     bool m_done = false;
 };
 
-bool isEmptyLine(const QStringList &cells) { return cells.size() == 1 && cells[0].isEmpty(); }
+bool isEmptyLine(const LineCells &cells) { return cells.size() == 1 && cells.text.isEmpty(); }
 
 } // namespace
 
@@ -199,8 +234,7 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
     }
 
     LineReader reader(source, lineBreak);
-    QStringList cells;
-    qsizetype cellsReserve = 0;
+    LineCells cells;
     bool haveHeader = false;
     table.rows.reserve(size_t(source.count(lineBreak[lineBreak.size() - 1]) + 1));
     while (!reader.atEnd()) {
@@ -210,22 +244,13 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
         if (!haveHeader) {
             // The renaming above misses duplicates that quoting or skipped leading lines bring;
             // rename those too so that no column hides another.
-            table.columns = makeTitlesUnique(cells);
+            table.columns = makeTitlesUnique(cells.toList());
             haveHeader = true;
-            cellsReserve = table.columns.size();
-            cells.reserve(cellsReserve);
             continue;
         }
-        PastedRow row;
         const qsizetype columnCount = table.columns.size();
-        if (cells.size() > columnCount) {
-            row.extra = cells.mid(columnCount);
-            cells.resize(columnCount);
-        }
-        row.cells = std::move(cells);
-        cells = QStringList();
-        cells.reserve(cellsReserve);
-        table.rows.push_back(std::move(row));
+        table.rows.emplace_back(QStringView(cells.text), cells.ends.data(), cells.size(),
+                                std::min(cells.size(), columnCount));
     }
     table.rows.shrink_to_fit();
     table.rebuildKeys(keyColumn);

@@ -19,10 +19,10 @@ std::optional<QString> PastedTable::entry(qsizetype row, qsizetype column) const
         return std::nullopt;
     if (columns[column] == kKeyEntry)
         return key(row).toString();
-    const QStringList &cells = rows[size_t(row)].cells;
-    if (column >= cells.size())
+    const PastedRow &r = rows[size_t(row)];
+    if (column >= r.cellCount())
         return std::nullopt;
-    return cells[column];
+    return r.cell(column).toString();
 }
 
 QString PastedTable::cellText(qsizetype row, qsizetype column) const
@@ -35,10 +35,10 @@ std::optional<QString> PastedTable::value(qsizetype row, QStringView title) cons
     const qsizetype column = columnIndex(title);
     if (column < 0 || row < 0 || row >= qsizetype(rows.size()))
         return std::nullopt;
-    const QStringList &cells = rows[size_t(row)].cells;
-    if (column >= cells.size())
+    const PastedRow &r = rows[size_t(row)];
+    if (column >= r.cellCount())
         return std::nullopt;
-    return cells[column];
+    return r.cell(column).toString();
 }
 
 QStringView PastedTable::key(qsizetype row) const
@@ -56,8 +56,8 @@ void PastedTable::rebuildKeys(QStringView keyColumn)
     const qsizetype column = columnIndex(keyColumn);
     QString full, initials;
     for (const PastedRow &row : rows) {
-        if (column >= 0 && column < row.cells.size())
-            appendSearchKey(row.cells[column], m_keyText, full, initials);
+        if (column >= 0 && column < row.cellCount())
+            appendSearchKey(row.cell(column), m_keyText, full, initials);
         m_keyEnds.push_back(m_keyText.size());
     }
     m_keyText.squeeze();

@@ -103,8 +103,7 @@ QList<KeySuggestion> keySuggestions(const PastedTable &table, QStringView keyCol
     for (qsizetype row : matchingRows) {
         if (row < 0 || row >= qsizetype(table.rows.size()))
             continue;
-        const QStringList &cells = table.rows[size_t(row)].cells;
-        const QString value = column >= 0 && column < cells.size() ? cells[column] : QString();
+        const QString value = table.rows[size_t(row)].cellOrEmpty(column).toString();
         out.append({value, value});
     }
     return out;

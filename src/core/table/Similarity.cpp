@@ -140,9 +140,7 @@ SimilarityRanking rankBySimilarity(const PastedTable &table, QStringView keyColu
         if (withPinyin) {
             text = table.key(i);
         } else {
-            const QStringList &cells = table.rows[size_t(i)].cells;
-            if (column >= 0 && column < cells.size())
-                text = cells[column];
+            text = table.rows[size_t(i)].cellOrEmpty(column);
         }
         ranking.weights[size_t(i)] = scorer.score(text);
     }

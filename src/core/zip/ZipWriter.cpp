@@ -1,6 +1,8 @@
 #include "core/zip/ZipWriter.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstring>
@@ -16,8 +18,6 @@ constexpr quint16 methodDeflate = 8;
 // 2020-01-01 00:00 in MS-DOS form.
 constexpr quint16 dosTime = 0;
 constexpr quint16 dosDate = (1 << 5) | 1 | ((2020 - 1980) << 9);
-// zlib takes lengths as 32-bit counts: larger pieces go in slices.
-constexpr qsizetype maxSlice = qsizetype(1) << 30;
 
 void put16(char *&p, quint16 v)
 {
@@ -48,53 +48,69 @@ void putBytes(char *&p, const QByteArray &bytes)
 
 } // namespace
 
+// One entry: while it is open its bytes gather in `data`; a deflated entry is compressed at
+// close, on a worker thread when it is large, and `data` then holds what the archive stores.
 struct ZipWriter::Entry {
     QByteArray name;   // UTF-8
-    QByteArray data;   // as stored in the archive
+    QByteArray data;   // as stored in the archive (once compressed)
     quint32 crc = 0;
     quint64 size = 0;  // uncompressed
     bool deflated = false;
+    std::shared_ptr<Deflated> pending;  // a compression still running
 };
 
-// The entry being written and, for a deflated one, its zlib stream.
+// The outcome of compressing one entry's bytes.
+struct ZipWriter::Deflated {
+    QFuture<void> done;
+    QByteArray data;
+    quint32 crc = 0;
+    bool ok = false;
+};
+
+// The entry being written.
 struct ZipWriter::Stream {
     Entry entry;
-    z_stream z{};
-    bool zlibReady = false;
-    qsizetype used = 0;  // bytes of entry.data filled
-
-    ~Stream()
-    {
-        if (zlibReady)
-            deflateEnd(&z);
-    }
-
-    // Runs deflate over `input` (all of it) with `flush`; false on a zlib failure.
-    bool deflatePiece(const char *input, qsizetype length, int flush)
-    {
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input));
-        z.avail_in = uInt(length);
-        for (;;) {
-            if (entry.data.size() - used < 4096)
-                entry.data.resize(std::max<qsizetype>(entry.data.size() + 65536, entry.data.size() * 3 / 2));
-            z.next_out = reinterpret_cast<Bytef *>(entry.data.data() + used);
-            z.avail_out = uInt(std::min<qsizetype>(entry.data.size() - used, maxSlice));
-            const uInt room = z.avail_out;
-            const int result = deflate(&z, flush);
-            used += qsizetype(room - z.avail_out);
-            if (result == Z_STREAM_END)
-                return true;
-            if (result != Z_OK && result != Z_BUF_ERROR)
-                return false;
-            if (z.avail_in == 0 && z.avail_out > 0)
-                return flush == Z_NO_FLUSH;  // all input taken; Z_FINISH goes on until Z_STREAM_END
-        }
-    }
 };
+
+namespace {
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
+};
+
+// Deflates `raw` at `level` into `out`; false when the compressor cannot be had.
+bool deflateWhole(const QByteArray &raw, int level, QByteArray &out)
+{
+    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
+    if (!compressor)
+        return false;
+    const size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size_t(raw.size()));
+    out = QByteArray(qsizetype(bound), Qt::Uninitialized);
+    const size_t written = libdeflate_deflate_compress(compressor.get(), raw.constData(), size_t(raw.size()),
+                                                       out.data(), bound);
+    if (written == 0)
+        return false;
+    out.truncate(qsizetype(written));
+    out.squeeze();
+    return true;
+}
+
+quint32 crcOf(const QByteArray &bytes)
+{
+    return quint32(libdeflate_crc32(0, bytes.constData(), size_t(bytes.size())));
+}
+
+} // namespace
 
 ZipWriter::ZipWriter(int level) : m_level(std::clamp(level, 1, 9)) {}
 
-ZipWriter::~ZipWriter() = default;
+ZipWriter::~ZipWriter()
+{
+    for (Entry &e : m_entries) {
+        if (e.pending)
+            e.pending->done.waitForFinished();
+    }
+}
 
 Result<void> ZipWriter::start(const QString &name, bool compressed, bool atFront)
 {
@@ -108,12 +124,6 @@ Result<void> ZipWriter::start(const QString &name, bool compressed, bool atFront
     auto stream = std::make_unique<Stream>();
     stream->entry.name = std::move(utf8);
     stream->entry.deflated = compressed;
-    stream->entry.crc = quint32(crc32(0, nullptr, 0));
-    if (compressed) {
-        if (deflateInit2(&stream->z, m_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            return fail(QStringLiteral("无法写入压缩包：%1").arg(name));
-        stream->zlibReady = true;
-    }
     m_open = std::move(stream);
     m_openAtFront = atFront;
     return {};
@@ -128,19 +138,7 @@ Result<void> ZipWriter::write(QByteArrayView data)
 {
     if (!m_open)
         return fail(QStringLiteral("无法写入压缩包：没有打开的文件"));
-    Stream &s = *m_open;
-    for (qsizetype at = 0; at < data.size(); at += maxSlice) {
-        const qsizetype length = std::min(maxSlice, data.size() - at);
-        s.entry.crc = quint32(crc32(s.entry.crc, reinterpret_cast<const Bytef *>(data.data() + at), uInt(length)));
-        s.entry.size += quint64(length);
-        if (s.entry.deflated) {
-            if (!s.deflatePiece(data.data() + at, length, Z_NO_FLUSH))
-                return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(s.entry.name)));
-        } else {
-            s.entry.data.append(data.data() + at, length);
-            s.used = s.entry.data.size();
-        }
-    }
+    m_open->entry.data.append(data);
     return {};
 }
 
@@ -149,43 +147,58 @@ Result<void> ZipWriter::close()
     if (!m_open)
         return fail(QStringLiteral("无法写入压缩包：没有打开的文件"));
     std::unique_ptr<Stream> s = std::move(m_open);
-    if (s->entry.deflated && !s->deflatePiece(nullptr, 0, Z_FINISH))
-        return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(s->entry.name)));
-    s->entry.data.resize(s->used);
-    s->entry.data.squeeze();
+    Entry &entry = s->entry;
+    entry.size = quint64(entry.data.size());
+    if (!entry.deflated) {
+        entry.crc = crcOf(entry.data);
+    } else if (entry.data.size() >= parallelThreshold) {
+        // Large parts are compressed on the pool while the caller goes on with the next part.
+        auto job = std::make_shared<Deflated>();
+        const int level = m_level;
+        QByteArray raw = std::exchange(entry.data, QByteArray());
+        job->done = QtConcurrent::run([job, raw = std::move(raw), level]() mutable {
+            job->crc = crcOf(raw);
+            job->ok = deflateWhole(raw, level, job->data);
+            raw = QByteArray();
+        });
+        entry.pending = std::move(job);
+    } else {
+        entry.crc = crcOf(entry.data);
+        QByteArray packed;
+        if (!deflateWhole(entry.data, m_level, packed))
+            return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(entry.name)));
+        entry.data = std::move(packed);
+    }
     // A later entry of the same name replaces the earlier one.
-    if (m_names.contains(s->entry.name))
-        std::erase_if(m_entries, [&](const Entry &e) { return e.name == s->entry.name; });
-    else
-        m_names.insert(s->entry.name);
+    if (m_names.contains(entry.name)) {
+        for (Entry &e : m_entries) {
+            if (e.name == entry.name && e.pending)
+                e.pending->done.waitForFinished();
+        }
+        std::erase_if(m_entries, [&](const Entry &e) { return e.name == entry.name; });
+    } else {
+        m_names.insert(entry.name);
+    }
     if (m_openAtFront)
-        m_entries.insert(m_entries.begin(), std::move(s->entry));
+        m_entries.insert(m_entries.begin(), std::move(entry));
     else
-        m_entries.push_back(std::move(s->entry));
+        m_entries.push_back(std::move(entry));
     return {};
 }
 
-Result<void> ZipWriter::add(const QString &name, QByteArrayView data, bool compressed)
+Result<void> ZipWriter::add(const QString &name, QByteArray data, bool compressed)
 {
     if (auto ok = start(name, compressed, false); !ok)
         return ok;
-    if (compressed)
-        m_open->entry.data.reserve(qsizetype(deflateBound(&m_open->z, uLong(std::min(data.size(), maxSlice)))) + 64);
-    if (auto ok = write(data); !ok) {
-        m_open.reset();
-        return ok;
-    }
+    m_open->entry.data = std::move(data);
     return close();
 }
 
-Result<void> ZipWriter::prepend(const QString &name, QByteArrayView data, bool compressed)
+Result<void> ZipWriter::prepend(const QString &name, QByteArray data, bool compressed)
 {
     if (auto ok = start(name, compressed, true); !ok)
         return ok;
-    if (auto ok = write(data); !ok) {
-        m_open.reset();
-        return ok;
-    }
+    m_open->entry.data = std::move(data);
     return close();
 }
 
@@ -193,6 +206,17 @@ Result<QByteArray> ZipWriter::finish()
 {
     if (m_open)
         return fail(QStringLiteral("无法写入压缩包：最后一个文件尚未写完"));
+    for (Entry &e : m_entries) {
+        if (!e.pending)
+            continue;
+        e.pending->done.waitForFinished();
+        const bool ok = e.pending->ok;
+        e.data = std::move(e.pending->data);
+        e.crc = e.pending->crc;
+        e.pending.reset();
+        if (!ok)
+            return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(e.name)));
+    }
     // Sizes first, so that the archive is written into one buffer of the right size.
     struct Layout {
         quint64 offset = 0;

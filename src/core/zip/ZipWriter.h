@@ -12,8 +12,9 @@
 
 namespace tolvane {
 
-// Builds a zip archive in memory, entry by entry. Each entry is deflated (or stored) as its
-// bytes arrive, so that only compressed data is held until finish() lays out the archive.
+// Builds a zip archive in memory, entry by entry. A deflated entry is compressed whole when it
+// is closed: large ones on the thread pool, several at once, while the caller goes on with the
+// next entry; finish() waits for them and lays out the archive.
 // Names are written as UTF-8 with the UTF-8 flag; ZIP64 records are used when sizes, offsets
 // or the entry count need them. Entries carry a fixed time, so equal inputs give equal archives.
 class ZipWriter {
@@ -25,9 +26,9 @@ public:
     ZipWriter &operator=(const ZipWriter &) = delete;
 
     // Adds a whole entry at the end (replacing one of the same name), deflated or stored.
-    Result<void> add(const QString &name, QByteArrayView data, bool compressed);
+    Result<void> add(const QString &name, QByteArray data, bool compressed);
     // Adds a whole entry at the front of the archive.
-    Result<void> prepend(const QString &name, QByteArrayView data, bool compressed);
+    Result<void> prepend(const QString &name, QByteArray data, bool compressed);
     // Starts an entry at the end whose bytes come in pieces through write(), until close().
     Result<void> open(const QString &name, bool compressed);
     // Appends bytes to the open entry.
@@ -37,8 +38,12 @@ public:
     // The archive; the writer is empty afterwards.
     Result<QByteArray> finish();
 
+    // Deflated entries at least this large are compressed on the thread pool.
+    static constexpr qsizetype parallelThreshold = qsizetype(256) << 10;
+
 private:
     struct Entry;
+    struct Deflated;
     struct Stream;
     Result<void> start(const QString &name, bool compressed, bool atFront);
     int m_level;

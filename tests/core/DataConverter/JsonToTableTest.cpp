@@ -57,6 +57,12 @@ const TextCase textCases[] = {
     {"duplicate names keep the first place and the last value", u"[{\"a\":1,\"b\":2,\"a\":3}]", u"a\tb\r\n3\t2"},
     {"white space around the JSON", u"\n  [ {\"a\" : \"1\"} ]\n", u"a\r\n1"},
     {"unicode escapes", u"[{\"\\u59d3\\u540d\":\"\\ud83d\\ude00\"}]", u"姓名\r\n😀"},
+    {"numbers beyond the range of a double read as a JavaScript program reads them",
+     u"[[1e400,-1e400,1e-400,-2.5E+999,123e99999999999999999999,0.0000000000e500,1000e-2]]",
+     u"Infinity\t-Infinity\t0\t-Infinity\tInfinity\t0\t10"},
+    {"lone surrogate escapes become U+FFFD",
+     u"[[\"a\\ud800\",\"\\udc00b\",\"\\ud800\\u0041\",\"\\ud800\\ud800\\udc00\",\"\\uDBFF\\uDFFF\"]]",
+     u"a\ufffd\t\ufffdb\t\ufffdA\t\ufffd\U00010000\t\U0010FFFF"},
 };
 
 INSTANTIATE_TEST_SUITE_P(JsonToTable, JsonToTableTextCases, ::testing::ValuesIn(textCases),
@@ -81,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(JsonToTable, JsonWithoutTableForm,
                          ::testing::Values(u"", u"   ", u"[", u"[{\"a\":1},]", u"{'a':1}", u"[1 2]", u"[{\"a\":1}] x",
                                            u"\"text\"", u"12", u"true", u"false", u"null", u"[\"a\",{\"b\":1}]",
                                            u"[1]", u"[true]", u"[null]", u"[{\"a\":1},null]", u"[[1],[2],null]",
-                                           u"NaN", u"[{\"a\":01}]"));
+                                           u"NaN", u"[{\"a\":01}]", u"[1.]", u"[.5]", u"[1e]", u"[-]",
+                                           u"[\"\\x\"]", u"[\"\\u12\"]", u"[\"a\nb\"]", u"[{\"a\" 1}]",
+                                           u"[{1:2}]", u"[tru]", u"[[1]", u"[[1]]]", u"Infinity", u"[+1]"));
 
 TEST(JsonToTable, KeepsTheKindOfData)
 {
@@ -240,6 +248,49 @@ TEST(JsonToTable, WorkbookRefusesAStringTooLongForACell)
     const auto nested = parseJsonData(QStringLiteral("[{\"a\":[\"%1\"]}]").arg(tooLong));
     ASSERT_TRUE(nested);
     EXPECT_TRUE(jsonToWorkbook(*nested, 0)) << "a nested list leaves its cell empty";
+}
+
+} // namespace
+} // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// Objects past the size where members are found through the hash index keep the order of the
+// text, and a repeated name keeps its first place and takes its last value there too.
+TEST(JsonToTable, WideObjectsKeepOrderThroughTheIndex)
+{
+    QString json = QStringLiteral("[{");
+    for (int i = 0; i < 40; ++i)
+        json += QStringLiteral("\"k%1\":%1,").arg(i);
+    json += QStringLiteral("\"k3\":\"late\",\"k39\":\"last\"},{\"k39\":1,\"k0\":2,\"k7\":3}]");
+    const auto data = parseJsonData(json);
+    ASSERT_TRUE(data) << data.error().message.toStdString();
+    const QStringList lines = jsonToTableText(*data).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 3);
+    QStringList titles, first, second;
+    for (int i = 0; i < 40; ++i) {
+        titles.append(QStringLiteral("k%1").arg(i));
+        first.append(i == 3 ? u"late"_s : i == 39 ? u"last"_s : QString::number(i));
+        second.append(i == 39 ? u"1"_s : i == 0 ? u"2"_s : i == 7 ? u"3"_s : QString());
+    }
+    EXPECT_EQ(lines[0], titles.join(u'\t'));
+    EXPECT_EQ(lines[1], first.join(u'\t'));
+    EXPECT_EQ(lines[2], second.join(u'\t'));
+}
+
+// In the workbook a number beyond the range of a double shows as #NUM!.
+TEST(JsonToTable, InfiniteNumbersBecomeNumErrorsInTheWorkbook)
+{
+    const auto data = parseJsonData(u"[{\"a\":1e400,\"b\":2}]");
+    ASSERT_TRUE(data);
+    const auto bytes = jsonToWorkbook(*data, 0);
+    ASSERT_TRUE(bytes) << bytes.error().message.toStdString();
+    const auto workbook = loadWorkbook(*bytes);
+    ASSERT_TRUE(workbook);
+    const Worksheet *sheet = workbook->sheetAt(0);
+    EXPECT_EQ(sheet->cellValue(2, 1), CellValue::error(u"#NUM!"_s));
+    EXPECT_EQ(sheet->cellValue(2, 2), CellValue::number(2));
 }
 
 } // namespace

@@ -17,9 +17,9 @@ QString describe(const PastedTable &table)
         return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
     out.append(QJsonArray::fromStringList(table.columns));
     for (const PastedRow &row : table.rows) {
-        QJsonArray r{QJsonArray::fromStringList(row.cells)};
-        if (!row.extra.isEmpty())
-            r.append(QJsonArray::fromStringList(row.extra));
+        QJsonArray r{QJsonArray::fromStringList(row.cells())};
+        if (row.extraCount() > 0)
+            r.append(QJsonArray::fromStringList(row.extra()));
         out.append(r);
     }
     return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
@@ -156,7 +156,7 @@ TEST(ParsePastedTable, QuoteFreeTextIsAPlainSplit)
         if (!table.columns.isEmpty())
             got.append(table.columns);
         for (const PastedRow &row : table.rows)
-            got.append(row.cells + row.extra);
+            got.append(row.cells() + row.extra());
         if (!lines.isEmpty())
             lines[0] = makeTitlesUnique(lines[0]);
         ASSERT_EQ(got, lines) << QString(text).replace(u'\r', u"\\r"_qs).replace(u'\n', u"\\n"_qs)

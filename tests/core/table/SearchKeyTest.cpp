@@ -94,7 +94,7 @@ TEST(KeySuggestions, OneOptionPerMatchingRowInTableOrder)
 TEST(ApplyKeyColumn, RebuildsKeysAndKeepsEverythingElse)
 {
     PastedTable table = parsePastedTable(u"姓名\t城市\t姓名\n张三\t北京\t王五\t多\n李四\t上海");
-    table.rows[0].cells[0] = u"改过"_qs; // a tool's edit must survive
+    table.rows[0].setCell(0, u"改过"); // a tool's edit must survive
     const std::vector<PastedRow> before = table.rows;
 
     EXPECT_EQ(applyKeyColumn(table, u"城市"), u"城市"_qs);
@@ -102,8 +102,8 @@ TEST(ApplyKeyColumn, RebuildsKeysAndKeepsEverythingElse)
     EXPECT_EQ(filterRowsByKey(table, u"bj"), rows({0}));
     ASSERT_EQ(table.rows.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(table.rows[i].cells, before[i].cells);
-        EXPECT_EQ(table.rows[i].extra, before[i].extra);
+        EXPECT_EQ(table.rows[i].cells(), before[i].cells());
+        EXPECT_EQ(table.rows[i].extra(), before[i].extra());
     }
 
     // Empty text brings back 姓名, which names the first of the two 姓名 columns.
@@ -131,7 +131,7 @@ TEST(PastedTable, EntriesOfShortAndLongRows)
     EXPECT_EQ(table.entry(0, 1), std::nullopt); // no cell: no entry
     EXPECT_EQ(table.entry(1, 1), std::optional<QString>(u""_qs)); // empty cell: empty entry
     EXPECT_EQ(table.cellText(0, 1), QString());
-    EXPECT_EQ(table.rows[1].extra, QStringList({u"3"_qs}));
+    EXPECT_EQ(table.rows[1].extra(), QStringList({u"3"_qs}));
     EXPECT_EQ(table.entry(5, 0), std::nullopt);
     EXPECT_EQ(table.entry(0, 7), std::nullopt);
 }

@@ -92,7 +92,7 @@ TEST(RankBySimilarity, WeightsEqualCharSetSimilarity)
         const SimilarityRanking r = rankBySimilarity(table, u"姓名", QStringView(query), false);
         for (qsizetype i = 0; i < qsizetype(table.rows.size()); ++i) {
             EXPECT_EQ(r.weights[size_t(i)],
-                      charSetSimilarity(QStringView(query), table.rows[size_t(i)].cells.value(0)))
+                      charSetSimilarity(QStringView(query), table.rows[size_t(i)].cellOrEmpty(0)))
                 << i;
         }
     }

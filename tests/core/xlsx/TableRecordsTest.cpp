@@ -2,6 +2,7 @@
 #include "core/xlsx/records/SheetRecordReader.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "core/xlsx/model/Workbook.h"
+#include "core/zip/ZipArchive.h"
 #include "SchemaCheck.h"
 #include "XlsxFixture.h"
 
@@ -91,7 +92,9 @@ TEST_P(ReadRecordsCases, GivesRecords)
     ASSERT_TRUE(records.has_value()) << records.error().message.toStdString();
     EXPECT_EQ(str(render(*records)), str(c.expected));
     // The scanner and the reading of a loaded sheet give the same records.
-    auto scanned = SheetRecordReader::read(bytes);
+    auto archive = ZipArchive::read(bytes);
+    ASSERT_TRUE(archive.has_value());
+    auto scanned = SheetRecordReader::read(*archive);
     EXPECT_EQ(scanned.has_value(), c.scanned);
     if (scanned)
         EXPECT_EQ(str(render(*scanned)), str(c.expected));
@@ -587,11 +590,14 @@ TEST(TableView, ScannerAgreesWithTheFullReaderOnTheCorpus)
     for (const QString &file : files) {
         const QByteArray bytes = readFile(dir.filePath(file));
         auto workbook = loadWorkbook(bytes, LoadOptions{true});
-        auto fast = SheetRecordReader::read(bytes);
+        auto archive = ZipArchive::read(bytes);
         if (!workbook) {
-            EXPECT_FALSE(fast.has_value()) << file.toStdString();
+            if (archive)
+                EXPECT_FALSE(SheetRecordReader::read(*archive).has_value()) << file.toStdString();
             continue;
         }
+        ASSERT_TRUE(archive.has_value()) << file.toStdString();
+        auto fast = SheetRecordReader::read(*archive);
         const QStringList full = render(readRecords(*workbook->sheetAt(0)));
         if (fast) {
             ++scanned;

@@ -1,5 +1,6 @@
 #include "core/zip/ZipArchive.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -126,4 +127,94 @@ TEST(ZipArchive, CorruptedDataIsAnError)
         zip[i] = char(zip[i] ^ 0x5A);
     auto read = ZipArchive::read(zip);
     EXPECT_FALSE(read.has_value());
+}
+
+namespace {
+
+// Writes `size` as the uncompressed size of the first entry, in its local header and in its
+// central directory record, as a crafted archive would declare it.
+void declareSize(QByteArray &zip, quint32 size)
+{
+    for (qsizetype at : {qsizetype(22), centralDirectory(zip) + 24}) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char(size >> (8 * i));
+    }
+}
+
+} // namespace
+
+// Declared sizes only bound the real output: an entry whose data stops short of its declared
+// size, or runs on past it, is refused, also when the claim is far larger than the data.
+TEST(ZipArchive, DeclaredSizesAreCheckedAgainstTheRealOutput)
+{
+    // 3 MB that hardly deflate, so that the 900 MB claim passes the ratio check.
+    QByteArray data(3 << 20, Qt::Uninitialized);
+    QRandomGenerator rng(7);
+    rng.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+    const QByteArray zip = mustWrite({{QStringLiteral("xl/worksheets/sheet1.xml"), data, true}}, 1);
+    struct Case {
+        const char *what;
+        quint32 declared;
+        const char *errorPart;
+    };
+    const QList<Case> cases = {
+        {"claims 900 MB", 900u << 20, "不完整"},
+        {"claims one byte more", quint32(data.size() + 1), "不完整"},
+        {"claims one byte less", quint32(data.size() - 1), "无法读取"},
+        {"claims nothing", 0u, "无法读取"},
+    };
+    for (const Case &c : cases) {
+        QByteArray lying = zip;
+        declareSize(lying, c.declared);
+        auto read = ZipArchive::read(lying);
+        ASSERT_FALSE(read.has_value()) << c.what;
+        EXPECT_TRUE(read.error().message.contains(QString::fromUtf8(c.errorPart)))
+            << c.what << ": " << read.error().message.toStdString();
+    }
+    // Stored entries are checked the same way.
+    QByteArray stored = mustWrite({{QStringLiteral("a.txt"), QByteArray("abc"), false}});
+    declareSize(stored, 4);
+    EXPECT_FALSE(ZipArchive::read(stored).has_value());
+}
+
+// An entry larger than the first inflate step is read whole through the growing buffer.
+TEST(ZipArchive, LargeEntriesInflateInSteps)
+{
+    QByteArray data(70 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = "<c r=\"A1\"><v>0123456789</v></c>\n"[(i * 7 + i / 4099) % 31];
+    const QByteArray zip = mustWrite({{QStringLiteral("big.txt"), data, true}, {QStringLiteral("small.txt"), "x", true}}, 1);
+    auto read = ZipArchive::read(zip);
+    ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
+    EXPECT_EQ(read->find(QStringLiteral("big.txt"))->data, data);
+    EXPECT_EQ(read->find(QStringLiteral("small.txt"))->data, QByteArray("x"));
+}
+
+// Archives that other programs write: ZIP64 extra fields, an archive comment, entries that are
+// folders, encryption and methods this reader does not take.
+TEST(ZipArchive, ReadsRecordsOfOtherWriters)
+{
+    QByteArray zip = mustWrite({{QStringLiteral("dir/"), QByteArray(), false}, {QStringLiteral("dir/a.txt"), "hello", true}});
+    // An archive comment after the end record.
+    QByteArray commented = zip;
+    const qsizetype end = commented.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    commented[end + 20] = char(7);
+    commented.append("comment");
+    auto read = ZipArchive::read(commented);
+    ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
+    ASSERT_EQ(read->entries().size(), 1);  // the folder entry gives no file
+    EXPECT_EQ(read->entries()[0].data, QByteArray("hello"));
+
+    // The encryption flag and an unknown method on the second entry.
+    const qsizetype second = zip.indexOf(QByteArray("PK\x01\x02", 4), centralDirectory(zip) + 4);
+    QByteArray encrypted = zip;
+    encrypted[second + 8] = char(encrypted[second + 8] | 1);
+    QByteArray bzip2 = zip;
+    bzip2[second + 10] = char(12);
+    auto e = ZipArchive::read(encrypted);
+    ASSERT_FALSE(e.has_value());
+    EXPECT_TRUE(e.error().message.contains(u"已加密")) << e.error().message.toStdString();
+    auto m = ZipArchive::read(bzip2);
+    ASSERT_FALSE(m.has_value());
+    EXPECT_TRUE(m.error().message.contains(u"不支持的压缩方式")) << m.error().message.toStdString();
 }

@@ -257,14 +257,27 @@ SheetFragment fragmentOf(const pugi::xml_node &n)
 
 } // namespace
 
-Result<Workbook> WorkbookReader::read(const QByteArray &bytes, const LoadOptions &options)
+Result<ZipArchive> WorkbookReader::openPackage(const QByteArray &bytes)
 {
     if (bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
         return fail(QStringLiteral("文件已加密（设有打开密码）或是旧版 xls 格式，请在表格软件中取消密码或另存为 xlsx 后再试"));
     auto archive = ZipArchive::read(bytes);
     if (!archive)
         return fail(QStringLiteral("不是有效的 xlsx 文件：%1").arg(archive.error().message));
-    WorkbookReader reader(std::move(*archive));
+    return archive;
+}
+
+Result<Workbook> WorkbookReader::read(const QByteArray &bytes, const LoadOptions &options)
+{
+    auto archive = openPackage(bytes);
+    if (!archive)
+        return std::unexpected(archive.error());
+    return read(std::move(*archive), options);
+}
+
+Result<Workbook> WorkbookReader::read(ZipArchive archive, const LoadOptions &options)
+{
+    WorkbookReader reader(std::move(archive));
     if (auto ok = reader.run(options); !ok)
         return fail(ok.error().message);
     return std::move(reader.m_workbook);

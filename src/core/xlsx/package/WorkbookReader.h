@@ -15,6 +15,11 @@ class WorkbookReader {
 public:
     // Reads the package held by `bytes`.
     static Result<Workbook> read(const QByteArray &bytes, const LoadOptions &options);
+    // Reads a package whose archive was already read (see openPackage).
+    static Result<Workbook> read(ZipArchive archive, const LoadOptions &options);
+    // Reads the archive of an .xlsx package, with the error that loading gives for bytes that
+    // are none.
+    static Result<ZipArchive> openPackage(const QByteArray &bytes);
 
 private:
     using Relation = decoding::Relation;

@@ -382,11 +382,9 @@ private:
 
 } // namespace
 
-std::optional<QList<TableRecord>> SheetRecordReader::read(const QByteArray &bytes)
+std::optional<QList<TableRecord>> SheetRecordReader::read(const ZipArchive &archive)
 {
-    auto zip = ZipArchive::read(bytes);
-    if (!zip)
-        return std::nullopt;
+    const ZipArchive *zip = &archive;
     const auto located = locateFirstSheet(*zip);
     if (!located)
         return std::nullopt;

@@ -2,10 +2,11 @@
 
 #include "core/xlsx/records/TableRecord.h"
 
-#include <QByteArray>
 #include <optional>
 
 namespace tolvane {
+
+class ZipArchive;
 
 // Reads the records of a package's first sheet straight from its parts, without loading
 // the workbook model: the sheet and the shared strings are scanned rather than parsed into
@@ -15,7 +16,7 @@ class SheetRecordReader {
 public:
     // The records, or none when the package has something this reader leaves to the full
     // reader (it then also gives the error of a package that cannot be read).
-    static std::optional<QList<TableRecord>> read(const QByteArray &bytes);
+    static std::optional<QList<TableRecord>> read(const ZipArchive &zip);
 };
 
 } // namespace tolvane

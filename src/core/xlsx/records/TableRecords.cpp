@@ -6,6 +6,7 @@
 #include "core/xlsx/records/RecordBuilder.h"
 #include "core/xlsx/records/SheetRecordReader.h"
 #include "core/xlsx/package/SheetDataWriter.h"
+#include "core/xlsx/package/WorkbookReader.h"
 #include "core/xlsx/model/Workbook.h"
 #include "core/xml/XmlUtil.h"
 
@@ -85,11 +86,14 @@ QList<TableRecord> readRecords(const Worksheet &sheet)
 
 Result<QList<TableRecord>> readRecords(const QByteArray &bytes)
 {
-    // Most packages are read straight from their parts; the full reader takes the rest and
-    // gives the error for packages that cannot be read.
-    if (auto records = SheetRecordReader::read(bytes))
+    // The archive is read once. Most packages are read straight from their parts; the full
+    // reader takes the rest and gives the error for packages that cannot be read.
+    auto archive = WorkbookReader::openPackage(bytes);
+    if (!archive)
+        return std::unexpected(archive.error());
+    if (auto records = SheetRecordReader::read(*archive))
         return std::move(*records);
-    auto workbook = loadWorkbook(bytes, LoadOptions{true});
+    auto workbook = WorkbookReader::read(std::move(*archive), LoadOptions{true});
     if (!workbook)
         return std::unexpected(workbook.error());
     const Worksheet *sheet = firstSheet(*workbook);
