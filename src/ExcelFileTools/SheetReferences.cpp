@@ -35,9 +35,13 @@ void addSheetPart(QStringView part, QStringList &out)
 
 } // namespace
 
-QStringList sheetReferences(QStringView formula)
+namespace {
+
+// Calls `visit(start, end, part)` for every sheet part of a formula: [start, end) is the part
+// as written (quotes included, the "!" not), `part` the part without quotes.
+template <typename Visit>
+void forEachSheetPart(QStringView formula, Visit visit)
 {
-    QStringList out;
     const qsizetype n = formula.size();
     qsizetype i = 0;
     while (i < n) {
@@ -58,6 +62,7 @@ QStringList sheetReferences(QStringView formula)
             continue;
         }
         if (c == u'\'') {  // a quoted sheet name: '' stands for one apostrophe
+            const qsizetype start = i;
             QString name;
             ++i;
             while (i < n) {
@@ -73,7 +78,7 @@ QStringList sheetReferences(QStringView formula)
             }
             ++i;
             if (i < n && formula[i] == u'!')
-                addSheetPart(name, out);
+                visit(start, i, QStringView(name));
             continue;
         }
         if (isDelimiter(c)) {
@@ -91,9 +96,79 @@ QStringList sheetReferences(QStringView formula)
             ++i;
         }
         if (i < n && formula[i] == u'!')
-            addSheetPart(formula.mid(start, i - start), out);
+            visit(start, i, formula.mid(start, i - start));
     }
+}
+
+bool isExternal(QStringView part)
+{
+    return part.isEmpty() || part.contains(u'[') || part.startsWith(u'#');
+}
+
+} // namespace
+
+QStringList sheetReferences(QStringView formula)
+{
+    QStringList out;
+    forEachSheetPart(formula, [&](qsizetype, qsizetype, QStringView part) { addSheetPart(part, out); });
     return out;
+}
+
+QString renameSheetInFormula(const QString &formula, const QString &oldName, const QString &newName)
+{
+    if (!formula.contains(u'!'))
+        return formula;
+    QString out;
+    qsizetype copied = 0;
+    forEachSheetPart(formula, [&](qsizetype start, qsizetype end, QStringView part) {
+        if (isExternal(part))
+            return;
+        QStringList sides = part.toString().split(u':');
+        if (sides.size() > 2)
+            return;
+        bool hit = false;
+        for (QString &side : sides) {
+            if (side.compare(oldName, Qt::CaseInsensitive) == 0) {
+                side = newName;
+                hit = true;
+            }
+        }
+        if (!hit)
+            return;
+        QString joined = sides.join(u':');
+        joined.replace(u'\'', QStringLiteral("''"));
+        out += QStringView(formula).mid(copied, start - copied);
+        out += u'\'' + joined + u'\'';
+        copied = end;
+    });
+    if (copied == 0)
+        return formula;
+    out += QStringView(formula).mid(copied);
+    return out;
+}
+
+void renameSheetReferences(Workbook &workbook, const QString &oldName, const QString &newName)
+{
+    if (oldName == newName)
+        return;
+    for (DefinedName &d : workbook.definedNames())
+        d.formula = renameSheetInFormula(d.formula, oldName, newName);
+    for (Worksheet *sheet : workbook.sheetsInOrder()) {
+        for (auto &[number, row] : sheet->rows()) {
+            for (Cell &cell : row.cells) {
+                const CellValue &v = cell.value;
+                if (v.kind() != CellValue::Kind::Formula || !v.formulaText().contains(u'!'))
+                    continue;
+                const QString renamed = renameSheetInFormula(v.formulaText(), oldName, newName);
+                if (renamed == v.formulaText())
+                    continue;
+                CellValue c = v.formulaShare() == FormulaShare::None
+                    ? CellValue::formula(renamed, v.formulaResult())
+                    : CellValue::sharedFormula(renamed, v.formulaShare(), v.formulaRef(), v.formulaSharedIndex(), v.formulaResult());
+                cell.value = c.withFormulaAttributes(v.formulaAttributes());
+            }
+        }
+    }
 }
 
 bool refersToMissingSheet(QStringView formula, const Workbook &workbook)

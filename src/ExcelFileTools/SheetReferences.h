@@ -11,6 +11,14 @@ namespace tolvane {
 // references into other workbooks ([1]Sheet1!A1) give none.
 QStringList sheetReferences(QStringView formula);
 
+// The formula with every reference to the sheet `oldName` (ignoring letter case) turned into
+// one to `newName`, quoted; the rest of the text unchanged.
+QString renameSheetInFormula(const QString &formula, const QString &oldName, const QString &newName);
+
+// Makes the defined names and cell formulas of a workbook that refer to `oldName` refer to
+// `newName`, as a spreadsheet program does when a sheet is renamed.
+void renameSheetReferences(Workbook &workbook, const QString &oldName, const QString &newName);
+
 // True when a formula refers to a sheet that `workbook` does not hold (names compared ignoring
 // letter case).
 bool refersToMissingSheet(QStringView formula, const Workbook &workbook);

@@ -1,5 +1,6 @@
 #include "ExcelFileTools/WorksheetRename.h"
 
+#include "ExcelFileTools/SheetReferences.h"
 #include "core/xlsx/model/Workbook.h"
 
 namespace tolvane {
@@ -80,7 +81,8 @@ Result<RenameOutcome> renameSheets(const QByteArray &bytes, const PastedTable &n
             if (clash != outcome.rows.end()) {
                 outcome.errors.append(QStringLiteral("修改后表名：\"%1\" 与第%2张表冲突").arg(x, QString::number(clash->number)));
                 refused = true;
-            } else if (workbook.renameSheet(sheet, CellValue::text(x))) {
+            } else if (const QString old = sheet->name(); workbook.renameSheet(sheet, CellValue::text(x))) {
+                renameSheetReferences(workbook, old, sheet->name());
                 done.renamed = x;
             } else {
                 outcome.errors.append(QStringLiteral("修改后表名：\"%1\" 格式错误，修改后的表名不能超过31个字符并且不包含以下字符: "

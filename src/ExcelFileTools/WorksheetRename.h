@@ -43,7 +43,8 @@ struct RenameOutcome {
 // Renames the sheets of a workbook after a pasted table with the columns "当前表名" and
 // "修改后表名": each sheet takes the new name of the first row naming it exactly, when that is
 // not empty; a new name already given to an earlier sheet is a clash, and a name the sheet-name
-// rules refuse is a format error. Every sheet is checked. Fails only when the bytes are not a
+// rules refuse is a format error. Every sheet is checked. Defined names and formulas that refer
+// to a renamed sheet follow it. Fails only when the bytes are not a
 // workbook or the renamed workbook cannot be written.
 Result<RenameOutcome> renameSheets(const QByteArray &bytes, const PastedTable &names);
 

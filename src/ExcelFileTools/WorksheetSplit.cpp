@@ -58,8 +58,10 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
     while (w.sheetCount() > 1)
         w.removeSheet(w.sheetAt(1));
     Worksheet &source = *w.sheetAt(0);
+    const QString oldName = source.name();
     if (auto renamed = w.renameSheet(&source, CellValue::text(QStringLiteral("原表"))); !renamed)
         return fail(renamed.error().message);
+    renameSheetReferences(w, oldName, source.name());
     dropNamesOfMissingSheets(w);
     freezeFormulasOfMissingSheets(w);
 
