@@ -34,6 +34,30 @@ struct Group {
     QList<int> rows;
 };
 
+// Copies a data row the way copyRowInto does for a row that no merged range touches, whose
+// cells run without a gap from column 1 and hold no formula, within one workbook: values,
+// styles, row style and height. Such rows are most rows of a large table; this saves the
+// cell-by-cell lookups. Gives false (and copies nothing) for any other row.
+bool copyPlainRow(Worksheet &target, int targetRow, const Worksheet &source, int sourceRow)
+{
+    const Row *src = source.findRow(sourceRow);
+    if (!src)
+        return false;
+    for (size_t i = 0; i < src->cells.size(); ++i) {
+        const Cell &cell = src->cells[i];
+        if (cell.column != int(i) + 1 || cell.value.kind() == CellValue::Kind::Formula)
+            return false;
+    }
+    Row &row = target.rowAt(targetRow);
+    row.style = src->style;
+    row.height = src->height;
+    row.customHeight = src->customHeight;
+    row.cells = src->cells;
+    for (Cell &cell : row.cells)
+        cell.cellMetadata = 0;
+    return true;
+}
+
 } // namespace
 
 QString emptyMatchWarning()
@@ -127,6 +151,12 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
         return finish();
     }
 
+    // Rows that a merged range touches take the slow, merge-aware copy.
+    std::vector<bool> merged(size_t(source.lastRow()) + 2, false);
+    for (const MergedRange &m : source.mergedRanges()) {
+        for (int r = m.first.row; r <= m.last.row && r < int(merged.size()); ++r)
+            merged[size_t(r)] = true;
+    }
     const MergeRule samePositions = samePositionsRule();
     const MergeRule relative = relativeRule(header);
     const int total = int(groups.size());
@@ -154,8 +184,11 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
         }
         for (int r = 1; r <= header; ++r)
             copyRowInto(sheet, r, source, r, samePositions);
-        for (int k = 0; k < group.rows.size(); ++k)
-            copyRowInto(sheet, header + 1 + k, source, group.rows[k], relative);
+        for (int k = 0; k < group.rows.size(); ++k) {
+            const int r = group.rows[k];
+            if (merged[size_t(r)] || !copyPlainRow(sheet, header + 1 + k, source, r))
+                copyRowInto(sheet, header + 1 + k, source, r, relative);
+        }
         reportProgress(progress, g + 1, total);
     }
     // Rows copied into the new sheets keep their formulas; those naming the first sheet by its

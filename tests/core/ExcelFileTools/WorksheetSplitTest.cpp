@@ -144,3 +144,26 @@ TEST(WorksheetSplit, UnreadableBytesFail)
 {
     EXPECT_FALSE(splitWorksheet(QByteArray("x"), {1, u"a"_qs}));
 }
+
+TEST(WorksheetSplit, DataRowsKeepTheirStylesHeightsAndFormulas)
+{
+    int bold = 0;
+    const QByteArray book = classBook([&](Worksheet &s) {
+        Workbook &wb = *s.workbook();
+        CellStyle style = wb.styles().style(0);
+        style.font.bold = true;
+        bold = wb.styles().indexOf(style);
+        s.setCellStyle(4, 1, bold);
+        s.setRowHeight(4, 28.0);
+        s.setCellValue(5, 4, CellValue::formula(u"A5&B5"_qs, CellValue::text(u"丙一班"_qs)));
+    });
+    auto split = splitWorksheet(book, {2, u"班级"_qs});
+    ASSERT_TRUE(split);
+    Workbook wb = reload(split->bytes);
+    const Worksheet &two = *wb.sheetAt(2);  // 二班: source row 4 as row 3
+    EXPECT_TRUE(wb.styles().style(two.cellStyle(3, 1)).font.bold);
+    EXPECT_FALSE(wb.styles().style(two.cellStyle(3, 2)).font.bold);
+    EXPECT_EQ(two.rowHeight(3), 28.0);
+    const Worksheet &one = *wb.sheetAt(1);  // 一班: source row 5 as row 4, its formula as it was
+    EXPECT_EQ(one.cellValue(4, 4).formulaText(), u"A5&B5"_qs);
+}
