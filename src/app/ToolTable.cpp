@@ -5,6 +5,11 @@
 #include "ElectronicRecords/screens/CategorizerScreen.h"
 #include "ElectronicRecords/screens/RecordsSettingScreen.h"
 #include "ElectronicRecords/screens/SearcherScreen.h"
+#include "ExcelFileTools/screens/ExcelContact.h"
+#include "ExcelFileTools/screens/ExcelDivide.h"
+#include "ExcelFileTools/screens/WorkSheetContact.h"
+#include "ExcelFileTools/screens/WorkSheetDivide.h"
+#include "ExcelFileTools/screens/WorksheetRename.h"
 #include "ExcelSearchTools/screens/MarkScreen.h"
 #include "ExcelSearchTools/screens/NoteScreen.h"
 #include "ExcelSearchTools/screens/SearchScreen.h"
@@ -47,13 +52,13 @@ const ToolRegistry &tolvaneTools()
               tool(u"/ExcelSearchTools/note", u"表格备注", screen<NoteScreen>()),
               tool(u"/ExcelSearchTools/similarity", u"近似查找", screen<SimilarityScreen>())}},
             {u"/ExcelFileTools"_s, u"表格处理"_s,
-             {tool(u"/ExcelFileTools/ExcelDivide", u"工作簿拆分"),
-              tool(u"/ExcelFileTools/ExcelContact", u"工作簿合并"),
-              tool(u"/ExcelFileTools/WorkSheetDivide", u"工作表拆分"),
-              tool(u"/ExcelFileTools/WorkSheetContact", u"工作表合并"),
+             {tool(u"/ExcelFileTools/ExcelDivide", u"工作簿拆分", screen<ExcelDivide>()),
+              tool(u"/ExcelFileTools/ExcelContact", u"工作簿合并", screen<ExcelContact>()),
+              tool(u"/ExcelFileTools/WorkSheetDivide", u"工作表拆分", screen<WorkSheetDivide>()),
+              tool(u"/ExcelFileTools/WorkSheetContact", u"工作表合并", screen<WorkSheetContact>()),
               // The rename tool's page is registered with a lower-case "s"; the menu's key
               // still finds it because keys are compared ignoring case.
-              ToolEntry{u"/ExcelFileTools/WorkSheetRename"_s, u"工作表名批量修改"_s, u"工作表名批量修改"_s, {},
+              ToolEntry{u"/ExcelFileTools/WorkSheetRename"_s, u"工作表名批量修改"_s, u"工作表名批量修改"_s, screen<WorksheetRename>(),
                         u"/ExcelFileTools/WorksheetRename"_s},
               tool(u"/ExcelFileTools/GetWorksheetData", u"工作表数据提取"),
               tool(u"/ExcelFileTools/GetDocxTableData", u"文档表格数据提取")}},

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/xlsx/model/Workbook.h"
+
+#include <QStringList>
+
+namespace tolvane {
+
+// The sheet names a formula refers to (Sheet2!A1, 'My Sheet'!A1, both ends of Sheet1:Sheet3!A1),
+// in order of appearance, quotes removed. Text in double quotes, structured references and
+// references into other workbooks ([1]Sheet1!A1) give none.
+QStringList sheetReferences(QStringView formula);
+
+// The formula with every reference to the sheet `oldName` (ignoring letter case) turned into
+// one to `newName`, quoted; the rest of the text unchanged.
+QString renameSheetInFormula(const QString &formula, const QString &oldName, const QString &newName);
+
+// Makes the defined names and cell formulas of a workbook that refer to `oldName` refer to
+// `newName`, as a spreadsheet program does when a sheet is renamed.
+void renameSheetReferences(Workbook &workbook, const QString &oldName, const QString &newName);
+
+// True when a formula refers to a sheet that `workbook` does not hold (names compared ignoring
+// letter case).
+bool refersToMissingSheet(QStringView formula, const Workbook &workbook);
+
+// Replaces every formula that refers to a sheet the workbook does not hold by its cached result,
+// so that a workbook cut out of a larger one shows what its sheets showed and points nowhere.
+// Whole shared-formula groups are replaced together. Gives the number of cells replaced.
+int freezeFormulasOfMissingSheets(Workbook &workbook);
+
+// Removes the defined names whose formula refers to a sheet the workbook does not hold.
+void dropNamesOfMissingSheets(Workbook &workbook);
+
+// Gives `copy` the sheet-local defined names (print titles, filter ranges, ...) that `source`
+// has in its workbook, unless `copy` already has a local name of that name. Both sheets carry
+// the same name, so the names' formulas stay right.
+void carryLocalNames(Worksheet &copy, const Worksheet &source);
+
+} // namespace tolvane

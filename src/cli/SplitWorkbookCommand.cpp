@@ -1,0 +1,33 @@
+#include "ExcelFileTools/WorkbookSplit.h"
+#include "cli/CliFiles.h"
+
+namespace tolvane::cli {
+
+// split-workbook IN.xlsx OUT.zip: one workbook per sheet, in an archive as the tool exports it.
+static int runSplitWorkbook(const QStringList &args)
+{
+    if (args.size() != 2)
+        return failWith(QStringLiteral("usage: split-workbook IN.xlsx OUT.zip"));
+    auto bytes = readArgumentFile(args[0]);
+    if (!bytes)
+        return 2;
+    auto split = splitWorkbook(*bytes);
+    if (!split)
+        return failWith(QStringLiteral("%1: %2").arg(args[0], split.error().message));
+    for (const SplitFailure &f : split->failures)
+        warn(splitFailureText(f));
+    if (split->entries.isEmpty())
+        return failWith(QStringLiteral("%1: no sheet could be split").arg(args[0]));
+    auto archive = splitArchive(split->entries);
+    if (!archive)
+        return failWith(QStringLiteral("%1: %2").arg(args[1], archive.error().message));
+    if (!writeResultFile(args[1], *archive))
+        return 2;
+    return split->failures.isEmpty() ? 0 : 1;
+}
+
+static CliRegistration registration({QStringLiteral("split-workbook"), QStringLiteral("split-workbook IN.xlsx OUT.zip"),
+                                     QStringLiteral("one workbook per sheet, in a zip archive (exit 1 when a sheet failed)"),
+                                     runSplitWorkbook});
+
+} // namespace tolvane::cli

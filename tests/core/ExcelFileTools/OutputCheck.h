@@ -1,0 +1,19 @@
+#pragma once
+
+#include "../xlsx/SchemaCheck.h"
+#include "PackageCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvane::test {
+
+// Fails the running test when a produced workbook is not schema-valid or not consistent.
+inline void expectSoundPackage(const QByteArray &bytes, const QString &what)
+{
+    const QStringList faults = packageFaults(bytes);
+    EXPECT_TRUE(faults.isEmpty()) << what.toStdString() << ": " << faults.join(u"; ").toStdString();
+    if (auto errors = schemaErrors(bytes))
+        EXPECT_TRUE(errors->isEmpty()) << what.toStdString() << ": " << errors->join(u"\n").left(2000).toStdString();
+}
+
+} // namespace tolvane::test
