@@ -105,6 +105,7 @@ QList<QWidget *> CellRulesDialog::makeRow(int index)
             return;
         checkTitle(i);
         title->setMessage(m_entries[i].titleMessage);
+        refit();
     });
     connect(cell->box(), &GrowingTextBox::focusLost, cell, [this, id, cell] {
         const qsizetype i = indexOf(id);
@@ -112,6 +113,7 @@ QList<QWidget *> CellRulesDialog::makeRow(int index)
             return;
         m_entries[i].cellMessage = cellAddressMessage(m_entries[i].rule.cell);
         cell->setMessage(m_entries[i].cellMessage);
+        refit();
     });
     connect(remove, &QPushButton::clicked, this, [this, id] {
         const qsizetype i = indexOf(id);

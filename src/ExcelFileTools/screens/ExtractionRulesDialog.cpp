@@ -67,8 +67,10 @@ ExtractionRulesDialog::ExtractionRulesDialog(Services &services, QWidget *anchor
     connect(m_ok, &QPushButton::clicked, this, [this] {
         const bool valid = checkAll();
         m_table->refresh();
-        if (!valid)
+        if (!valid) {
+            refit();
             return;
+        }
         dismiss();
         Q_EMIT confirmed();
     });
@@ -96,6 +98,12 @@ void ExtractionRulesDialog::fitWidth()
         setPanelWidth(qMax(320, window->width() * 8 / 10));
 }
 
+void ExtractionRulesDialog::refit()
+{
+    if (isVisible())
+        fitWidth();
+}
+
 void ExtractionRulesDialog::showRules()
 {
     m_table->setRowCount(ruleCount());
@@ -108,7 +116,7 @@ QPushButton *ExtractionRulesDialog::deleteButton()
     auto *button = new QPushButton(u"删除"_s);
     button->setObjectName(u"deleteRule"_s);
     button->setProperty("danger", true);
-    button->setStyleSheet(u"QPushButton { color: #f56c6c; border: 1px solid #fbc4c4; background: #fef0f0; border-radius: 3px; padding: 3px 10px; }"_s);
+    button->setStyleSheet(u"QPushButton { color: #f56c6c; border: 1px solid #fbc4c4; background: #fef0f0; border-radius: 3px; padding: 3px 10px; margin-top: 8px; }"_s);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -141,6 +149,7 @@ void ExtractionRulesDialog::exportRules()
 {
     const bool valid = checkAll();
     m_table->refresh();
+    refit();
     if (!valid) {
         m_services.messages->error(u"导出失败，请检查规则是否有误"_s);
         return;

@@ -56,6 +56,8 @@ protected:
 
     // Shows the rules again after they changed in number or content.
     void showRules();
+    // Fits the panel to its content again (after a mark appeared or went).
+    void refit();
     // A small red "删除" button.
     QPushButton *deleteButton();
     // A label with the index of rule `index` (shown from 1).

@@ -98,6 +98,7 @@ QList<QWidget *> LabelRulesDialog::makeRow(int index)
             return;
         m_entries[i].message = labelRuleMessage(rules(), i);
         label->setMessage(m_entries[i].message);
+        refit();
     });
     connect(strict, &QCheckBox::toggled, strict, [this, id](bool on) {
         if (qsizetype i = indexOf(id); i >= 0)

@@ -80,8 +80,9 @@ void PagedRowTable::refresh()
         QList<QWidget *> widgets = m_factory(i);
         for (int c = 0; c < widgets.size() && c < m_columns.size(); ++c) {
             widgets[c]->setParent(m_body);
-            const Qt::Alignment align = m_columns[c].centred ? Qt::Alignment(Qt::AlignCenter)
-                                       : m_columns[c].width > 0 ? Qt::AlignLeft | Qt::AlignTop : Qt::Alignment();
+            // Rows line up at the top: a field that shows its message grows downwards.
+            const Qt::Alignment align = m_columns[c].centred ? Qt::AlignHCenter | Qt::AlignTop
+                                        : m_columns[c].width > 0 ? Qt::AlignLeft | Qt::AlignTop : Qt::Alignment(Qt::AlignTop);
             m_grid->addWidget(widgets[c], i - m_first + 2, c, align);
             widgets[c]->show();
         }
