@@ -2,12 +2,14 @@
 # An independent reader (openpyxl, and the zip module for the package) reads the extraction
 # results of the sample archives: titles, values, one row per sheet or document, the in-cell
 # pictures' formulas and bytes, and a package in which every relationship finds its part and
-# every part has a content type. Skips (exit 0 with a note) when openpyxl is missing.
+# every part has a content type. Skips (exit 0 with a note) when openpyxl is missing, except
+# under scripts/test.
 set -u
 cli="$1"
 assets="$(cd "$(dirname "$0")/../../assets/files" && pwd)"
 py=/usr/bin/python3
-if ! "$py" -c "import openpyxl" 2>/dev/null; then echo "SKIP: python3-openpyxl not installed"; exit 0; fi
+missing() { echo "SKIP: $1"; if [ -n "${TOLVANE_TEST_STRICT:-}" ]; then exit 1; fi; exit 0; }
+"$py" -c "import openpyxl" 2>/dev/null || missing "python3-openpyxl not installed"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/sheets" "$work/docs"
 unzip -q "$assets/工作表数据提取_示例文件.zip" -d "$work/sheets" || exit 1

@@ -1,3 +1,4 @@
+#include "../TestEnvironment.h"
 #include "../docx/DocxFixture.h"
 #include "../xlsx/SchemaCheck.h"
 
@@ -145,8 +146,10 @@ TEST(DocxExtraction, PicturesBecomeInCellPicturesAndOptionsAddColumns)
     EXPECT_EQ(sheet.cellValue(4, 2).plainText(), QStringLiteral("李四"));
     EXPECT_EQ(workbook->cellImages().size(), 4);
 
-    if (auto errors = schemaErrors(*bytes))
-        EXPECT_TRUE(errors->isEmpty()) << errors->join(u'\n').toStdString();
+    auto errors = schemaErrors(*bytes);
+    if (!errors)
+        TOLVANE_SKIP_MISSING("schemas, xmllint or xsltproc not available");
+    EXPECT_TRUE(errors->isEmpty()) << errors->join(u'\n').toStdString();
 }
 
 TEST(DocxExtraction, OptionsOffAndDeletedDocumentRenumbering)

@@ -1,3 +1,4 @@
+#include "../TestEnvironment.h"
 #include "../docx/DocxFixture.h"
 #include "../xlsx/SchemaCheck.h"
 
@@ -88,8 +89,10 @@ TEST(WorksheetExtraction, VisibleSheetsNumberedWithMergesPicturesAndDates)
         EXPECT_TRUE(sheet.cellValue(r, 8).isEmpty());
         EXPECT_EQ(sheet.cellValue(r, 9).plainText(), source.sheetAt(s)->name());
     }
-    if (auto errors = schemaErrors(*bytes))
-        EXPECT_TRUE(errors->isEmpty()) << errors->join(u'\n').toStdString();
+    auto errors = schemaErrors(*bytes);
+    if (!errors)
+        TOLVANE_SKIP_MISSING("schemas, xmllint or xsltproc not available");
+    EXPECT_TRUE(errors->isEmpty()) << errors->join(u'\n').toStdString();
 }
 
 TEST(WorksheetExtraction, OptionsChangeColumnsAndSheets)

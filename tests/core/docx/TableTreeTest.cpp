@@ -1,3 +1,4 @@
+#include "../TestEnvironment.h"
 #include "DocxFixture.h"
 
 #include "core/docx/DocxPackage.h"
@@ -236,7 +237,7 @@ TEST(TableTreeErrors, DamagedCorpusFilesGiveErrors)
 {
     const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/bad"));
     if (!dir.exists())
-        GTEST_SKIP() << "corpus not found";
+        TOLVANE_SKIP_MISSING("corpus not found");
     int seen = 0;
     for (const QString &name : dir.entryList(QDir::Files)) {
         QFile f(dir.filePath(name));
@@ -252,7 +253,7 @@ TEST(TableTreeCorpus, EveryDocumentOfOtherProgramsReads)
 {
     const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/docx"));
     if (!dir.exists())
-        GTEST_SKIP() << "corpus not found";
+        TOLVANE_SKIP_MISSING("corpus not found");
     int tables = 0;
     qsizetype text = 0;
     for (const QString &name : dir.entryList({QStringLiteral("*.docx")}, QDir::Files)) {
