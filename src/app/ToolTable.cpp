@@ -7,6 +7,8 @@
 #include "ElectronicRecords/screens/SearcherScreen.h"
 #include "ExcelFileTools/screens/ExcelContact.h"
 #include "ExcelFileTools/screens/ExcelDivide.h"
+#include "ExcelFileTools/screens/GetDocxTableData.h"
+#include "ExcelFileTools/screens/GetWorksheetData.h"
 #include "ExcelFileTools/screens/WorkSheetContact.h"
 #include "ExcelFileTools/screens/WorkSheetDivide.h"
 #include "ExcelFileTools/screens/WorksheetRename.h"
@@ -60,8 +62,8 @@ const ToolRegistry &tolvaneTools()
               // still finds it because keys are compared ignoring case.
               ToolEntry{u"/ExcelFileTools/WorkSheetRename"_s, u"工作表名批量修改"_s, u"工作表名批量修改"_s, screen<WorksheetRename>(),
                         u"/ExcelFileTools/WorksheetRename"_s},
-              tool(u"/ExcelFileTools/GetWorksheetData", u"工作表数据提取"),
-              tool(u"/ExcelFileTools/GetDocxTableData", u"文档表格数据提取")}},
+              tool(u"/ExcelFileTools/GetWorksheetData", u"工作表数据提取", screen<GetWorksheetData>()),
+              tool(u"/ExcelFileTools/GetDocxTableData", u"文档表格数据提取", screen<GetDocxTableData>())}},
             {u"/TemplateGenerators"_s, u"模板生成"_s,
              {tool(u"/TemplateGenerators/WordTemplateGenerator", u"文档模板生成"),
               tool(u"/TemplateGenerators/ExcelTemplateGenerator", u"表格模板生成")}},

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/text/Error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tolvane {
+
+// A rule of the document table data extraction: the label to look for in the documents'
+// table cells (also the result's column title) and whether it must match the whole cell.
+struct LabelRule {
+    QString label;
+    bool strict = false;
+    bool operator==(const LabelRule &) const = default;
+};
+
+// The message for the label of rule `index`: "请输入列标题" when empty, "列标题重复" when
+// another rule has the same label, "" when valid.
+QString labelRuleMessage(const QList<LabelRule> &rules, qsizetype index);
+// True when every rule is valid.
+bool labelRulesValid(const QList<LabelRule> &rules);
+
+// The rules file: a JSON array of {"label", "strict"} objects, two-space indentation, UTF-8.
+QByteArray labelRulesToJson(const QList<LabelRule> &rules);
+// Reads a rules file; fails unless the text is a JSON array. A missing or non-string label
+// gives an empty label (marked by the next check); strict is yes only for the value true.
+Result<QList<LabelRule>> labelRulesFromJson(const QByteArray &json);
+
+} // namespace tolvane

@@ -1,0 +1,309 @@
+#include "ExcelFileTools/screens/GetDocxTableData.h"
+
+#include "ExcelFileTools/screens/LabelRulesDialog.h"
+#include "ExcelFileTools/screens/PagedRowTable.h"
+#include "core/docx/TableTreeReader.h"
+#include "host/DialogService.h"
+#include "ui/FileDropArea.h"
+#include "ui/MessageService.h"
+#include "ui/ResultPreviewDialog.h"
+#include "ui/SaveFile.h"
+#include "ui/Services.h"
+#include "ui/WorkbookPreview.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+namespace {
+
+QCheckBox *optionBox(const QString &text, const QString &name, bool on, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setChecked(on);
+    return box;
+}
+
+QPushButton *largeButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(40);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return b;
+}
+
+} // namespace
+
+QString GetDocxTableData::conversionArticleUrl()
+{
+    return u"https://www.baidu.com/s?wd=%E6%89%B9%E9%87%8F%E6%8A%8Adoc%E6%A0%BC%E5%BC%8F%E6%96%87%E6%A1%A3%E8%BD%AC%E6%8D%A2%E4%B8%BAdocx%E6%96%87%E6%A1%A3"_s;
+}
+
+GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(u"GetDocxTableData"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(14);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(4);
+    m_sample = new QPushButton(u"下载示例文件"_s, this);
+    m_sample->setObjectName(u"sampleButton"_s);
+    top->addWidget(m_sample);
+    auto *note = new QLabel(u" 注意：只支持 docx 格式文件 "_s, this);
+    note->setStyleSheet(u"color: #909399;"_s);
+    top->addWidget(note);
+    m_help = new QToolButton(this);
+    m_help->setObjectName(u"helpMark"_s);
+    m_help->setText(u"?"_s);
+    m_help->setCursor(Qt::PointingHandCursor);
+    m_help->setStyleSheet(u"QToolButton { color: white; background: #909399; border-radius: 8px; font-size: 11px;"
+                          " min-width: 16px; max-width: 16px; min-height: 16px; max-height: 16px; }"_s);
+    top->addWidget(m_help);
+    top->addStretch();
+    layout->addLayout(top);
+
+    auto *options = new QHBoxLayout;
+    options->setSpacing(16);
+    m_rulesButton = new QPushButton(u"提取规则"_s, this);
+    m_rulesButton->setObjectName(u"rulesButton"_s);
+    m_rulesButton->setProperty("primary", true);
+    m_showOrder = optionBox(u"显示序号"_s, u"showOrder"_s, true, this);
+    m_showFileName = optionBox(u"显示文件名"_s, u"showFileName"_s, true, this);
+    m_firstImage = optionBox(u"提取表格内第一张图片"_s, u"extractFirstImage"_s, false, this);
+    options->addWidget(m_rulesButton);
+    options->addWidget(m_showOrder);
+    options->addWidget(m_showFileName);
+    options->addWidget(m_firstImage);
+    options->addStretch();
+    layout->addLayout(options);
+
+    m_drop = new FileDropArea(services, u"点击或拖拽文档文件"_s, u"docx"_s, true, this);
+    layout->addWidget(m_drop);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    m_export = largeButton(u"点击导出"_s, u"exportButton"_s, this);
+    m_export->setProperty("primary", true);
+    m_previewButton = largeButton(u"预览结果"_s, u"previewButton"_s, this);
+    buttons->addWidget(m_export);
+    buttons->addWidget(m_previewButton);
+    layout->addLayout(buttons);
+
+    m_table = new PagedRowTable({{u"序号"_s, 80, false}, {u"文件名"_s, 0, false}, {u"操作"_s, 90, true}},
+                                [this](int index) -> QList<QWidget *> {
+                                    const DocumentEntry &d = m_documents[index];
+                                    auto *number = new QLabel(QString::number(d.index));
+                                    number->setContentsMargins(8, 6, 8, 6);
+                                    auto *name = new QLabel(d.fileName);
+                                    name->setObjectName(u"documentName"_s);
+                                    name->setContentsMargins(8, 6, 8, 6);
+                                    auto *remove = new QPushButton(u"删除"_s);
+                                    remove->setObjectName(u"deleteDocument"_s);
+                                    remove->setStyleSheet(u"QPushButton { color: #f56c6c; border: 1px solid #fbc4c4; background: #fef0f0;"
+                                                          " border-radius: 3px; padding: 3px 10px; }"_s);
+                                    connect(remove, &QPushButton::clicked, this, [this, index] { deleteDocument(index); });
+                                    return {number, name, remove};
+                                },
+                                this);
+    m_table->setObjectName(u"documentsTable"_s);
+    layout->addWidget(m_table);
+
+    m_clear = largeButton(u"清空全部"_s, u"clearButton"_s, this);
+    layout->addWidget(m_clear);
+    layout->addStretch();
+
+    m_rules = new LabelRulesDialog(services, this);
+
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(500);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        setBusy(false);
+        rebuild();
+        m_services.messages->success(u"上传完成"_s);
+    });
+
+    connect(m_sample, &QPushButton::clicked, this, &GetDocxTableData::downloadSample);
+    connect(m_help, &QToolButton::clicked, this, &GetDocxTableData::showHelp);
+    connect(m_rulesButton, &QPushButton::clicked, m_rules, &LabelRulesDialog::openRules);
+    connect(m_rules, &LabelRulesDialog::confirmed, this, [this] {
+        if (!m_documents.isEmpty())
+            rebuild();
+    });
+    for (QCheckBox *box : {m_showOrder, m_showFileName, m_firstImage})
+        connect(box, &QCheckBox::toggled, this, &GetDocxTableData::rebuild);
+    connect(m_drop, &FileDropArea::fileLoaded, this, &GetDocxTableData::addFile);
+    connect(m_export, &QPushButton::clicked, this, &GetDocxTableData::exportClicked);
+    connect(m_previewButton, &QPushButton::clicked, this, [this] {
+        if (!m_previewDialog)
+            m_previewDialog = new ResultPreviewDialog(this);
+        m_previewDialog->open(m_result.value_or(QByteArray()));
+    });
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        m_documents.clear();
+        showDocuments();
+        rebuild();
+    });
+    showDocuments();
+}
+
+DocxExtractionOptions GetDocxTableData::options() const
+{
+    return {m_showOrder->isChecked(), m_showFileName->isChecked(), m_firstImage->isChecked()};
+}
+
+void GetDocxTableData::addFile(const QString &fileName, const QByteArray &bytes)
+{
+    m_pending.enqueue({fileName, bytes});
+    m_settle.stop();
+    setBusy(true);
+    if (!m_converting)
+        convertNext();
+}
+
+void GetDocxTableData::convertNext()
+{
+    if (m_pending.isEmpty()) {
+        m_converting = false;
+        if (m_addedInBatch) {
+            m_addedInBatch = false;
+            m_settle.start();
+        } else {
+            setBusy(false);
+        }
+        return;
+    }
+    m_converting = true;
+    auto [fileName, bytes] = m_pending.dequeue();
+    auto *watcher = new QFutureWatcher<Result<DocxNode>>(this);
+    connect(watcher, &QFutureWatcher<Result<DocxNode>>::finished, this, [this, watcher, fileName] {
+        watcher->deleteLater();
+        Result<DocxNode> tree = watcher->result();
+        if (!tree) {
+            m_services.messages->error(fileName + u" 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s);
+        } else {
+            m_documents.append({int(m_documents.size()) + 1, fileName, std::make_shared<const DocxNode>(std::move(*tree))});
+            m_addedInBatch = true;
+            showDocuments();
+        }
+        convertNext();
+    });
+    watcher->setFuture(QtConcurrent::run([bytes] { return readTableTree(bytes); }));
+}
+
+void GetDocxTableData::deleteDocument(int index)
+{
+    if (index < 0 || index >= m_documents.size())
+        return;
+    if (!m_services.dialogs->confirm(u"提示"_s, u"确定要删除此行吗？"_s))
+        return;
+    const QString name = m_documents[index].fileName;
+    m_documents.removeAt(index);
+    for (int i = 0; i < m_documents.size(); ++i)
+        m_documents[i].index = i + 1;
+    showDocuments();
+    m_services.messages->success(name + u" 删除成功"_s);
+    rebuild();
+}
+
+void GetDocxTableData::rebuild()
+{
+    const quint64 serial = ++m_buildSerial;
+    // The result of the earlier documents, rules or options no longer matches.
+    m_result.reset();
+    if (m_documents.isEmpty() || !labelRulesValid(m_rules->rules())) {
+        updateButtons();
+        return;
+    }
+    const QList<DocumentEntry> documents = m_documents;
+    const QList<LabelRule> rules = m_rules->rules();
+    const DocxExtractionOptions opts = options();
+    auto *watcher = new QFutureWatcher<Result<QByteArray>>(this);
+    connect(watcher, &QFutureWatcher<Result<QByteArray>>::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        Result<QByteArray> result = watcher->result();
+        if (serial != m_buildSerial)
+            return;
+        if (result)
+            m_result = *result;
+        updateButtons();
+        Q_EMIT workDone();
+    });
+    updateButtons();
+    watcher->setFuture(QtConcurrent::run([documents, rules, opts] { return buildDocxExtraction(documents, rules, opts); }));
+}
+
+void GetDocxTableData::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_drop->setBusy(busy);
+    updateButtons();
+}
+
+void GetDocxTableData::updateButtons()
+{
+    const bool ready = !m_busy && !m_documents.isEmpty();
+    m_export->setEnabled(ready);
+    m_previewButton->setEnabled(ready);
+}
+
+void GetDocxTableData::showDocuments()
+{
+    m_table->setRowCount(int(m_documents.size()));
+}
+
+void GetDocxTableData::showHelp()
+{
+    if (!m_helpPopup) {
+        auto *popup = new QFrame(this, Qt::Popup);
+        popup->setObjectName(u"helpPopup"_s);
+        popup->setStyleSheet(u"QFrame#helpPopup { background: white; border: 1px solid #e4e7ed; border-radius: 4px; }"_s);
+        auto *layout = new QHBoxLayout(popup);
+        layout->setContentsMargins(12, 8, 12, 8);
+        auto *text = new QLabel(u"如果需要批量将 doc 格式转换成 docx 格式可以参考 <a href=\"%1\">批量把doc格式文档转换为docx文档</a>"_s
+                                    .arg(conversionArticleUrl()),
+                                popup);
+        text->setObjectName(u"helpText"_s);
+        text->setTextFormat(Qt::RichText);
+        text->setOpenExternalLinks(true);
+        layout->addWidget(text);
+        m_helpPopup = popup;
+    }
+    m_helpPopup->adjustSize();
+    m_helpPopup->move(m_help->mapToGlobal(QPoint(0, m_help->height() + 6)));
+    m_helpPopup->show();
+}
+
+void GetDocxTableData::exportClicked()
+{
+    if (!m_result) {
+        m_services.messages->error(u"下载失败。请检查文件是否正确"_s);
+        return;
+    }
+    exportResult(m_services, *m_result, u"文档表格数据提取.xlsx"_s, {u"xlsx"_s, {u"xlsx"_s}});
+}
+
+void GetDocxTableData::downloadSample()
+{
+    QFile asset(u":/files/文档表格数据提取_示例文件.zip"_s);
+    const QByteArray bytes = asset.open(QIODevice::ReadOnly) ? asset.readAll() : QByteArray();
+    saveFile(m_services, bytes, {u"文档表格数据提取_示例文件.zip"_s, {{u"zip"_s, {u"zip"_s}}}, u"保存示例文件"_s});
+}
+
+} // namespace tolvane

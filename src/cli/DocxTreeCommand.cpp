@@ -1,0 +1,28 @@
+#include "cli/CliCommand.h"
+#include "core/docx/TableTreeHtml.h"
+#include "core/docx/TableTreeReader.h"
+
+#include <QFile>
+
+namespace tolvane::cli {
+
+// docx-tree IN.docx: prints the document's table tree as HTML.
+static int runDocxTree(const QStringList &args)
+{
+    if (args.size() != 1)
+        return failWith(QStringLiteral("usage: docx-tree IN.docx"));
+    QFile in(args[0]);
+    if (!in.open(QIODevice::ReadOnly))
+        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
+    auto tree = readTableTree(in.readAll());
+    if (!tree)
+        return failWith(QStringLiteral("%1: %2").arg(args[0], tree.error().message));
+    writeStdout(tableTreeToHtml(*tree) + '\n');
+    return 0;
+}
+
+static CliRegistration registration({QStringLiteral("docx-tree"), QStringLiteral("docx-tree IN.docx"),
+                                     QStringLiteral("print the tables, paragraphs and pictures of a document as HTML"),
+                                     runDocxTree});
+
+} // namespace tolvane::cli

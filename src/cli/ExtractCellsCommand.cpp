@@ -1,0 +1,58 @@
+#include "ExcelFileTools/WorksheetDataExtraction.h"
+#include "cli/CliCommand.h"
+#include "core/fs/ReplaceFile.h"
+
+#include <QFile>
+
+namespace tolvane::cli {
+
+namespace {
+const char *usage = "extract-cells IN.xlsx RULES.json OUT.xlsx [--no-order] [--no-sheet-name] [--all-sheets]";
+}
+
+// extract-cells: the worksheet data extraction, one row per sheet and one column per rule.
+static int runExtractCells(const QStringList &args)
+{
+    WorksheetExtractionOptions options;
+    QStringList files;
+    for (const QString &a : args) {
+        if (a == u"--no-order")
+            options.showOrder = false;
+        else if (a == u"--no-sheet-name")
+            options.showSheetName = false;
+        else if (a == u"--all-sheets")
+            options.onlyVisible = false;
+        else if (a.startsWith(u"--"))
+            return failWith(QStringLiteral("unknown option %1; usage: %2").arg(a, QString::fromLatin1(usage)));
+        else
+            files << a;
+    }
+    if (files.size() != 3)
+        return failWith(QStringLiteral("usage: %1").arg(QString::fromLatin1(usage)));
+    QFile in(files[0]);
+    if (!in.open(QIODevice::ReadOnly))
+        return failWith(QStringLiteral("cannot read %1: %2").arg(files[0], in.errorString()));
+    QFile rulesFile(files[1]);
+    if (!rulesFile.open(QIODevice::ReadOnly))
+        return failWith(QStringLiteral("cannot read %1: %2").arg(files[1], rulesFile.errorString()));
+    auto rules = cellRulesFromJson(rulesFile.readAll());
+    if (!rules)
+        return failWith(QStringLiteral("%1: %2").arg(files[1], rules.error().message));
+    if (!cellRulesValid(*rules))
+        return failWith(QStringLiteral("%1: 规则有误（列标题为空或重复，或单元格坐标不正确）").arg(files[1]));
+    auto workbook = loadWorkbook(in.readAll());
+    if (!workbook)
+        return failWith(QStringLiteral("%1: %2").arg(files[0], workbook.error().message));
+    auto result = buildWorksheetExtraction(*workbook, *rules, options);
+    if (!result)
+        return failWith(QStringLiteral("%1: %2").arg(files[0], result.error().message));
+    if (auto written = replaceFileContents(files[2], *result); !written)
+        return failWith(QStringLiteral("cannot write %1: %2").arg(files[2], written.error().message));
+    return 0;
+}
+
+static CliRegistration registration({QStringLiteral("extract-cells"), QString::fromLatin1(usage),
+                                     QStringLiteral("collect the same cells of every sheet into one table"),
+                                     runExtractCells});
+
+} // namespace tolvane::cli

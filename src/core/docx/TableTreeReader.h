@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/docx/DocxNode.h"
+#include "core/docx/DocxPackage.h"
+#include "core/text/Error.h"
+
+namespace tolvane {
+
+// Reads the body of a .docx document into its table tree: tables of rows and td/th cells
+// (leading repeated header rows give th; a horizontal span is one cell; a vertical merge is
+// one cell in its first row), paragraphs, headings h1-h6 by style, list items in ul/ol,
+// pictures (inline, anchored, in text boxes), nested tables in their cells. Content controls,
+// smart tags, hyperlinks, field results and inserted text are read as shown; field codes and
+// deleted text are not. Fails on bytes that are not a readable .docx package.
+Result<DocxNode> readTableTree(const QByteArray &bytes);
+// Same, from a package already read.
+Result<DocxNode> readTableTree(const DocxPackage &package);
+
+} // namespace tolvane
