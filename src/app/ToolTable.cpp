@@ -17,6 +17,7 @@
 #include "ExcelSearchTools/screens/SearchScreen.h"
 #include "ExcelSearchTools/screens/SimilarityScreen.h"
 #include "ExcelSearchTools/screens/VoteScreen.h"
+#include "TemplateGenerators/screens/ExcelTemplateGenerator.h"
 #include "frame/Pages.h"
 #include "frame/ToolRegistry.h"
 #include "ui/Services.h"
@@ -66,7 +67,7 @@ const ToolRegistry &tolvaneTools()
               tool(u"/ExcelFileTools/GetDocxTableData", u"文档表格数据提取", screen<GetDocxTableData>())}},
             {u"/TemplateGenerators"_s, u"模板生成"_s,
              {tool(u"/TemplateGenerators/WordTemplateGenerator", u"文档模板生成"),
-              tool(u"/TemplateGenerators/ExcelTemplateGenerator", u"表格模板生成")}},
+              tool(u"/TemplateGenerators/ExcelTemplateGenerator", u"表格模板生成", screen<ExcelTemplateGenerator>())}},
             {u"/ElectronicRecords"_s, u"电子档案库"_s,
              {tool(u"/ElectronicRecords/searcher", u"档案查询", screen<SearcherScreen>()),
               tool(u"/ElectronicRecords/categorizer", u"档案归类", screen<CategorizerScreen>()),
