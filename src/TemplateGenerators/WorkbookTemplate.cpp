@@ -111,7 +111,7 @@ std::optional<QString> recordValue(const PastedTable &table, qsizetype row, cons
     if (table.columnIndex(name) >= 0)
         return table.value(row, name);
     if (name == kExtraEntry) {
-        const QStringList &extra = table.rows[size_t(row)].extra;
+        const QStringList extra = table.rows[size_t(row)].extra();
         return extra.isEmpty() ? std::nullopt : std::optional<QString>(extra.join(u','));
     }
     return std::nullopt;
