@@ -115,6 +115,13 @@ TEST(LinksAndNotes, AddedToASheetThatAlreadyCarriesThem)
         EXPECT_EQ(r->cellLink(2, 1), q("#'Data 2024'!B2"));
         EXPECT_EQ(r->cellLink(9, 1), q("https://example.net/"));
     }
+    // All notes at once: the file's and the ones set since (which win).
+    again->sheetAt(0)->setNote(5, 3, {q("set later"), QString()});
+    const auto all = again->sheetAt(0)->allNotes();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all.at({1, 2}).text, q("replaced"));
+    EXPECT_EQ(all.at({5, 3}).text, q("set later"));
+    EXPECT_EQ(all.at({7, 7}).author, q("李四"));
     const QString vml = QString::fromUtf8(part(*bytes, "xl/drawings/vmlDrawing1.vml"));
     EXPECT_EQ(vml.count(q("ObjectType=\"Note\"")), 3) << "one note box per noted cell";
 

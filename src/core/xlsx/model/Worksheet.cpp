@@ -371,6 +371,14 @@ std::optional<CellNote> Worksheet::note(int row, int column) const
     return package::carriedNote(*this, row, column);
 }
 
+std::map<std::pair<int, int>, CellNote> Worksheet::allNotes() const
+{
+    std::map<std::pair<int, int>, CellNote> notes = package::carriedNotes(*this);
+    for (const auto &[cell, note] : m_notes)
+        notes[cell] = note;
+    return notes;
+}
+
 void Worksheet::setNote(int row, int column, const CellNote &note)
 {
     if (row < 1 || row > CellAddress::maxRow || column < 1 || column > CellAddress::maxColumn)

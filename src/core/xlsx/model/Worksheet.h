@@ -186,6 +186,9 @@ public:
     void setNote(int row, int column, const CellNote &note);
     // The notes set through setNote, by (row, column).
     const std::map<std::pair<int, int>, CellNote> &notes() const { return m_notes; }
+    // Every note of the sheet, by (row, column): those the file held and those set through
+    // setNote (which win). One read for tools that carry notes cell by cell.
+    std::map<std::pair<int, int>, CellNote> allNotes() const;
     // The target of the hyperlink on a cell: a Link value's target, else the link the file
     // held (an address, or "#" and a place in the workbook); none when the cell has no link.
     std::optional<QString> cellLink(int row, int column) const;

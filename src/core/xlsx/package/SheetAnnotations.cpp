@@ -306,26 +306,54 @@ SheetAnnotations annotateSheet(const Worksheet &sheet)
     return a;
 }
 
-std::optional<CellNote> carriedNote(const Worksheet &sheet, int row, int column)
+namespace {
+
+// Calls `visit` with the address and note of every comment of the carried comments part;
+// stops when it returns false.
+template<typename Visit> void forCarriedNotes(const Worksheet &sheet, Visit visit)
 {
     const PartRelation *rel = commentsRelation(sheet.relations());
     if (!rel)
-        return std::nullopt;
+        return;
     pugi::xml_document doc;
     if (!xml::parse(doc, rel->part->bytes, rel->part->path))
-        return std::nullopt;
+        return;
     pugi::xml_node root = doc.document_element();
     QStringList authors;
     for (pugi::xml_node a = xml::child(xml::child(root, "authors"), "author"); a; a = a.next_sibling())
         authors.append(QString::fromUtf8(a.text().get()));
     for (pugi::xml_node c = xml::child(xml::child(root, "commentList"), "comment"); c; c = c.next_sibling()) {
         auto address = CellAddress::parse(QString::fromUtf8(xml::attr(c, "ref").value()));
-        if (!address || address->row != row || address->column != column)
+        if (!address)
             continue;
         const int author = xml::attr(c, "authorId").as_int(-1);
-        return CellNote{noteText(xml::child(c, "text")), authors.value(author)};
+        if (!visit(*address, CellNote{noteText(xml::child(c, "text")), authors.value(author)}))
+            return;
     }
-    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<CellNote> carriedNote(const Worksheet &sheet, int row, int column)
+{
+    std::optional<CellNote> found;
+    forCarriedNotes(sheet, [&](const CellAddress &address, const CellNote &note) {
+        if (address.row != row || address.column != column)
+            return true;
+        found = note;
+        return false;
+    });
+    return found;
+}
+
+std::map<std::pair<int, int>, CellNote> carriedNotes(const Worksheet &sheet)
+{
+    std::map<std::pair<int, int>, CellNote> notes;
+    forCarriedNotes(sheet, [&](const CellAddress &address, const CellNote &note) {
+        notes.emplace(std::pair{address.row, address.column}, note);
+        return true;
+    });
+    return notes;
 }
 
 std::optional<QString> carriedLink(const Worksheet &sheet, int row, int column)

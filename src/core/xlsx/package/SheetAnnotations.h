@@ -5,6 +5,7 @@
 #include "core/xlsx/model/Worksheet.h"
 
 #include <QList>
+#include <map>
 #include <optional>
 
 namespace tolvane::package {
@@ -23,6 +24,9 @@ SheetAnnotations annotateSheet(const Worksheet &sheet);
 
 // The note that the sheet's carried comments part holds for a cell, if any.
 std::optional<CellNote> carriedNote(const Worksheet &sheet, int row, int column);
+
+// Every note of the sheet's carried comments part, by (row, column).
+std::map<std::pair<int, int>, CellNote> carriedNotes(const Worksheet &sheet);
 
 // The hyperlink that the sheet's carried hyperlinks element holds for a cell: its address,
 // or "#" followed by its place in the workbook.
