@@ -159,7 +159,7 @@ static void BM_WidePasteToJson(benchmark::State &state)
     QString paste;
     for (int row = 0; row < 2; ++row) {
         for (int i = 0; i < 100000; ++i)
-            paste += (i ? u"\t" : u"") + QString::number(row * 100000 + i);
+            paste += (i ? QStringLiteral("\t") : QString()) + QString::number(row * 100000 + i);
         paste += u'\n';
     }
     for (auto _ : state) {
