@@ -61,11 +61,11 @@ void fillTable(Workbook &wb, Worksheet &sheet, int rows, int groups)
     }
 }
 
-QByteArray bookOfSheets(int sheets, int rows, int groups = 10)
+QByteArray bookOfSheets(int sheets, int rows, int groups = 10, const QString &prefix = QStringLiteral("表"))
 {
     Workbook wb;
     for (int i = 1; i <= sheets; ++i)
-        fillTable(wb, **wb.addSheet(CellValue::text(QStringLiteral("表%1").arg(i))), rows, groups);
+        fillTable(wb, **wb.addSheet(CellValue::text(prefix + QString::number(i))), rows, groups);
     return *saveWorkbook(wb);
 }
 
@@ -94,11 +94,14 @@ static void BM_MergeWorkbooks20x5000(benchmark::State &state)
 {
     QList<QByteArray> files;
     for (int i = 0; i < 20; ++i)
-        files.append(bookOfSheets(1, 5000));
+        files.append(bookOfSheets(1, 5000, 10, QStringLiteral("文件%1表").arg(i + 1)));  // no name clashes: every sheet is copied
+    QByteArray last;
     for (auto _ : state) {
         auto merged = mergeWorkbooks(files);
         benchmark::DoNotOptimize(merged->bytes.size());
+        last = merged->bytes;
     }
+    state.counters["sheets"] = double(loadWorkbook(last)->sheetCount());
     finish(state);
 }
 BENCHMARK(BM_MergeWorkbooks20x5000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -83,3 +83,25 @@ TEST(WorkbookMerge, NoFileOrAnUnreadableFileFailsNamingIt)
     ASSERT_FALSE(bad);
     EXPECT_TRUE(bad.error().message.contains(u"第2个文件"_qs)) << bad.error().message.toStdString();
 }
+
+TEST(WorkbookMerge, InCellPicturesOfLaterFilesKeepOnlyTheirFormula)
+{
+    const QByteArray withPicture = bookOf({u"图"_qs}, [](Workbook &wb) {
+        ASSERT_TRUE(placeCellImage(wb, *wb.sheetAt(0), 1, 1, tinyPng(), u"png"_qs));
+    });
+    auto merged = mergeWorkbooks({named({u"首"_qs}), withPicture});
+    ASSERT_TRUE(merged);
+    expectSoundPackage(merged->bytes, u"merge with an in-cell picture"_qs);
+    Workbook wb = reload(merged->bytes);
+    const CellValue cell = wb.sheetAt(1)->cellValue(1, 1);
+    ASSERT_EQ(cell.kind(), CellValue::Kind::Formula);
+    EXPECT_TRUE(cell.formulaText().startsWith(u"_xlfn.DISPIMG("_qs));
+    EXPECT_TRUE(wb.cellImages().isEmpty());
+    EXPECT_FALSE(readCellImage(wb, cell.formulaResult().plainText()));
+
+    // The first file's in-cell pictures stay.
+    auto first = mergeWorkbooks({withPicture, named({u"次"_qs})});
+    ASSERT_TRUE(first);
+    Workbook kept = reload(first->bytes);
+    EXPECT_TRUE(readCellImage(kept, kept.sheetAt(0)->cellValue(1, 1).formulaResult().plainText()));
+}

@@ -118,3 +118,20 @@ TEST(WorkbookSplit, UnreadableBytesFail)
 {
     EXPECT_FALSE(splitWorkbook(QByteArray("not a workbook")));
 }
+
+TEST(WorkbookSplit, InCellPicturesKeepShowingInTheirSheetsFile)
+{
+    const QByteArray book = bookOf({u"甲"_qs, u"乙"_qs}, [](Workbook &wb) {
+        ASSERT_TRUE(placeCellImage(wb, *wb.sheetAt(1), 2, 2, tinyPng(), u"png"_qs));
+    });
+    auto split = splitWorkbook(book);
+    ASSERT_TRUE(split);
+    ASSERT_EQ(split->entries.size(), 2);
+    expectSoundPackage(split->entries[1].bytes, u"in-cell picture"_qs);
+    Workbook second = reload(split->entries[1].bytes);
+    const CellValue cell = second.sheetAt(0)->cellValue(2, 2);
+    ASSERT_EQ(cell.kind(), CellValue::Kind::Formula);
+    auto image = readCellImage(second, cell.formulaResult().plainText());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->bytes, tinyPng());
+}
