@@ -1,7 +1,9 @@
 // The two extraction screens driven as a user would: rules through the rules dialog (typed,
 // checked on focus loss, imported and exported), files through the drop area, the option
 // check boxes, deleting documents, export and preview through the fake dialogs, and the toasts.
+#include "app/ToolTable.h"
 #include "ExcelFileTools/screens/CellRulesDialog.h"
+#include "frame/ToolRegistry.h"
 #include "ExcelFileTools/screens/GetDocxTableData.h"
 #include "ExcelFileTools/screens/GetWorksheetData.h"
 #include "ExcelFileTools/screens/GrowingTextBox.h"
@@ -83,6 +85,15 @@ int resultRows(const QByteArray &bytes)
 class ExtractionScreensTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void menuRoutesOpenTheScreens()
+    {
+        TestHost host;
+        std::unique_ptr<QWidget> sheets(ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/ExcelFileTools/GetWorksheetData"_s), host.services));
+        std::unique_ptr<QWidget> documents(ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/ExcelFileTools/GetDocxTableData"_s), host.services));
+        QVERIFY(qobject_cast<GetWorksheetData *>(sheets.get()));
+        QVERIFY(qobject_cast<GetDocxTableData *>(documents.get()));
+    }
+
     void worksheetRulesAreCheckedOnFocusLossAndConfirm()
     {
         TestHost host;
