@@ -85,3 +85,62 @@ if problems:
     print("\n".join(problems[:20]))
     sys.exit(1)
 PY
+[ $? -eq 0 ] || exit 1
+
+# A template made here by openpyxl with sheets of its own: a hidden sheet that a row names is
+# filled in place and shown, a sheet no row names is hidden, the template's print area and
+# sizes reach every other sheet, and the template stays as it was.
+"$py" - "$tmp/own.xlsx" <<'PY' || exit 1
+import sys
+import openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "模板"
+ws["A1"] = "姓名：{姓名}"
+ws["B2"] = "{编号}"
+ws["C3"] = "{身份证号}"
+ws.row_dimensions[1].height = 40
+ws.column_dimensions["A"].width = 25
+ws.print_area = "A1:C3"
+old = wb.create_sheet("张三")
+old["A1"] = "旧"
+old["D4"] = "留"
+old.sheet_state = "hidden"
+wb.create_sheet("无人")["A1"] = "x"
+wb.save(sys.argv[1])
+PY
+printf '表名\t姓名\t编号\t身份证号\n张三\t张三\t007\t990000199001010011\n李四\t李四\t-1.50\t12\n' > "$tmp/own.tsv"
+count=$("$cli" fill-xlsx "$tmp/own.xlsx" "$tmp/own.tsv" "$tmp/own-out.xlsx") || { echo "fill-xlsx of the openpyxl template failed"; exit 1; }
+[ "$count" = "2" ] || { echo "expected 2 changed sheets, got $count"; exit 1; }
+"$py" - "$tmp/own-out.xlsx" <<'PY'
+import sys, warnings
+warnings.filterwarnings("ignore")
+import openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+problems = []
+def check(ok, what):
+    if not ok:
+        problems.append(what)
+def area(ws):
+    a = ws.print_area
+    a = ",".join(a) if isinstance(a, (list, tuple)) else a
+    return str(a).replace("'", "").split("!")[-1] if a else None
+check([ws.title for ws in wb.worksheets] == ["模板", "张三", "无人", "李四"], "sheets: %r" % wb.sheetnames)
+check([ws.sheet_state for ws in wb.worksheets] == ["visible", "visible", "hidden", "visible"],
+      "states: %r" % [ws.sheet_state for ws in wb.worksheets])
+t, z, n, l = wb.worksheets
+check(t["A1"].value == "姓名：{姓名}" and t["B2"].value == "{编号}", "template changed")
+check(z["A1"].value == "姓名：张三", "张三!A1 = %r" % z["A1"].value)
+check(z["B2"].value == 7 and isinstance(z["B2"].value, (int, float)), "张三!B2 = %r" % z["B2"].value)
+check(z["C3"].value == "990000199001010011", "identity number not kept as text: %r" % z["C3"].value)
+check(z["D4"].value == "留", "a cell outside the template was touched")
+check(l["B2"].value == -1.5, "李四!B2 = %r" % l["B2"].value)
+check(l["C3"].value == 12, "李四!C3 = %r" % l["C3"].value)
+for ws in (z, n, l):
+    check(area(ws) == "$A$1:$C$3", "%s print area %r" % (ws.title, ws.print_area))
+    check(ws.row_dimensions[1].height == 40, "%s row 1 height %r" % (ws.title, ws.row_dimensions[1].height))
+check(l.column_dimensions["A"].width == 25, "李四 column A width %r" % l.column_dimensions["A"].width)
+if problems:
+    print("\n".join(problems))
+    sys.exit(1)
+PY
