@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # An independent reader (openpyxl) sees the same workbook before and after `tolvane-cli resave`:
 # sheet names and states, cell values, merges, column widths, row heights, print areas and
-# the number of pictures. Skips (exit 0 with a note) when openpyxl or the corpus is missing.
+# the number of pictures. Skips (exit 0 with a note) when openpyxl or the corpus is missing,
+# except under scripts/test.
 set -u
 cli="$1"
 corpus="$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus/xlsx"
 py=/usr/bin/python3
-if ! "$py" -c "import openpyxl" 2>/dev/null; then echo "SKIP: python3-openpyxl not installed"; exit 0; fi
-if [ ! -d "$corpus" ]; then echo "SKIP: corpus not found"; exit 0; fi
+# Under scripts/test (TOLVANE_TEST_STRICT set) a missing reader or corpus is a failure.
+missing() { echo "SKIP: $1"; if [ -n "${TOLVANE_TEST_STRICT:-}" ]; then exit 1; fi; exit 0; }
+"$py" -c "import openpyxl" 2>/dev/null || missing "python3-openpyxl not installed"
+[ -d "$corpus" ] || missing "corpus not found"
 ulimit -v 4000000  # never let a reader take the machine's memory
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 status=0

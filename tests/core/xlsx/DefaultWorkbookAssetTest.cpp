@@ -1,3 +1,4 @@
+#include "../TestEnvironment.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "core/xlsx/model/Workbook.h"
 #include "core/xml/XmlUtil.h"
@@ -81,7 +82,7 @@ TEST(DefaultWorkbookAsset, PartsValidateAgainstTheSchemas)
     QStringList checked;
     auto errors = tolvane::test::schemaErrors(bytes, &checked);
     if (!errors)
-        GTEST_SKIP() << "schemas, xmllint or xsltproc not available";
+        TOLVANE_SKIP_MISSING("schemas, xmllint or xsltproc not available");
     EXPECT_TRUE(errors->isEmpty()) << errors->join(u'\n').toStdString();
     EXPECT_TRUE(checked.contains(u"xl/worksheets/sheet1.xml"_qs));
     EXPECT_TRUE(checked.contains(u"xl/workbook.xml"_qs));
@@ -93,7 +94,7 @@ TEST(DefaultWorkbookAsset, InteropOpensInOpenpyxl)
     QProcess probe;
     probe.start(python, {u"-c"_qs, u"import openpyxl"_qs});
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "python3-openpyxl not available";
+        TOLVANE_SKIP_MISSING("python3-openpyxl not available");
     const QString script = uR"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])

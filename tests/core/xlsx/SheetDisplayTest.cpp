@@ -1,6 +1,7 @@
 // What the workbook preview shows of a sheet: displayed text under number formats, the look of
 // cells (fonts, colours, fills, alignment, wrapping, borders), merged ranges as spans, the
 // grid's size and pixel sizes, in-cell pictures, and the sheets of a loaded workbook.
+#include "../TestEnvironment.h"
 #include "core/xlsx/display/NumberFormat.h"
 #include "core/xlsx/display/PreviewWorkbook.h"
 #include "core/xlsx/display/SheetDisplay.h"
@@ -169,7 +170,7 @@ TEST(SheetDisplay, InCellPicturesOfARealWorkbookShowTheNotice)
 {
     const QByteArray bytes = readAll(corpusFile("sheetjs_wps_image.xlsx"));
     if (bytes.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+        TOLVANE_SKIP_MISSING("corpus not available");
     auto loaded = PreviewWorkbook::load(bytes);
     ASSERT_TRUE(loaded) << loaded.error().message.toStdString();
     const SheetDisplay &display = *(*loaded)->sheet(0);
@@ -653,7 +654,7 @@ TEST(PreviewWorkbook, RealWorkbookWithHiddenSheets)
 {
     const QByteArray bytes = readAll(corpusFile("sheetjs_sheet_visibility.xlsx"));
     if (bytes.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+        TOLVANE_SKIP_MISSING("corpus not available");
     auto loaded = PreviewWorkbook::load(bytes);
     ASSERT_TRUE(loaded) << loaded.error().message.toStdString();
     ASSERT_EQ((*loaded)->sheetCount(), 3);

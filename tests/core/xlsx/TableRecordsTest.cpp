@@ -1,3 +1,4 @@
+#include "../TestEnvironment.h"
 #include "core/xlsx/records/SheetRecordReader.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "core/xlsx/model/Workbook.h"
@@ -273,7 +274,7 @@ TEST(TableView, CorpusFileWithWholeGridDimensionReadsLikeItsData)
 {
     const QByteArray bytes = readFile(corpus("calamine_issue_174_gnumeric.xlsx"));
     if (bytes.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+        TOLVANE_SKIP_MISSING("corpus not available");
     auto records = readRecords(bytes);
     ASSERT_TRUE(records.has_value()) << records.error().message.toStdString();
     ASSERT_FALSE(records->isEmpty());
@@ -527,7 +528,7 @@ TEST(TableView, RecordsToWorkbookPartsValidateAgainstTheSchemas)
         QStringList checked;
         auto errors = tolvane::test::schemaErrors(*bytes, &checked);
         if (!errors)
-            GTEST_SKIP() << "schemas, xmllint or xsltproc not available";
+            TOLVANE_SKIP_MISSING("schemas, xmllint or xsltproc not available");
         EXPECT_TRUE(errors->isEmpty()) << str(*errors);
         EXPECT_TRUE(checked.contains(u"xl/worksheets/sheet1.xml"_qs));
         EXPECT_TRUE(checked.contains(u"xl/worksheets/sheet2.xml"_qs));
@@ -542,7 +543,7 @@ TEST(TableView, InteropRecordsToWorkbookOpensInOpenpyxl)
     QProcess probe;
     probe.start(python, {u"-c"_qs, u"import openpyxl"_qs});
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "python3-openpyxl not available";
+        TOLVANE_SKIP_MISSING("python3-openpyxl not available");
     const QList<TableRecord> records = {
         {{u"a"_qs, CellValue::number(1)}, {u"b"_qs, CellValue::text(u"x"_qs)}},
         {{u"b"_qs, CellValue::text(u"001"_qs)}, {u"c"_qs, CellValue::boolean(true)}, {u"d"_qs, CellValue::date(45292)}},
@@ -581,7 +582,7 @@ TEST(TableView, ScannerAgreesWithTheFullReaderOnTheCorpus)
     const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx"));
     const QStringList files = dir.entryList({u"*.xlsx"_qs}, QDir::Files, QDir::Name);
     if (files.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+        TOLVANE_SKIP_MISSING("corpus not available");
     int scanned = 0;
     for (const QString &file : files) {
         const QByteArray bytes = readFile(dir.filePath(file));
@@ -609,7 +610,7 @@ TEST(TableView, CorpusFilesWhoseDimensionMissesTheirDataReadLikeTheirData)
     for (const char *file : {"easyexcel_t04_tencent.xlsx", "tealeg_namespaced_tencent.xlsx"}) {
         const QByteArray bytes = readFile(corpus(file));
         if (bytes.isEmpty())
-            GTEST_SKIP() << "corpus not available";
+            TOLVANE_SKIP_MISSING("corpus not available");
         auto records = readRecords(bytes);
         ASSERT_TRUE(records.has_value()) << file;
         EXPECT_FALSE(records->isEmpty()) << file;
@@ -624,7 +625,7 @@ TEST(TableView, DamagedFilesGiveAnError)
     const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/bad"));
     const QStringList files = dir.entryList({u"*.xlsx"_qs}, QDir::Files, QDir::Name);
     if (files.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+        TOLVANE_SKIP_MISSING("corpus not available");
     for (const QString &file : files) {
         const QByteArray bytes = readFile(dir.filePath(file));
         const bool loads = loadWorkbook(bytes).has_value();

@@ -1,3 +1,4 @@
+#include "../TestEnvironment.h"
 #include "core/xlsx/model/BlankWorkbook.h"
 #include "core/xlsx/display/NumberFormat.h"
 #include "core/xlsx/model/Workbook.h"
@@ -91,7 +92,7 @@ TEST(LoadWorkbook, DamagedCorpusFilesGiveErrorValues)
 {
     QDir dir(corpusDir + QStringLiteral("/bad"));
     if (!dir.exists())
-        GTEST_SKIP() << "corpus not found";
+        TOLVANE_SKIP_MISSING("corpus not found");
     for (const QString &name : dir.entryList(QDir::Files)) {
         auto loaded = loadWorkbook(readFile(dir.filePath(name)));
         if (name.contains(QStringLiteral("BrNotClosed"))) {
@@ -290,7 +291,7 @@ TEST(Corpus, EveryWorkbookRoundTripsAndValidates)
 {
     QDir dir(corpusDir + QStringLiteral("/xlsx"));
     if (!dir.exists())
-        GTEST_SKIP() << "corpus not found";
+        TOLVANE_SKIP_MISSING("corpus not found");
     const bool validating = toolsAvailable();
     QTemporaryDir temp;
     QDir(temp.path()).mkpath(QStringLiteral("ours"));
