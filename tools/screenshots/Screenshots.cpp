@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -65,6 +66,7 @@ class Shooter {
 public:
     Shooter(const QString &folder, QSize size) : m_folder(folder), m_size(size)
     {
+        QDir(m_host.resourceDir.path()).mkpath(u"electronic-records/张三/默认"_s);
         m_window = std::make_unique<MainWindow>(m_host.services, tolvaneTools());
         m_host.messages.setWindow(m_window.get());
         m_window->resize(size);
@@ -147,6 +149,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setStyleSheet(applicationStyleSheet());
+    QPalette palette = app.palette();
+    palette.setColor(QPalette::Link, QColor(theme::primary));
+    palette.setColor(QPalette::Highlight, QColor(theme::primary));
+    app.setPalette(palette);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
     for (QSize size : {QSize(600, 600), QSize(800, 600), QSize(1280, 800)})
