@@ -13,7 +13,7 @@ namespace tolvane {
 
 using Json = nlohmann::ordered_json;
 
-Result<QStringList> parseRecordsConfig(const QByteArray &json)
+Result<RecordsConfigDocument> parseRecordsConfig(const QByteArray &json)
 {
     if (json.startsWith("\xEF\xBB\xBF"))
         return fail(QStringLiteral("配置文件以字节顺序标记开头"));
@@ -28,12 +28,13 @@ Result<QStringList> parseRecordsConfig(const QByteArray &json)
     const Json &types = doc["types"];
     if (!types.is_array())
         return fail(QStringLiteral("配置文件的 types 不是列表"));
-    QStringList result;
-    result.reserve(qsizetype(types.size()));
+    RecordsConfigDocument result;
+    result.types.reserve(qsizetype(types.size()));
     for (const Json &t : types) {
-        if (!t.is_string())
-            return fail(QStringLiteral("配置文件的 types 含有非文本的项"));
-        result.append(QString::fromStdString(t.get<std::string>()));
+        if (t.is_string())
+            result.types.append(QString::fromStdString(t.get<std::string>()));
+        else
+            result.leftOut = true;
     }
     return result;
 }
@@ -58,7 +59,7 @@ Result<void> makesureElectronicRecordsFolderExist(const QString &resourceDir)
     return {};
 }
 
-Result<QStringList> readRecordsConfig(const QString &resourceDir)
+Result<RecordsConfigDocument> readRecordsConfig(const QString &resourceDir)
 {
     QFile file(recordsConfigPath(resourceDir));
     if (!file.open(QIODevice::ReadOnly))
@@ -81,9 +82,25 @@ Result<void> saveScanImageTypes(const QString &resourceDir, const QStringList &t
     return writeRecordsConfig(resourceDir, types);
 }
 
+namespace {
+
+// Reads config.json; a document with elements that are not texts is written back with its texts
+// alone (a failure of that write is ignored). Nothing is written for a sound document.
+Result<QStringList> readRepairing(const QString &resourceDir)
+{
+    Result<RecordsConfigDocument> document = readRecordsConfig(resourceDir);
+    if (!document)
+        return std::unexpected(document.error());
+    if (document->leftOut)
+        (void)writeRecordsConfig(resourceDir, document->types);
+    return std::move(document->types);
+}
+
+} // namespace
+
 std::optional<QStringList> reloadRecordsConfig(const QString &resourceDir)
 {
-    Result<QStringList> types = readRecordsConfig(resourceDir);
+    Result<QStringList> types = readRepairing(resourceDir);
     if (!types) {
         (void)writeRecordsConfig(resourceDir, defaultScanImageTypes());
         return std::nullopt;
@@ -95,7 +112,7 @@ std::optional<QStringList> reloadRecordsConfig(const QString &resourceDir)
 
 QStringList readRecordsConfigForEditing(const QString &resourceDir)
 {
-    Result<QStringList> types = readRecordsConfig(resourceDir);
+    Result<QStringList> types = readRepairing(resourceDir);
     if (types)
         return *types;
     (void)writeRecordsConfig(resourceDir, defaultScanImageTypes());

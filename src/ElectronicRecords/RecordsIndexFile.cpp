@@ -122,9 +122,10 @@ Result<void> saveRecordsIndex(const QString &resourceDir, const RecordsIndex &in
     return replaceFileContents(recordsIndexPath(resourceDir), serializeRecordsIndex(index));
 }
 
-Result<RecordsIndex> rebuildRecordsIndex(const QString &resourceDir, const QStringList &types)
+Result<RecordsIndex> rebuildRecordsIndex(const QString &resourceDir, const QStringList &types,
+                                         SkippedNames *skipped)
 {
-    Result<RecordsIndex> index = listRecordsTree(recordsLibraryPath(resourceDir), types);
+    Result<RecordsIndex> index = listRecordsTree(recordsLibraryPath(resourceDir), types, skipped);
     if (!index)
         return index;
     if (auto saved = saveRecordsIndex(resourceDir, *index); !saved)

@@ -40,7 +40,9 @@ RecordsIndexLoad loadRecordsIndex(const QString &resourceDir);
 Result<void> saveRecordsIndex(const QString &resourceDir, const RecordsIndex &index);
 
 // Lists the library under `resourceDir` for the scan types `types` and saves the result as
-// resource.map.json; returns the new index.
-Result<RecordsIndex> rebuildRecordsIndex(const QString &resourceDir, const QStringList &types);
+// resource.map.json; returns the new index. Entries whose names could not be read are counted
+// in `skipped` when given (see listRecordsTree).
+Result<RecordsIndex> rebuildRecordsIndex(const QString &resourceDir, const QStringList &types,
+                                         SkippedNames *skipped = nullptr);
 
 } // namespace tolvane

@@ -36,15 +36,33 @@ bool isScanImageName(const QString &name);
 // keeping the listing order of names that compare equal. The kind of entry is not looked at.
 QStringList filterScanImages(const QStringList &entryNames);
 
-// Lists the library at `libraryFolder` (an absolute path) for the scan types `types`: every
-// folder directly in it is an owner; for each type, the owner's sub-folder of exactly that name
-// gives its page images (an empty list when there is no such folder). Files in the library root,
-// files in owner folders, folders of other types and anything deeper are left out.
-// Fails when the library folder cannot be listed.
-Result<RecordsIndex> listRecordsTree(const QString &libraryFolder, const QStringList &types);
+// Entries of the library that a listing could not name: their names on disk are not valid
+// UTF-8 (written by an older tool in another encoding), so they are left out and reported.
+struct SkippedNames {
+    // How many entries were left out.
+    qsizetype count = 0;
+    // The folders that hold them (absolute paths, in the order met).
+    QStringList folders;
+    // Adds `count` entries left out in `folder`.
+    void add(const QString &folder, qsizetype count);
+    // The warning for the user: how many entries were left out and where; empty when none.
+    QString warning() const;
+};
 
-// The owner folder names directly in `libraryFolder`, sorted by naturalCompare (files such as
-// config.json are not owners). Fails when the folder cannot be listed.
-Result<QStringList> listOwnerNames(const QString &libraryFolder);
+// Lists the library at `libraryFolder` (an absolute path) for the scan types `types`: every
+// real folder directly in it is an owner; for each type, the owner's real sub-folder of exactly
+// that name gives its page images, the regular files among its entries that pass
+// isScanImageName (an empty list when there is no such folder). Symbolic links are never
+// followed nor listed, whatever they point to; FIFOs, sockets and devices are left out too, as
+// are files in the library root, files in owner folders, folders of other types and anything
+// deeper. Entries whose names are not valid UTF-8 are counted in `skipped` when given.
+// Fails when the library folder cannot be listed.
+Result<RecordsIndex> listRecordsTree(const QString &libraryFolder, const QStringList &types,
+                                     SkippedNames *skipped = nullptr);
+
+// The owner folder names directly in `libraryFolder` (real folders only, as listRecordsTree
+// finds them), sorted by naturalCompare. Names that are not valid UTF-8 are counted in
+// `skipped` when given. Fails when the folder cannot be listed.
+Result<QStringList> listOwnerNames(const QString &libraryFolder, SkippedNames *skipped = nullptr);
 
 } // namespace tolvane

@@ -3,8 +3,7 @@
 #include "ElectronicRecords/RecordsConfig.h"
 #include "ElectronicRecords/RecordsPaths.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+#include "core/async/RunInBackground.h"
 
 namespace tolvane {
 
@@ -28,16 +27,13 @@ void ScanImageTypesStore::setScanImageTypies(const QStringList &types)
 
 void ScanImageTypesStore::reloadScanImageTypies(const QString &resourceDir)
 {
-    using Reload = std::optional<QStringList>;
-    auto *watcher = new QFutureWatcher<Reload>(this);
-    connect(watcher, &QFutureWatcher<Reload>::finished, this, [this, watcher] {
-        const Reload types = watcher->result();
-        watcher->deleteLater();
-        if (types)
-            setScanImageTypies(*types);
-        Q_EMIT reloadFinished();
-    });
-    watcher->setFuture(QtConcurrent::run(reloadRecordsConfig, resourceDir));
+    runInBackground(
+        this, [resourceDir] { return reloadRecordsConfig(resourceDir); },
+        [this](const std::optional<QStringList> &types) {
+            if (types)
+                setScanImageTypies(*types);
+            Q_EMIT reloadFinished();
+        });
 }
 
 void ScanImageTypesStore::reloadScanImageTypiesNow(const QString &resourceDir)

@@ -69,8 +69,8 @@ int runApplication(int argc, char **argv)
     font.setPointSize(10);
     QApplication::setFont(font);
     QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Link, QColor(QLatin1String(primaryColorHex)));
-    palette.setColor(QPalette::Highlight, QColor(QLatin1String(primaryColorHex)));
+    palette.setColor(QPalette::Link, QColor(theme::primary));
+    palette.setColor(QPalette::Highlight, QColor(theme::primary));
     QApplication::setPalette(palette);
     app.setStyleSheet(applicationStyleSheet());
 

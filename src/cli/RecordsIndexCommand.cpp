@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 
 namespace tolvane::cli {
 
@@ -18,9 +19,9 @@ QStringList libraryTypes(const QString &folder)
 {
     QFile file(QDir(folder).filePath(QString::fromUtf16(recordsConfigFileName)));
     if (file.open(QIODevice::ReadOnly)) {
-        Result<QStringList> types = parseRecordsConfig(file.readAll());
-        if (types && !types->isEmpty())
-            return *types;
+        Result<RecordsConfigDocument> config = parseRecordsConfig(file.readAll());
+        if (config && !config->types.isEmpty())
+            return config->types;
     }
     return defaultScanImageTypes();
 }
@@ -30,12 +31,16 @@ int run(const QStringList &args)
     if (args.size() != 1)
         return failWith(QStringLiteral("usage: records-index FOLDER"));
     const QString folder = args[0];
-    Result<RecordsIndex> index = listRecordsTree(folder, libraryTypes(folder));
+    SkippedNames skipped;
+    Result<RecordsIndex> index = listRecordsTree(folder, libraryTypes(folder), &skipped);
     if (!index)
         return failWith(index.error().message);
     JsonWriter out(stdoutSink());
     writeRecordsIndex(out, *index);
     out.raw('\n');
+    // Entries whose names could not be read are reported, not silently dropped.
+    if (skipped.count > 0)
+        std::fprintf(stderr, "tolvane-cli: warning: %s\n", skipped.warning().toUtf8().constData());
     return 0;
 }
 

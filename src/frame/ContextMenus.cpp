@@ -2,6 +2,7 @@
 
 #include "host/ClipboardService.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -31,13 +33,23 @@ struct FieldOps {
     bool editable = false;
 };
 
+// The selection of a text edit as plain text. QTextCursor::selectedText marks line breaks with
+// U+2029 (and U+2028 for soft ones), which would reach the clipboard as they are.
+QString plainSelection(const QTextCursor &cursor)
+{
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
 template <class Edit>
 FieldOps textEditOps(Edit *edit)
 {
     FieldOps ops;
     ops.widget = edit;
     ops.editable = !edit->isReadOnly();
-    ops.selected = [edit] { return edit->textCursor().selectedText(); };
+    ops.selected = [edit] { return plainSelection(edit->textCursor()); };
     ops.cut = [edit] { edit->cut(); };
     ops.copy = [edit] { edit->copy(); };
     ops.insert = [edit](const QString &text) { edit->textCursor().insertText(text); };
@@ -72,6 +84,14 @@ std::optional<FieldOps> fieldOps(QWidget *w)
         ops.selected = [label] { return label->selectedText(); };
         return ops;
     }
+    // Other read-only content (table cells) tells its selection through a "selectedText"
+    // property.
+    if (w->property("copyMenu").toBool() && w->metaObject()->indexOfProperty("selectedText") >= 0) {
+        FieldOps ops;
+        ops.widget = w;
+        ops.selected = [w] { return w->property("selectedText").toString(); };
+        return ops;
+    }
     return std::nullopt;
 }
 
@@ -86,6 +106,8 @@ QWidget *fieldFor(QObject *watched)
             && static_cast<QAbstractScrollArea *>(parent)->viewport() == w)
             return parent;
         if (qobject_cast<QAbstractSpinBox *>(parent))
+            return parent;
+        if (auto *view = qobject_cast<QAbstractItemView *>(parent); view && view->viewport() == w)
             return parent;
     }
     return w;

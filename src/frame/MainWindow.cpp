@@ -4,11 +4,15 @@
 #include "frame/ManageStore.h"
 #include "frame/Pages.h"
 #include "ui/Services.h"
+#include "ui/UnsavedWork.h"
+#include "host/DialogService.h"
 #include "frame/SideMenu.h"
 #include "frame/TitleBar.h"
 #include "frame/ToolRegistry.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -68,6 +72,25 @@ MainWindow::MainWindow(Services &services, const ToolRegistry &tools, QWidget *p
         m_services.manage->jump(QString::fromUtf16(homeKey), u"欢迎"_s);
     });
 
+    connect(m_titleBar, &TitleBar::closeRequested, this, &MainWindow::closeTab);
+    auto shortcut = [this](QKeySequence keys, auto action) {
+        auto *s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { switchTab(1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { switchTab(-1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { switchTab(-1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
+        const QList<Tab> &tabs = m_services.manage->tabs();
+        for (qsizetype i = 0; i < tabs.size(); ++i) {
+            if (tabs[i].key == m_services.manage->active()) {
+                closeTab(int(i));
+                return;
+            }
+        }
+    });
+
     connect(services.manage, &ManageStore::navigated, this, &MainWindow::showPage);
     connect(services.manage, &ManageStore::tabsChanged, this, &MainWindow::dropClosedPages);
     qApp->installEventFilter(this);
@@ -121,6 +144,56 @@ void MainWindow::dropClosedPages()
             ++it;
         }
     }
+}
+
+QString MainWindow::unsavedWorkQuestion()
+{
+    return u"关闭后未导出的数据将丢失，确定关闭吗？"_s;
+}
+
+bool MainWindow::holdsUnsavedWork(const QString &key) const
+{
+    const auto *work = dynamic_cast<const UnsavedWork *>(screenFor(key));
+    return work && work->hasUnsavedWork();
+}
+
+void MainWindow::closeTab(int position)
+{
+    const QList<Tab> &tabs = m_services.manage->tabs();
+    if (position < 0 || position >= tabs.size())
+        return;
+    if (holdsUnsavedWork(tabs[position].key)
+        && !m_services.dialogs->confirm(u"提示"_s, unsavedWorkQuestion()))
+        return;
+    m_services.manage->closeTab(position);
+}
+
+void MainWindow::switchTab(int step)
+{
+    const QList<Tab> &tabs = m_services.manage->tabs();
+    if (tabs.size() < 2)
+        return;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        if (tabs[i].key == m_services.manage->active())
+            at = i;
+    }
+    const qsizetype next = (at + step + tabs.size()) % tabs.size();
+    m_services.manage->jump(tabs[next].key);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    for (const Tab &tab : m_services.manage->tabs()) {
+        if (holdsUnsavedWork(tab.key)) {
+            if (!m_services.dialogs->confirm(u"提示"_s, unsavedWorkQuestion())) {
+                event->ignore();
+                return;
+            }
+            break;
+        }
+    }
+    QWidget::closeEvent(event);
 }
 
 QWidget *MainWindow::screenFor(const QString &key) const

@@ -32,10 +32,22 @@ public:
     SideMenu *sideMenu() const { return m_menu; }
     TitleBar *titleBar() const { return m_titleBar; }
 
+    // Closes the tab at `position` by the closing rules, after asking when its screen holds
+    // work that has not been exported.
+    void closeTab(int position);
+    // Switches to the next tab (`step` 1) or the previous one (-1), round the ends.
+    void switchTab(int step);
+
+    // The question asked before unexported work is closed.
+    static QString unsavedWorkQuestion();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Whether the screen of `key` holds unexported work.
+    bool holdsUnsavedWork(const QString &key) const;
     void showPage(const QString &key);
     void dropClosedPages();
     Qt::Edges edgesAt(const QPoint &globalPos) const;

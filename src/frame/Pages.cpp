@@ -102,7 +102,7 @@ QWidget *createHomePage(ManageStore &manage, QWidget *parent)
 
     auto *name = new QLabel(productName(), column);
     name->setObjectName(u"productName"_s);
-    name->setStyleSheet(u"color: %1; font-size: 28px; font-weight: bold;"_s.arg(QLatin1String(primaryColorHex)));
+    name->setStyleSheet(u"color: %1; font-size: 28px; font-weight: bold;"_s.arg(theme::primary));
     layout->addWidget(name, 0, Qt::AlignHCenter);
 
     layout->addWidget(textLabel(
@@ -110,7 +110,7 @@ QWidget *createHomePage(ManageStore &manage, QWidget *parent)
 
     auto *divider = new QFrame(column);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: #e4e7ed;"_s);
+    divider->setStyleSheet(theme::themed(u"color: @borderLight;"_s));
     layout->addWidget(divider);
 
     auto *version = textLabel(u"当前版本：%1 <a href=\"changelog\">[更新日志]</a>"_s.arg(productVersion()), column);
@@ -186,7 +186,7 @@ ErrorPage::ErrorPage(QWidget *parent)
     layout->addStretch();
     m_status = new QLabel(this);
     m_status->setObjectName(u"errorStatus"_s);
-    m_status->setStyleSheet(u"font-size: 64px; font-weight: bold; color: #11b4a0;"_s);
+    m_status->setStyleSheet(theme::themed(u"font-size: 64px; font-weight: bold; color: @primary;"_s));
     layout->addWidget(m_status, 0, Qt::AlignHCenter);
     m_message = new QLabel(this);
     m_message->setObjectName(u"errorMessage"_s);

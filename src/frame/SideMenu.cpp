@@ -1,5 +1,7 @@
 #include "frame/SideMenu.h"
 
+#include "ui/Theme.h"
+
 #include "frame/DragArea.h"
 #include "frame/ManageStore.h"
 #include "ui/Services.h"
@@ -34,19 +36,19 @@ SideMenu::SideMenu(Services &services, const ToolRegistry &tools, QWidget *paren
     setObjectName(u"sideMenu"_s);
     setAttribute(Qt::WA_StyledBackground);
     setFixedWidth(menuWidth);
-    setStyleSheet(uR"(
-QWidget#sideMenu { background: #001529; }
-QWidget#menuHeader { background: #001529; }
+    setStyleSheet(theme::themed(uR"(
+QWidget#sideMenu { background: @menu; }
+QWidget#menuHeader { background: @menu; }
 QLabel#menuTitle { color: white; font-size: 18px; font-weight: bold; }
-QTreeWidget { background: #001529; color: rgba(255,255,255,0.75); border: none; outline: none; font-size: 14px; }
+QTreeWidget { background: @menu; color: rgba(255,255,255,0.75); border: none; outline: none; font-size: 14px; }
 QTreeWidget::item { height: 40px; }
 QTreeWidget::item:hover { color: white; }
-QTreeWidget::item:selected { background: #11b4a0; color: white; }
-QTreeWidget::branch { background: #001529; }
-QScrollBar:vertical { background: #001529; width: 6px; }
-QScrollBar::handle:vertical { background: #33475b; border-radius: 3px; }
+QTreeWidget::item:selected { background: @primary; color: white; }
+QTreeWidget::branch { background: @menu; }
+QScrollBar:vertical { background: @menu; width: 6px; }
+QScrollBar::handle:vertical { background: @menuHandle; border-radius: 3px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
-)"_s);
+)"_s));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +100,8 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
         if (!item->parent()) {
             item->setExpanded(!item->isExpanded());
             item->setText(0, groupText(item->data(0, titleRole).toString(), item->isExpanded()));
+            // A click on a heading clears the view's selection; the active tool stays marked.
+            selectActive();
             return;
         }
         m_services.manage->jump(item->data(0, keyRole).toString(), item->data(0, titleRole).toString());

@@ -1,5 +1,7 @@
 #include "frame/TitleBar.h"
 
+#include "ui/Theme.h"
+
 #include "frame/DragArea.h"
 #include "frame/ManageStore.h"
 #include "ui/Services.h"
@@ -14,6 +16,8 @@ using namespace Qt::StringLiterals;
 namespace tolvane {
 
 namespace {
+
+constexpr int dragMinimumWidth = 40;
 
 QToolButton *titleButton(const QString &name, const QString &icon, QWidget *parent)
 {
@@ -36,19 +40,24 @@ TitleBar::TitleBar(Services &services, QWidget *parent)
     setObjectName(u"titleBar"_s);
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(40);
-    setStyleSheet(uR"(
-QWidget#titleBar { background: #f7f8fa; border-bottom: 1px solid #e4e7ed; }
+    setStyleSheet(theme::themed(uR"(
+QWidget#titleBar { background: @titleBar; border-bottom: 1px solid @borderLight; }
 QToolButton { border: none; background: transparent; }
-QToolButton:hover { background: #e6e8eb; }
-QToolButton#closeWindow:hover { background: #e81123; }
+QToolButton:hover { background: @titleBarHover; }
+QToolButton#closeWindow:hover { background: @closeHover; }
 QTabBar { background: transparent; }
 QTabBar::tab { height: 32px; margin-top: 8px; padding: 0 6px 0 14px; border: 1px solid transparent;
-  border-top-left-radius: 6px; border-top-right-radius: 6px; color: #555; background: transparent; }
-QTabBar::tab:selected { background: white; color: #11b4a0; border-color: #e4e7ed; border-bottom-color: white; }
-QTabBar::tab:hover:!selected { background: #eceef1; }
+  border-top-left-radius: 6px; border-top-right-radius: 6px; color: #555; background: transparent;
+  min-width: 64px; }
+QTabBar::tab:selected { background: white; color: @primary; border-color: @borderLight; border-bottom-color: white; }
+QTabBar::tab:hover:!selected { background: @tabHover; }
 QTabBar::close-button { image: url(:/ui/tab-close.svg); subcontrol-position: right; }
-QTabBar::close-button:hover { background: #dcdfe6; border-radius: 3px; }
-)"_s);
+QTabBar::close-button:hover { background: @border; border-radius: 3px; }
+QTabBar::scroller { width: 56px; }
+QTabBar QToolButton { background: @titleBar; border: none; border-left: 1px solid @borderLight; width: 28px; margin-top: 8px; }
+QTabBar QToolButton:hover { background: @titleBarHover; }
+QTabBar QToolButton:disabled { background: @titleBar; }
+)"_s));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,14 +75,17 @@ QTabBar::close-button:hover { background: #dcdfe6; border-radius: 3px; }
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(false);
-    m_tabs->setElideMode(Qt::ElideRight);
+    // Whole titles: when the tabs do not fit, the strip scrolls instead of cutting them short.
+    m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->setFocusPolicy(Qt::NoFocus);
-    m_tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The strip is as wide as its tabs need, up to all there is but the drag area's least
+    // width (fitTabs); the drag area takes the rest.
+    m_tabs->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(m_tabs, 0, Qt::AlignBottom);
 
     auto *drag = new DragArea(services.window, this);
     drag->setObjectName(u"titleDragArea"_s);
-    drag->setMinimumWidth(40);
+    drag->setMinimumWidth(dragMinimumWidth);
     layout->addWidget(drag, 1);
 
     auto *minimize = titleButton(u"minimizeWindow"_s, u":/ui/minimize.svg"_s, this);
@@ -86,12 +98,16 @@ QTabBar::close-button:hover { background: #dcdfe6; border-radius: 3px; }
     connect(m_maximize, &QToolButton::clicked, this, [this] { m_services.window->toggleMaximize(); });
     connect(close, &QToolButton::clicked, this, [this] { m_services.window->close(); });
 
-    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index < m_services.manage->tabs().size())
-            m_services.manage->jump(m_services.manage->tabs()[index].key);
+    // The tab bar's own current tab decides: it changes once the bar has settled which tab was
+    // pressed (also after the strip has scrolled), and by the keyboard.
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (m_rebuilding || index < 0 || index >= m_services.manage->tabs().size())
+            return;
+        const QString key = m_services.manage->tabs()[index].key;
+        if (key != m_services.manage->active())
+            m_services.manage->jump(key);
     });
-    connect(m_tabs, &QTabBar::tabCloseRequested, this,
-            [this](int index) { m_services.manage->closeTab(index); });
+    connect(m_tabs, &QTabBar::tabCloseRequested, this, &TitleBar::closeRequested);
     connect(services.manage, &ManageStore::tabsChanged, this, &TitleBar::rebuildTabs);
     connect(services.manage, &ManageStore::activeChanged, this, &TitleBar::showActive);
     connect(services.manage, &ManageStore::collapsedChanged, this, &TitleBar::updateIcons);
@@ -112,10 +128,26 @@ void TitleBar::rebuildTabs()
         else
             m_tabs->addTab(tabs[i].name);
         m_tabs->setTabData(int(i), tabs[i].key);
+        m_tabs->setTabToolTip(int(i), tabs[i].name);
     }
     m_rebuilding = false;
+    fitTabs();
     showActive();
     setVisible(!tabs.isEmpty());
+}
+
+void TitleBar::fitTabs()
+{
+    int others = dragMinimumWidth;
+    for (QWidget *w : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        others += w->width();
+    m_tabs->setFixedWidth(qMax(0, qMin(m_tabs->sizeHint().width(), width() - others)));
+}
+
+void TitleBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTabs();
 }
 
 void TitleBar::showActive()
@@ -123,7 +155,10 @@ void TitleBar::showActive()
     const QList<Tab> &tabs = m_services.manage->tabs();
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         if (tabs[i].key == m_services.manage->active()) {
+            const bool wasRebuilding = m_rebuilding;
+            m_rebuilding = true;
             m_tabs->setCurrentIndex(int(i));
+            m_rebuilding = wasRebuilding;
             return;
         }
     }

@@ -18,7 +18,16 @@ public:
     // The tabs, in the order of the store's tabs.
     QTabBar *tabBar() const { return m_tabs; }
 
+Q_SIGNALS:
+    // The close mark of the tab at `position` was clicked; the window decides.
+    void closeRequested(int position);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Sizes the tab strip to its tabs, within the room the window buttons leave.
+    void fitTabs();
     void rebuildTabs();
     void showActive();
     void updateIcons();

@@ -172,6 +172,9 @@ Result<void> FileService::renameFile(const QString &from, const QString &to, Bas
         return fail(systemReason(*source, QStringLiteral("No such file")));
     if (QDir::cleanPath(*source) == QDir::cleanPath(*target))
         return {};
+    // Only a file is replaced: a folder (or a link to one) at the new path stays as it is.
+    if (QFileInfo(*target).isDir())
+        return fail(systemReason(*target, QStringLiteral("a folder exists at the new path")));
     // Replace an existing target without a window in which neither file exists: move the
     // old target aside first and put it back if the rename fails.
     QString aside;

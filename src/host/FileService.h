@@ -47,7 +47,8 @@ public:
                            bool recursive = false) const;
     // Deletes one file.
     Result<void> removeFile(const QString &path, BaseDir base = BaseDir::None) const;
-    // Moves or renames a file; an existing file at `to` is replaced.
+    // Moves or renames a file; an existing file at `to` is replaced. Fails, changing nothing,
+    // when a folder is at `to`.
     Result<void> renameFile(const QString &from, const QString &to,
                             BaseDir base = BaseDir::None) const;
     // Whether a file or folder exists at the path.

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QWindow>
@@ -22,27 +25,54 @@ QString dialogFilterString(const QList<FileFilter> &filters)
     return parts.join(QStringLiteral(";;"));
 }
 
+QString QtDialogService::startFolder() const
+{
+    if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
+        return m_lastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+QString QtDialogService::saveStartPath(const QString &defaultName) const
+{
+    if (QDir::isAbsolutePath(defaultName))
+        return defaultName;
+    return QDir(startFolder()).filePath(defaultName);
+}
+
+void QtDialogService::remember(const QString &chosenPath)
+{
+    if (!chosenPath.isEmpty())
+        m_lastFolder = QFileInfo(chosenPath).absolutePath();
+}
+
 std::optional<QString> QtDialogService::openFile(const QList<FileFilter> &filters)
 {
-    const QString path = QFileDialog::getOpenFileName(m_parent, QString(), QString(),
+    const QString path = QFileDialog::getOpenFileName(m_parent, QString(), startFolder(),
                                                       dialogFilterString(filters));
     if (path.isEmpty())
         return std::nullopt;
+    remember(path);
     return path;
 }
 
 QStringList QtDialogService::openFiles(const QList<FileFilter> &filters)
 {
-    return QFileDialog::getOpenFileNames(m_parent, QString(), QString(), dialogFilterString(filters));
+    const QStringList paths = QFileDialog::getOpenFileNames(m_parent, QString(), startFolder(),
+                                                            dialogFilterString(filters));
+    if (!paths.isEmpty())
+        remember(paths.first());
+    return paths;
 }
 
 std::optional<QString> QtDialogService::saveFile(const QString &defaultName, const QString &title,
                                                  const QList<FileFilter> &filters)
 {
-    const QString path = QFileDialog::getSaveFileName(m_parent, title, defaultName,
+    const QString path = QFileDialog::getSaveFileName(m_parent, title, saveStartPath(defaultName),
                                                       dialogFilterString(filters));
     if (path.isEmpty())
         return std::nullopt;
+    remember(path);
     return path;
 }
 

@@ -20,8 +20,17 @@ public:
                                     const QList<FileFilter> &filters) override;
     bool confirm(const QString &title, const QString &text) override;
 
+    // The folder the next dialog opens in: the last folder used, or the user's documents.
+    QString startFolder() const;
+    // Where the save dialog starts: `defaultName` in the start folder (a name that is already
+    // an absolute path is kept).
+    QString saveStartPath(const QString &defaultName) const;
+    // Notes the folder of a path the user chose.
+    void remember(const QString &chosenPath);
+
 private:
     QPointer<QWidget> m_parent;
+    QString m_lastFolder;
 };
 
 // The system clipboard.

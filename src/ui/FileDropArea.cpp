@@ -1,5 +1,7 @@
 #include "ui/FileDropArea.h"
 
+#include "ui/Theme.h"
+
 #include "ui/MessageService.h"
 #include "ui/Services.h"
 #include "host/DialogService.h"
@@ -42,20 +44,20 @@ FileDropArea::FileDropArea(Services &services, const QString &text, const QStrin
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     auto *icon = new QLabel(u"📄"_s, this);
-    icon->setStyleSheet(u"font-size: 40px; color: #11b4a0; border: none; background: transparent;"_s);
+    icon->setStyleSheet(theme::themed(u"font-size: 40px; color: @primary; border: none; background: transparent;"_s));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *label = new QLabel(text, this);
     label->setObjectName(u"dropText"_s);
-    label->setStyleSheet(u"color: #606266; border: none; background: transparent;"_s);
+    label->setStyleSheet(theme::themed(u"color: @textRegular; border: none; background: transparent;"_s));
     layout->addWidget(label, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
 
 void FileDropArea::setHover(bool hover)
 {
-    setStyleSheet(u"QFrame#fileDropArea { border: 1px dashed %1; border-radius: 6px; background: %2; }"
-                  "QFrame#fileDropArea:disabled { background: #f5f7fa; }"_s
-                      .arg(hover ? u"#11b4a0"_s : u"#dcdfe6"_s, hover ? u"#f0fbf9"_s : u"#fafafa"_s));
+    setStyleSheet(theme::themed(u"QFrame#fileDropArea { border: 1px dashed %1; border-radius: 6px; background: %2; }"
+                  "QFrame#fileDropArea:disabled { background: @fill; }"_s
+                      .arg(hover ? u"@primary"_s : u"@border"_s, hover ? u"@primaryPale"_s : u"@dropArea"_s)));
 }
 
 void FileDropArea::setBusy(bool busy)

@@ -1,8 +1,11 @@
 #include "ui/LookupScreen.h"
 
+#include "ui/Theme.h"
+
 #include "core/table/ParsePastedTable.h"
 #include "core/table/SearchKey.h"
 #include "ui/FlowLayout.h"
+#include "ui/LookupTableView.h"
 #include "ui/Pager.h"
 #include "ui/PasteTableDialog.h"
 #include "ui/SuggestBox.h"
@@ -10,15 +13,15 @@
 #include "ui/MessageService.h"
 #include "ui/SaveFile.h"
 #include "ui/Services.h"
+#include "core/async/RunInBackground.h"
 
 #include <QEvent>
-#include <QFutureWatcher>
-#include <QtConcurrent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -55,33 +58,32 @@ LookupScreen::LookupScreen(Services &services, QWidget *parent)
     layout->addWidget(toolbarBox);
 
     m_model = new LookupTableModel(this);
-    m_view = new QTableView(this);
+    m_view = new LookupTableView(m_model, *services.clipboard, this);
     m_view->setObjectName(u"lookupTable"_s);
-    m_view->setModel(m_model);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setWordWrap(false);
-    m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setAlternatingRowColors(false);
     m_view->verticalHeader()->hide();
-    m_view->verticalHeader()->setDefaultSectionSize(40);
-    m_view->verticalHeader()->setMinimumSectionSize(40);
+    m_view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_view->verticalHeader()->setMinimumSectionSize(rowHeight);
     m_view->horizontalHeader()->setMinimumSectionSize(80);
     m_view->horizontalHeader()->setDefaultSectionSize(140);
-    m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_view->setMinimumHeight(40 * pageSize + 44);
-    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    layout->addWidget(m_view, 1);
+    // The table is as tall as its rows: the page scrolls, the table never does vertically.
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(m_view);
 
     m_empty = new QLabel(u"暂无数据"_s, m_view->viewport());
     m_empty->setObjectName(u"emptyText"_s);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(u"color: #909399;"_s);
+    m_empty->setStyleSheet(theme::themed(u"color: @textSecondary;"_s));
     m_view->viewport()->installEventFilter(this);
 
     m_pager = new Pager(this, pageSize);
     layout->addWidget(m_pager);
+    layout->addStretch(1);
 
     connect(m_pasteButton, &QPushButton::clicked, this, [this] {
         if (!m_dialog) {
@@ -110,18 +112,15 @@ QPushButton *LookupScreen::addExportButton(std::function<ExportJob()> makeJob, c
     addToolbarWidget(button);
     connect(button, &QPushButton::clicked, this, [this, button, makeJob, defaultName] {
         button->setEnabled(false);
-        auto *watcher = new QFutureWatcher<Result<QByteArray>>(this);
-        connect(watcher, &QFutureWatcher<Result<QByteArray>>::finished, this, [this, watcher, button, defaultName] {
-            watcher->deleteLater();
+        runInBackground(this, makeJob(), [this, button, defaultName](const Result<QByteArray> &bytes) {
             button->setEnabled(true);
-            const Result<QByteArray> bytes = watcher->result();
             if (!bytes) {
                 m_services.messages->error(u"导出失败："_s + bytes.error().message);
                 return;
             }
-            exportResult(m_services, *bytes, defaultName, {u"xlsx"_s, {u"xlsx"_s}});
+            if (exportResult(m_services, *bytes, defaultName, {u"xlsx"_s, {u"xlsx"_s}}))
+                m_unsavedWork = false;
         });
-        watcher->setFuture(QtConcurrent::run(makeJob()));
     });
     return button;
 }
@@ -150,6 +149,7 @@ void LookupScreen::refresh()
 
 void LookupScreen::parseIntoTable(const QString &text)
 {
+    m_unsavedWork = false;
     m_table = parsePastedTable(text, m_keyColumn, true);
 }
 
@@ -188,11 +188,56 @@ void LookupScreen::showRows(QList<LookupTableModel::Column> columns, std::vector
     m_pager->setTotal(qsizetype(m_shownRows.size()));
     m_pager->blockSignals(false);
     showPage();
-    if (!sameColumns) {
-        m_view->horizontalHeader()->resizeSections(QHeaderView::Interactive);
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            m_view->setColumnWidth(c, 140);
+    if (!sameColumns)
+        fitColumns();
+}
+
+void LookupScreen::fitColumns()
+{
+    // Text columns share the width; a tick-box or editor column is as wide as its control
+    // (or its title).
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const LookupTableModel::Column &column = m_model->column(c);
+        if (column.editor || column.checked) {
+            int width = header->fontMetrics().horizontalAdvance(column.title) + 32;
+            if (column.editor && m_model->rowCount() > 0) {
+                if (QWidget *editor = m_view->indexWidget(m_model->index(0, c)))
+                    width = qMax(width, editor->sizeHint().width() + 16);
+            } else if (column.editor) {
+                width = qMax(width, 200);
+            }
+            header->setSectionResizeMode(c, QHeaderView::Fixed);
+            m_view->setColumnWidth(c, width);
+        } else {
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+        }
     }
+    fitHeight();
+}
+
+void LookupScreen::fitRows()
+{
+    // Rows are as tall as their text or their tallest editor (a note of several lines).
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        int height = rowHeight;
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            if (QWidget *editor = m_view->indexWidget(m_model->index(r, c)))
+                height = qMax(height, editor->sizeHint().height() + 8);
+        }
+        m_view->setRowHeight(r, height);
+    }
+    fitHeight();
+}
+
+void LookupScreen::fitHeight()
+{
+    const int rows = m_model->rowCount() == 0 ? emptyHeight : m_view->verticalHeader()->length();
+    int height = m_view->horizontalHeader()->sizeHint().height() + rows + 2 * m_view->frameWidth();
+    if (m_view->horizontalHeader()->length() > m_view->viewport()->width() && m_view->horizontalScrollBar())
+        height += m_view->horizontalScrollBar()->sizeHint().height();
+    m_view->setFixedHeight(height);
 }
 
 void LookupScreen::showPage()
@@ -214,7 +259,7 @@ void LookupScreen::showPage()
             m_view->setIndexWidget(m_model->index(r, c), editor);
         }
     }
-    m_view->resizeRowsToContents();
+    fitRows();
 }
 
 void LookupScreen::updateSuggestions(const QString &typed)
@@ -232,8 +277,10 @@ bool LookupScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_keyField && event->type() == QEvent::FocusOut)
         keyColumnLeft(m_keyField->text());
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         m_empty->setGeometry(m_view->viewport()->rect());
+        fitHeight();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

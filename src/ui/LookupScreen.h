@@ -3,6 +3,7 @@
 #include "core/table/PastedTable.h"
 #include "core/text/Error.h"
 #include "ui/LookupTableModel.h"
+#include "ui/UnsavedWork.h"
 
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,7 @@ namespace tolvane {
 
 struct Services;
 class FlowLayout;
+class LookupTableView;
 class Pager;
 class PasteTableDialog;
 class SuggestBox;
@@ -24,10 +26,13 @@ class SuggestBox;
 // The common screen of the lookup tools: a toolbar (paste button, search box with suggestions,
 // key column field, then the tool's own controls), the paste dialog, and a paged table whose
 // header stays at the top. Tools change what happens by overriding the three reactions below.
-class LookupScreen : public QWidget {
+class LookupScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     explicit LookupScreen(Services &services, QWidget *parent = nullptr);
+
+    // Whether the user changed ticks, votes or notes since the last export or paste.
+    bool hasUnsavedWork() const override { return m_unsavedWork; }
 
     // Adds one of the tool's own controls to the end of the toolbar.
     void addToolbarWidget(QWidget *widget);
@@ -44,19 +49,21 @@ public:
     QString keyColumn() const { return m_keyColumn; }
     // The text in the search box.
     QString query() const;
-    // The table rows in the order shown (before paging).
-    const std::vector<qsizetype> &shownRows() const { return m_shownRows; }
 
     PasteTableDialog *pasteDialog() const { return m_dialog; }
     QPushButton *pasteButton() const { return m_pasteButton; }
     SuggestBox *searchBox() const { return m_search; }
     QLineEdit *keyColumnField() const { return m_keyField; }
-    QTableView *tableView() const { return m_view; }
+    LookupTableView *tableView() const { return m_view; }
     LookupTableModel *model() const { return m_model; }
     Pager *pager() const { return m_pager; }
 
     // Rows per page.
     static constexpr int pageSize = 10;
+    // Height of a row without an editor taller than its text.
+    static constexpr int rowHeight = 40;
+    // Height of the rows' part of an empty table, where "暂无数据" shows.
+    static constexpr int emptyHeight = 120;
 
 protected:
     // "确定" in the paste dialog: by default the table becomes the parse of the dialog's text.
@@ -76,6 +83,8 @@ protected:
     // Parses `text` into the table with the current key column.
     void parseIntoTable(const QString &text);
     void setKeyColumn(const QString &keyColumn) { m_keyColumn = keyColumn; }
+    // Notes that the user changed what an export would write (cleared by an export or a paste).
+    void setUnsavedWork(bool unsaved) { m_unsavedWork = unsaved; }
 
     Services &services() { return m_services; }
 
@@ -83,13 +92,19 @@ protected:
 
     // Draws the current page again (editors made afresh from the tool's values).
     void showPage();
+    // Sizes the rows to their text and editors (call after an editor changed its size hint),
+    // then the table to its rows.
+    void fitRows();
 
 private:
     void updateSuggestions(const QString &typed);
+    void fitColumns();
+    void fitHeight();
 
     Services &m_services;
     PastedTable m_table;
     QString m_keyColumn;
+    bool m_unsavedWork = false;
     std::vector<qsizetype> m_shownRows;
     QList<LookupTableModel::Column> m_columns;
 
@@ -98,7 +113,7 @@ private:
     SuggestBox *m_search;
     QLineEdit *m_keyField;
     PasteTableDialog *m_dialog = nullptr;
-    QTableView *m_view;
+    LookupTableView *m_view;
     LookupTableModel *m_model;
     QLabel *m_empty;
     Pager *m_pager;

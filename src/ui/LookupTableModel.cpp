@@ -57,6 +57,17 @@ QVariant LookupTableModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+QString LookupTableModel::copyText(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.column() >= m_columns.size() || size_t(index.row()) >= m_rows.size())
+        return {};
+    const Column &column = m_columns[index.column()];
+    const qsizetype row = m_rows[size_t(index.row())];
+    if (column.checked)
+        return column.checked(row) ? QStringLiteral("是") : QStringLiteral("否");
+    return column.text ? column.text(row) : QString();
+}
+
 Qt::ItemFlags LookupTableModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);

@@ -15,7 +15,8 @@ class LookupTableModel : public QAbstractTableModel {
 public:
     // A column: its heading and the text it shows for a table row. A column with `checked`
     // shows a check box instead, which calls `setChecked` when the user clicks it. A column
-    // with `editor` shows a widget made by that function for each row on the page.
+    // with `editor` shows a widget made by that function for each row on the page; its `text`
+    // then only serves copies of the cell.
     struct Column {
         QString title;
         std::function<QString(qsizetype row)> text;
@@ -41,6 +42,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    // The text a copy of the cell gives: its text, 是 or 否 for a tick box, and for an editor
+    // the value the column's `text` gives (empty without one).
+    QString copyText(const QModelIndex &index) const;
     // The column at `column`.
     const Column &column(int column) const { return m_columns[column]; }
 

@@ -1,5 +1,7 @@
 #include "ui/MessageService.h"
 
+#include "ui/Theme.h"
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -11,15 +13,33 @@ namespace tolvane {
 
 namespace {
 
+// Takes a toast or notification off the window. Its drop shadow reaches past its own
+// rectangle: that margin is repainted too, or a faint outline stays behind.
+void removeBubble(QWidget *bubble, QWidget *window)
+{
+    if (!bubble)
+        return;
+    constexpr int shadowReach = 24;
+    const QRect area = bubble->geometry().adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach);
+    bubble->hide();
+    bubble->deleteLater();
+    if (window)
+        window->update(area);
+}
+
+} // namespace
+
+namespace {
+
 QString accentColor(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Success: return QStringLiteral("#52c41a");
-    case MessageKind::Warning: return QStringLiteral("#faad14");
-    case MessageKind::Error: return QStringLiteral("#ff4d4f");
-    case MessageKind::Info: return QStringLiteral("#11b4a0");
+    case MessageKind::Success: return QString(theme::success);
+    case MessageKind::Warning: return QString(theme::warning);
+    case MessageKind::Error: return QString(theme::error);
+    case MessageKind::Info: return QString(theme::primary);
     }
-    return QStringLiteral("#11b4a0");
+    return QString(theme::primary);
 }
 
 QString symbol(MessageKind kind)
@@ -53,10 +73,10 @@ QWidget *MessageService::makeBubble(const ShownMessage &message, bool withTitle)
     auto *bubble = new QWidget(m_window);
     bubble->setObjectName(withTitle ? QStringLiteral("notification") : QStringLiteral("toast"));
     bubble->setAttribute(Qt::WA_StyledBackground);
-    bubble->setStyleSheet(QStringLiteral(
-        "QWidget#%1 { background: white; border: 1px solid #e5e5e5; border-radius: 6px; }"
+    bubble->setStyleSheet(theme::themed(QStringLiteral(
+        "QWidget#%1 { background: white; border: 1px solid @borderLight; border-radius: 6px; }"
         "QLabel { border: none; background: transparent; }")
-                              .arg(bubble->objectName()));
+                              .arg(bubble->objectName())));
     auto *layout = new QVBoxLayout(bubble);
     layout->setContentsMargins(14, 9, 14, 9);
     layout->setSpacing(4);
@@ -85,6 +105,9 @@ QWidget *MessageService::makeBubble(const ShownMessage &message, bool withTitle)
             layout->addWidget(body);
         }
         bubble->setFixedWidth(300);
+        // Corner notifications sit over the rows being ticked and counted: clicks pass
+        // through them to the tick boxes and +/- buttons beneath.
+        bubble->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     auto *shadow = new QGraphicsDropShadowEffect(bubble);
     shadow->setBlurRadius(16);
@@ -119,8 +142,7 @@ void MessageService::showToast(const ShownMessage &message, int msecs)
     QTimer::singleShot(msecs, this, [this, serial] {
         for (qsizetype i = 0; i < m_visibleToasts.size(); ++i) {
             if (m_visibleToasts[i].serial == serial) {
-                if (m_visibleToasts[i].widget)
-                    m_visibleToasts[i].widget->deleteLater();
+                removeBubble(m_visibleToasts[i].widget, m_window);
                 m_visibleToasts.removeAt(i);
                 break;
             }
@@ -145,8 +167,7 @@ void MessageService::dropNotification(quint64 serial)
 {
     for (qsizetype i = 0; i < m_visibleNotifications.size(); ++i) {
         if (m_visibleNotifications[i].serial == serial) {
-            if (m_visibleNotifications[i].widget)
-                m_visibleNotifications[i].widget->deleteLater();
+            removeBubble(m_visibleNotifications[i].widget, m_window);
             m_visibleNotifications.removeAt(i);
             layoutOverlays();
             return;

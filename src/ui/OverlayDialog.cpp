@@ -1,5 +1,7 @@
 #include "ui/OverlayDialog.h"
 
+#include "ui/Theme.h"
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -37,7 +39,7 @@ OverlayDialog::OverlayDialog(const QString &title, QWidget *anchor)
     auto *head = new QHBoxLayout;
     m_title = new QLabel(title, m_panel);
     m_title->setObjectName(u"overlayTitle"_s);
-    m_title->setStyleSheet(u"font-size: 16px; color: #303133;"_s);
+    m_title->setStyleSheet(theme::themed(u"font-size: 16px; color: @textMain;"_s));
     head->addWidget(m_title, 1);
     auto *close = new QToolButton(m_panel);
     close->setObjectName(u"overlayClose"_s);

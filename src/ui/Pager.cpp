@@ -1,5 +1,7 @@
 #include "ui/Pager.h"
 
+#include "ui/Theme.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,10 +29,10 @@ Pager::Pager(QWidget *parent, int pageSize)
     , m_pageSize(pageSize)
 {
     setObjectName(u"pager"_s);
-    setStyleSheet(u"QToolButton { border: none; background: #f4f4f5; border-radius: 3px; color: #606266; margin: 0 2px; padding: 0 6px; }"
-                  "QToolButton:checked { background: #11b4a0; color: white; }"
-                  "QToolButton:hover:!checked { color: #11b4a0; }"
-                  "QToolButton:disabled { color: #c0c4cc; }"_s);
+    setStyleSheet(theme::themed(u"QToolButton { border: none; background: @fillButton; border-radius: 3px; color: @textRegular; margin: 0 2px; padding: 0 6px; }"
+                  "QToolButton:checked { background: @primary; color: white; }"
+                  "QToolButton:hover:!checked { color: @primary; }"
+                  "QToolButton:disabled { color: @textPlaceholder; }"_s));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->addStretch();

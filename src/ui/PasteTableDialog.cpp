@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -48,6 +49,12 @@ PasteTableDialog::PasteTableDialog(QWidget *anchor, const QString &title, const 
     buttonLayout()->addWidget(ok);
     connect(cancel, &QPushButton::clicked, this, &PasteTableDialog::reject);
     connect(ok, &QPushButton::clicked, this, &PasteTableDialog::accept);
+    // Ctrl+Enter confirms from the text box; Tab keeps typing a tab, as pasted data needs.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *confirm = new QShortcut(keys, this);
+        confirm->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(confirm, &QShortcut::activated, this, &PasteTableDialog::accept);
+    }
 }
 
 void PasteTableDialog::addOption(QWidget *option)

@@ -162,12 +162,12 @@ void PreviewCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     drawSide(painter, rect, Qt::BottomEdge, look.bottom);
 
     if (option.state & QStyle::State_Selected) {
-        QColor selection{QLatin1String(primaryColorHex)};
+        QColor selection{theme::primary};
         selection.setAlpha(40);
         painter->fillRect(rect, selection);
     }
     if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(QColor(QLatin1String(primaryColorHex)), 2));
+        painter->setPen(QPen(QColor(theme::primary), 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(rect).adjusted(1, 1, -1, -1));
     }

@@ -1,18 +1,19 @@
 #include "ui/WorkbookPreview.h"
 
+#include "ui/Theme.h"
+
 #include "ui/PreviewCellDelegate.h"
 #include "ui/Spinner.h"
 #include "core/xlsx/display/PreviewWorkbook.h"
 #include "core/xlsx/display/SheetPreviewModel.h"
 
-#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include "core/async/RunInBackground.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,12 +51,12 @@ WorkbookPreview::WorkbookPreview(QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setStyleSheet(
-        u"QTableView { background: white; border: 1px solid #dcdfe6; border-bottom: none; }"
-        "QHeaderView::section { background: #f5f7fa; color: #606266; border: none;"
-        " border-right: 1px solid #dcdfe6; border-bottom: 1px solid #dcdfe6; padding: 0 2px; }"
-        "QTableCornerButton::section { background: #f5f7fa; border: none;"
-        " border-right: 1px solid #dcdfe6; border-bottom: 1px solid #dcdfe6; }"_s);
+    m_table->setStyleSheet(theme::themed(
+        u"QTableView { background: white; border: 1px solid @border; border-bottom: none; }"
+        "QHeaderView::section { background: @fill; color: @textRegular; border: none;"
+        " border-right: 1px solid @border; border-bottom: 1px solid @border; padding: 0 2px; }"
+        "QTableCornerButton::section { background: @fill; border: none;"
+        " border-right: 1px solid @border; border-bottom: 1px solid @border; }"_s));
     QHeaderView *columns = m_table->horizontalHeader();
     columns->setMinimumSectionSize(0);
     columns->setDefaultSectionSize(SheetDisplay::defaultColumnWidth);
@@ -80,11 +81,11 @@ WorkbookPreview::WorkbookPreview(QWidget *parent)
     m_tabs->setDrawBase(false);
     m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_tabs->setStyleSheet(
+    m_tabs->setStyleSheet(theme::themed(
         u"QTabBar { background: transparent; }"
-        "QTabBar::tab { padding: 4px 14px; color: #606266; background: #f5f7fa;"
-        " border: 1px solid #dcdfe6; border-top: none; margin-right: -1px; min-width: 40px; }"
-        "QTabBar::tab:selected { background: white; color: #11b4a0; font-weight: bold; }"_s);
+        "QTabBar::tab { padding: 4px 14px; color: @textRegular; background: @fill;"
+        " border: 1px solid @border; border-top: none; margin-right: -1px; min-width: 40px; }"
+        "QTabBar::tab:selected { background: white; color: @primary; font-weight: bold; }"_s));
     m_tabs->hide();
     layout->addWidget(m_tabs, 0, Qt::AlignLeft);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int position) {
@@ -98,7 +99,7 @@ WorkbookPreview::WorkbookPreview(QWidget *parent)
     m_errorLabel->setObjectName(u"previewError"_s);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(u"color: #f56c6c; background: rgba(255, 255, 255, 220); padding: 12px;"_s);
+    m_errorLabel->setStyleSheet(theme::themed(u"color: @danger; background: rgba(255, 255, 255, 220); padding: 12px;"_s));
     m_errorLabel->hide();
 
     setModel(new SheetPreviewModel(nullptr, this));
@@ -129,12 +130,9 @@ void WorkbookPreview::setBytes(const QByteArray &bytes)
     m_spinner->show();
     m_spinner->raise();
 
-    auto *watcher = new QFutureWatcher<LoadResult>(this);
-    connect(watcher, &QFutureWatcher<LoadResult>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
+    runInBackground(this, [bytes] { return PreviewWorkbook::load(bytes); }, [this, generation](const LoadResult &result) {
         if (generation != m_generation)
             return; // newer bytes came in meanwhile
-        const LoadResult result = watcher->result();
         m_loading = false;
         m_spinner->hide();
         if (!result) {
@@ -149,7 +147,6 @@ void WorkbookPreview::setBytes(const QByteArray &bytes)
         showWorkbook(*result);
         Q_EMIT loaded();
     });
-    watcher->setFuture(QtConcurrent::run([bytes] { return PreviewWorkbook::load(bytes); }));
 }
 
 void WorkbookPreview::showWorkbook(std::shared_ptr<const PreviewWorkbook> workbook)

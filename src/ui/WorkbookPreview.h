@@ -34,8 +34,6 @@ public:
     const QByteArray &bytes() const { return m_bytes; }
     // True while bytes are being loaded.
     bool isLoading() const { return m_loading; }
-    // The error text of the last load that failed ("" when it did not).
-    const QString &errorText() const { return m_error; }
 
     // Shows the sheet at a tab position.
     void showSheet(int position);

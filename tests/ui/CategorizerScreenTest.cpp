@@ -13,6 +13,9 @@
 #include "ui/SuggestBox.h"
 #include "support/FakeOcrServer.h"
 #include "support/Fakes.h"
+#include "app/ToolTable.h"
+#include "frame/MainWindow.h"
+#include "support/ScreenDriver.h"
 #include "support/TestFiles.h"
 
 #include <QBuffer>
@@ -22,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -198,6 +203,17 @@ private Q_SLOTS:
         auto screen = f.open();
         QVERIFY(screen->waitingScans().isEmpty());
         QCOMPARE(child<QLabel>(screen.get(), u"waitingCount"_s)->text(), u"待处理图片：0"_s);
+        // The missing inbox is pointed out, and the empty picture area says why it is empty.
+        auto *hint = child<QLabel>(screen.get(), u"inboxHint"_s);
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->text().contains(u"file-watcher"_s));
+        const QImage empty = child<QWidget>(screen.get(), u"scanImage"_s)->grab().toImage();
+        bool hasText = false;
+        for (int y = 0; y < empty.height() && !hasText; ++y) {
+            for (int x = 0; x < empty.width() && !hasText; ++x)
+                hasText = empty.pixelColor(x, y) != empty.pixelColor(0, 0);
+        }
+        QVERIFY(hasText);
         QVERIFY(screen->selectedScan().isEmpty());
         for (const QString &name : {u"reloadScan"_s, u"deleteScan"_s, u"fileScan"_s})
             QVERIFY2(!child<QPushButton>(screen.get(), name)->isEnabled(), qPrintable(name));
@@ -451,6 +467,30 @@ private Q_SLOTS:
         QCOMPARE(suggest(u"wang"_s), QStringList{u"王五"_s});
         QCOMPARE(suggest(u"config"_s), QStringList());
         QCOMPARE(suggest(QString()), QStringList());
+    }
+
+    void theFilingPanelKeepsToItsShareOfANarrowPage()
+    {
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {600, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/ElectronicRecords/categorizer"_s, u"档案归类"_s);
+        auto *screen = qobject_cast<CategorizerScreen *>(window.currentScreen());
+        QVERIFY(screen);
+        QCoreApplication::processEvents();
+        auto *page = qobject_cast<QScrollArea *>(screen->parentWidget()->parentWidget());
+        QVERIFY(page);
+        QCOMPARE(screen->panelWidth(), CategorizerScreen::initialPanelWidth);
+        QTRY_COMPARE(screen->shownPanelWidth(), CategorizerScreen::minPanelWidth);
+        QVERIFY(!page->horizontalScrollBar()->isVisible());
+        auto *inbox = child<QWidget>(screen, u"inboxPanel"_s);
+        QVERIFY(inbox->width() >= CategorizerScreen::minPanelWidth);
+        QVERIFY(inbox->geometry().right() < child<QWidget>(screen, u"filingPanel"_s)->geometry().left());
+
+        window.resize(1280, 800);
+        QTRY_COMPARE(screen->shownPanelWidth(), CategorizerScreen::initialPanelWidth);
+        QVERIFY(!page->horizontalScrollBar()->isVisible());
     }
 
     void theFilingPanelIsResizedFromItsLeftEdge()

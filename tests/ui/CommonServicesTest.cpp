@@ -128,6 +128,32 @@ private Q_SLOTS:
         QCOMPARE(edit.toPlainText(), QString());
     }
 
+    void multiLineSelectionsReachTheClipboardWithLineBreaks()
+    {
+        // The paste box and the note boxes are plain text edits; both menus copy what the
+        // user sees, line feeds and not U+2029.
+        FakeClipboard fake;
+        QPlainTextEdit edit(u"姓名\t电话\n张三\t1\n李四\t2"_s);
+        for (const QString &action : {u"复制"_s, u"剪切"_s}) {
+            edit.selectAll();
+            fake.content.reset();
+            std::unique_ptr<QMenu> menu(buildInputContextMenu(&edit, fake));
+            item(menu.get(), action)->trigger();
+            QCOMPARE(fake.content, std::optional<QString>(u"姓名\t电话\n张三\t1\n李四\t2"_s));
+            QVERIFY(!fake.content->contains(QChar::ParagraphSeparator));
+            if (action == u"剪切"_s)
+                QCOMPARE(edit.toPlainText(), QString());
+            edit.setPlainText(*fake.content);
+        }
+        edit.setReadOnly(true);
+        edit.setProperty("copyMenu", true);
+        edit.selectAll();
+        std::unique_ptr<QMenu> copyOnly(buildTextContextMenu(&edit, fake));
+        fake.content.reset();
+        item(copyOnly.get(), u"复制"_s)->trigger();
+        QCOMPARE(fake.content, std::optional<QString>(u"姓名\t电话\n张三\t1\n李四\t2"_s));
+    }
+
     void readOnlyFieldsGetNoEditMenu()
     {
         FakeClipboard fake;
@@ -204,6 +230,11 @@ private Q_SLOTS:
         QCOMPARE(visible.last().text, u"当前标记为：5"_s);
         QCOMPARE(host.messages.notifications().size(), 5);
         QTRY_COMPARE_WITH_TIMEOUT(window.findChildren<QWidget *>(u"notification"_s).size(), 3, 1000);
+        // Clicks pass through them to the tick boxes and buttons beneath.
+        for (QWidget *note : window.findChildren<QWidget *>(u"notification"_s)) {
+            QWidget *hit = window.childAt(note->geometry().center());
+            QVERIFY(hit != note && !note->isAncestorOf(hit));
+        }
         // They close by themselves.
         QTRY_COMPARE_WITH_TIMEOUT(host.messages.visibleNotifications().size(), 0, 5000);
 

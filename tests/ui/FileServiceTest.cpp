@@ -1,9 +1,12 @@
 // The host's file operations: path rules, their fixed error texts, and the behaviour the
 // screens rely on (append creates, write replaces, recursive listing, rename replaces).
 #include "host/FileService.h"
+#include "host/QtHostServices.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,6 +136,42 @@ private Q_SLOTS:
 
         auto missing = files.renameFile(u"from/none.png"_s, u"to/none.png"_s, BaseDir::Resource);
         QVERIFY(!missing);
+    }
+
+    void renameOntoAFolderFailsAndChangesNothing()
+    {
+        FileService files(m_dir.path());
+        QVERIFY(files.writeFile(u"scan.png"_s, "page", BaseDir::Resource));
+        QVERIFY(files.createDir(u"folder"_s, BaseDir::Resource, true));
+        QVERIFY(files.writeFile(u"folder/inside.txt"_s, "kept", BaseDir::Resource));
+        QVERIFY(QFile::link(path(u"folder"_s), path(u"link"_s)));
+
+        for (const QString &target : {u"folder"_s, u"link"_s}) {
+            const Result<void> moved = files.renameFile(u"scan.png"_s, target, BaseDir::Resource);
+            QVERIFY2(!moved, qPrintable(target));
+            QVERIFY(!moved.error().message.isEmpty());
+        }
+        QCOMPARE(contents(path(u"scan.png"_s)), QByteArray("page"));
+        QVERIFY(QFileInfo(path(u"folder"_s)).isDir());
+        QCOMPARE(contents(path(u"folder/inside.txt"_s)), QByteArray("kept"));
+        QVERIFY(QFileInfo(path(u"link"_s)).isSymLink());
+        QVERIFY(QDir(m_dir.path()).entryList({u"*.tolvane-old"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        QVERIFY(QDir(path(u"folder"_s)).entryList({u"*.tolvane-old"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+
+    void saveDialogsStartInTheDocumentsThenTheLastFolderUsed()
+    {
+        QtDialogService dialogs;
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(!documents.isEmpty());
+        QCOMPARE(dialogs.saveStartPath(u"表格备注.xlsx"_s), QDir(documents).filePath(u"表格备注.xlsx"_s));
+
+        dialogs.remember(m_dir.filePath(u"out/结果.xlsx"_s)); // a folder that does not exist
+        QCOMPARE(dialogs.startFolder(), documents);
+        QVERIFY(QDir(m_dir.path()).mkpath(u"out"_s));
+        dialogs.remember(m_dir.filePath(u"out/结果.xlsx"_s));
+        QCOMPARE(dialogs.startFolder(), m_dir.filePath(u"out"_s));
+        QCOMPARE(dialogs.saveStartPath(u"投票统计.xlsx"_s), m_dir.filePath(u"out/投票统计.xlsx"_s));
     }
 
     void removeFileAndExists()

@@ -4,13 +4,22 @@
 #include "ExcelSearchTools/screens/SimilarityScreen.h"
 #include "ui/Pager.h"
 #include "ui/PasteTableDialog.h"
+#include "ui/LookupTableView.h"
 #include "ui/SuggestBox.h"
+#include "frame/ContextMenus.h"
+#include "ExcelSearchTools/screens/MarkScreen.h"
 #include "app/ToolTable.h"
 #include "frame/MainWindow.h"
 #include "support/Fakes.h"
 #include "support/ScreenDriver.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QListView>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -159,6 +168,172 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(screen.query(), u"张三"_s);
         QCOMPARE(firstColumn(screen), (QStringList{u"张三"_s, u"张三"_s}));
+    }
+
+    void ctrlEnterConfirmsThePasteAndTabTypesATab()
+    {
+        TestHost host;
+        SearchScreen screen(host.services);
+        QVERIFY(showActive(screen));
+        QTest::mouseClick(screen.pasteButton(), Qt::LeftButton);
+        auto *box = screen.pasteDialog()->findChild<QPlainTextEdit *>(u"pasteText"_s);
+        QVERIFY(box && box->hasFocus());
+        typeInto(box, u"姓名"_s);
+        QTest::keyClick(box, Qt::Key_Tab);
+        typeInto(box, u"电话\n张三"_s);
+        QTest::keyClick(box, Qt::Key_Tab);
+        typeInto(box, u"1"_s);
+        QCOMPARE(screen.pasteDialog()->text(), u"姓名\t电话\n张三\t1"_s);
+        QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!screen.pasteDialog()->isVisible());
+        QCOMPARE(screen.model()->titles(), (QStringList{u"姓名"_s, u"电话"_s}));
+        QCOMPARE(page(screen), (QList<QStringList>{{u"张三"_s, u"1"_s}}));
+    }
+
+    void aPickedSuggestionDoesNotOpenTheListAgain()
+    {
+        TestHost host;
+        SearchScreen screen(host.services);
+        QVERIFY(showActive(screen));
+        paste(screen, u"姓名\n张三\n张三丰"_s);
+        SuggestBox *box = screen.searchBox();
+        box->setFocus();
+        QTest::keyClicks(box, u"zs"_s);
+        QVERIFY(box->suggestionsVisible());
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(screen.query(), u"张三丰"_s);
+        QCoreApplication::processEvents();
+        QVERIFY(!box->suggestionsVisible());
+        QCOMPARE(firstColumn(screen), QStringList{u"张三丰"_s});
+        // Typing again opens it again.
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QVERIFY(box->suggestionsVisible());
+    }
+
+    void inputMethodTextGoesToTheBoxWhileTheListIsOpen()
+    {
+        TestHost host;
+        SearchScreen screen(host.services);
+        QVERIFY(showActive(screen));
+        paste(screen, u"姓名\n张三\n李四"_s);
+        SuggestBox *box = screen.searchBox();
+        box->setFocus();
+        QTest::keyClicks(box, u"z"_s);
+        QVERIFY(box->suggestionsVisible());
+        // What an input method commits goes to the object that has the focus now.
+        QInputMethodEvent commit;
+        commit.setCommitString(u"三"_s);
+        QVERIFY(QGuiApplication::focusObject());
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+        QCOMPARE(box->text(), u"z三"_s);
+        QCOMPARE(screen.query(), u"z三"_s);
+        // The list itself hands committed text on to the box as well.
+        QInputMethodEvent more;
+        more.setCommitString(u"丰"_s);
+        QCoreApplication::sendEvent(box->suggestionList(), &more);
+        QCOMPARE(box->text(), u"z三丰"_s);
+    }
+
+    void aClickOutsideTheOpenListClosesItAndReachesItsTarget()
+    {
+        TestHost host;
+        SimilarityScreen screen(host.services);
+        QVERIFY(showActive(screen));
+        paste(screen, u"姓名\n张三\n李四"_s);
+        SuggestBox *box = screen.searchBox();
+        box->setFocus();
+        QTest::keyClicks(box, u"zs"_s);
+        QVERIFY(box->suggestionsVisible());
+        QVERIFY(!screen.pinyinCheck()->isChecked());
+        QTest::mouseClick(screen.pinyinCheck(), Qt::LeftButton);
+        QVERIFY(!box->suggestionsVisible());
+        QVERIFY(screen.pinyinCheck()->isChecked());
+
+        // Leaving the box by the keyboard closes the list too.
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, u"zs"_s);
+        QVERIFY(box->suggestionsVisible());
+        screen.keyColumnField()->setFocus();
+        QVERIFY(!box->suggestionsVisible());
+    }
+
+    void theSuggestionListIsDrawnOpaque()
+    {
+        TestHost host;
+        SearchScreen screen(host.services);
+        QVERIFY(showActive(screen));
+        paste(screen, u"姓名\n张三\n李四"_s);
+        screen.searchBox()->setFocus();
+        QTest::keyClicks(screen.searchBox(), u"zs"_s);
+        QListView *list = screen.searchBox()->suggestionList();
+        QVERIFY(list->isVisible());
+        QVERIFY(list->isWindow());
+        QVERIFY(!list->testAttribute(Qt::WA_TranslucentBackground));
+        const QImage picture = list->grab().toImage();
+        // Below the last row: ground, not a see-through (black) hole.
+        const QColor ground = picture.pixelColor(picture.width() / 2, picture.height() - 3);
+        QCOMPARE(ground.alpha(), 255);
+        QVERIFY(ground.lightness() > 200);
+    }
+
+    void cellsCanBeSelectedAndCopiedAsTabSeparatedText()
+    {
+        TestHost host;
+        MarkScreen screen(host.services);
+        QVERIFY(showActive(screen));
+        paste(screen, u"姓名\t电话\t住址\n张三\t138\t\"东街\t1号\"\n李四\t139\t西街"_s);
+        LookupTableView *view = screen.tableView();
+        QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(view->focusPolicy() & Qt::ClickFocus);
+        screen.model()->setData(screen.model()->index(1, 3), Qt::Checked, Qt::CheckStateRole);
+
+        // One cell by a click, then Ctrl+C.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(screen.model()->index(0, 1)).center());
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(host.clipboard.content, std::optional<QString>(u"138"_s));
+
+        // A block, through the copy-only menu: a cell with a tab is quoted, ticks read 是/否.
+        view->selectionModel()->select(QItemSelection(screen.model()->index(0, 1), screen.model()->index(1, 3)),
+                                       QItemSelectionModel::ClearAndSelect);
+        std::unique_ptr<QMenu> menu(buildTextContextMenu(view, host.clipboard));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QVERIFY(menu->actions()[0]->isEnabled());
+        menu->actions()[0]->trigger();
+        QCOMPARE(host.clipboard.content,
+                 std::optional<QString>(u"138\t\"东街\t1号\"\t否\n139\t西街\t是"_s));
+
+        // Nothing selected: the menu's copy is disabled.
+        view->clearSelection();
+        std::unique_ptr<QMenu> empty(buildTextContextMenu(view, host.clipboard));
+        QVERIFY(!empty->actions()[0]->isEnabled());
+    }
+
+    void noPageScrollBarAtTheDefaultSize_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("search") << u"/ExcelSearchTools/search"_s;
+        QTest::newRow("mark") << u"/ExcelSearchTools/mark"_s;
+        QTest::newRow("vote") << u"/ExcelSearchTools/vote"_s;
+        QTest::newRow("note") << u"/ExcelSearchTools/note"_s;
+        QTest::newRow("similarity") << u"/ExcelSearchTools/similarity"_s;
+    }
+    void noPageScrollBarAtTheDefaultSize()
+    {
+        QFETCH(QString, route);
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {800, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(route, u"工具"_s);
+        QWidget *screen = window.currentScreen();
+        QVERIFY(screen);
+        auto *page = qobject_cast<QScrollArea *>(screen->parentWidget()->parentWidget());
+        QVERIFY(page);
+        QCoreApplication::processEvents();
+        QVERIFY2(!page->verticalScrollBar()->isVisible(), qPrintable(route));
     }
 
     void tenRowsToAPage()

@@ -5,6 +5,7 @@
 #include "ExcelSearchTools/screens/NoteScreen.h"
 #include "ExcelSearchTools/screens/VoteScreen.h"
 #include "core/text/JsNumber.h"
+#include "ui/LookupTableView.h"
 #include "ui/PasteTableDialog.h"
 #include "ui/SuggestBox.h"
 #include "core/xlsx/records/TableRecords.h"
@@ -12,6 +13,11 @@
 #include "support/ScreenDriver.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include "app/ToolTable.h"
+#include "frame/MainWindow.h"
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -173,6 +179,11 @@ private Q_SLOTS:
         box->setPlainText(u"第一行\n第二行\n第三行"_s);
         QCOMPARE(screen.notes()[2], std::optional<QString>(u"第一行\n第二行\n第三行"_s));
         QVERIFY(screen.tableView()->rowHeight(2) > oneLine); // the box grows with its lines
+        QVERIFY(screen.tableView()->rowHeight(2) >= box->sizeHint().height());
+        QVERIFY(box->height() >= 3 * box->fontMetrics().lineSpacing());
+        // The table grows with its rows: every row shows without a scroll bar of its own.
+        QVERIFY(!screen.tableView()->verticalScrollBar()->isVisible());
+        QVERIFY(screen.tableView()->viewport()->height() >= screen.tableView()->verticalHeader()->length());
 
         // The note stays while the search hides and shows the row again.
         screen.searchBox()->setText(u"j"_s);
@@ -185,6 +196,47 @@ private Q_SLOTS:
                                            {u"甲"_s, QString()},
                                            {u"乙"_s, QString()},
                                            {u"丙"_s, u"第一行\n第二行\n第三行"_s}}));
+    }
+
+    void columnsShareTheWidthAtTheDefaultWindowSize_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("mark") << u"/ExcelSearchTools/mark"_s;
+        QTest::newRow("vote") << u"/ExcelSearchTools/vote"_s;
+        QTest::newRow("note") << u"/ExcelSearchTools/note"_s;
+        QTest::newRow("similarity") << u"/ExcelSearchTools/similarity"_s;
+    }
+    void columnsShareTheWidthAtTheDefaultWindowSize()
+    {
+        QFETCH(QString, route);
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {800, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(route, u"工具"_s);
+        auto *screen = qobject_cast<LookupScreen *>(window.currentScreen());
+        QVERIFY(screen);
+        paste(*screen, u"姓名\t电话\t住址\n张三\t13800000000\t东大街1号\n李四\t13900000000\t西大街2号"_s);
+        QCoreApplication::processEvents();
+        LookupTableView *view = screen->tableView();
+        // No sideways scrolling inside the table, and no scroll bar of its own at all.
+        QVERIFY2(!view->horizontalScrollBar()->isVisible(), qPrintable(route));
+        QVERIFY(!view->verticalScrollBar()->isVisible());
+        QCOMPARE(view->horizontalHeader()->length(), view->viewport()->width());
+        // Text columns share the width; the tool's own column fits its control.
+        const int last = screen->model()->columnCount() - 1;
+        QVERIFY(view->columnWidth(0) >= 80);
+        QVERIFY(qAbs(view->columnWidth(0) - view->columnWidth(1)) <= 1);
+        if (QWidget *editor = view->indexWidget(screen->model()->index(0, last))) {
+            // Every control of the editor (the vote tool's "+") is inside the visible table.
+            for (QWidget *part : editor->findChildren<QWidget *>()) {
+                const QRect inView(part->mapTo(view->viewport(), QPoint(0, 0)), part->size());
+                QVERIFY2(view->viewport()->rect().contains(inView), qPrintable(part->objectName()));
+            }
+        }
+        // The page scrolls sideways for nothing either.
+        auto *page = qobject_cast<QScrollArea *>(screen->parentWidget()->parentWidget());
+        QVERIFY(page && !page->horizontalScrollBar()->isVisible());
     }
 
     void failedWriteIsReported()

@@ -6,8 +6,14 @@
 #include "frame/TitleBar.h"
 #include "frame/ToolRegistry.h"
 #include "support/Fakes.h"
+#include "support/ScreenDriver.h"
+#include "ExcelSearchTools/screens/MarkScreen.h"
+#include "ExcelSearchTools/screens/NoteScreen.h"
 
+#include <QAbstractItemModel>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
@@ -202,8 +208,8 @@ private Q_SLOTS:
         QCOMPARE(tabs->currentIndex(), 1);
         QVERIFY(mark->isSelected());
 
-        // Clicking a tab switches; the menu selection follows.
-        Q_EMIT tabs->tabBarClicked(0);
+        // Choosing a tab switches; the menu selection follows.
+        tabs->setCurrentIndex(0);
         QCOMPARE(host.manage.active(), u"/"_s);
         QVERIFY(!mark->isSelected());
 
@@ -256,6 +262,149 @@ private Q_SLOTS:
             QTest::mouseClick(closeMark, Qt::LeftButton);
         }
         QCOMPARE(host.process.exitCode, std::optional<int>(1));
+    }
+
+    void tenTabsShowWholeTitlesAndAClickAfterScrollingOpensThatTab()
+    {
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {800, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        const ToolRegistry &tools = tolvaneTools();
+        int opened = 1;
+        for (const ToolGroup &group : tools.groups()) {
+            for (const ToolEntry &entry : group.entries) {
+                if (opened++ < 10)
+                    host.manage.jump(entry.key, entry.title);
+            }
+        }
+        QTabBar *tabs = window.titleBar()->tabBar();
+        QCOMPARE(tabs->count(), 10);
+        for (int i = 0; i < tabs->count(); ++i) {
+            QVERIFY2(tabs->tabRect(i).width() >= tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)),
+                     qPrintable(tabs->tabText(i)));
+            QCOMPARE(tabs->tabToolTip(i), tabs->tabText(i));
+        }
+        // The strip scrolls with buttons big enough to hit.
+        const QList<QToolButton *> arrows = tabs->findChildren<QToolButton *>();
+        QVERIFY(arrows.size() >= 2);
+        for (QToolButton *arrow : arrows)
+            QVERIFY(!arrow->isVisible() || arrow->width() >= 20);
+
+        // Scroll the strip to its far end by the left arrow's partner, then click a tab in view:
+        // that tab opens and is the one highlighted.
+        QToolButton *right = nullptr;
+        for (QToolButton *arrow : arrows) {
+            if (arrow->arrowType() == Qt::RightArrow)
+                right = arrow;
+        }
+        QVERIFY(right && right->isVisible());
+        for (int i = 0; i < 12 && right->isEnabled(); ++i)
+            QTest::mouseClick(right, Qt::LeftButton);
+        int target = -1;
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = tabs->tabRect(i);
+            if (i != tabs->currentIndex() && r.left() >= 0 && r.right() < tabs->width() - 60)
+                target = i;
+        }
+        QVERIFY(target >= 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(target).center() + QPoint(-8, 0));
+        QCOMPARE(tabs->currentIndex(), target);
+        QCOMPARE(host.manage.active(), host.manage.tabs()[target].key);
+        QCOMPARE(window.currentScreen(), window.screenFor(host.manage.tabs()[target].key));
+    }
+
+    void clickingAGroupHeadingKeepsTheActiveToolMarked()
+    {
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {800, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        QTreeWidget *tree = window.sideMenu()->tree();
+        QTreeWidgetItem *lookup = tree->topLevelItem(0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(lookup).center());
+        QVERIFY(lookup->isExpanded());
+        QTreeWidgetItem *mark = lookup->child(1);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(mark).center());
+        QCOMPARE(host.manage.active(), u"/ExcelSearchTools/mark"_s);
+        QVERIFY(mark->isSelected());
+        QTreeWidgetItem *records = tree->topLevelItem(3);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(records).center());
+        QVERIFY(records->isExpanded());
+        QVERIFY(mark->isSelected());
+        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem *>{mark});
+    }
+
+    void ctrlTabMovesBetweenTabsAndCtrlWClosesTheCurrentOne()
+    {
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {800, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/ExcelSearchTools/search"_s, u"表格速查"_s);
+        host.manage.jump(u"/ExcelSearchTools/mark"_s, u"表格标记"_s);
+        QCOMPARE(host.manage.active(), u"/ExcelSearchTools/mark"_s);
+        QTest::keyClick(&window, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(host.manage.active(), u"/"_s); // round the end
+        QTest::keyClick(&window, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(host.manage.active(), u"/ExcelSearchTools/mark"_s);
+        QTest::keyClick(&window, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(host.manage.active(), u"/ExcelSearchTools/search"_s);
+        QCOMPARE(window.titleBar()->tabBar()->currentIndex(), 1);
+
+        // Ctrl+W closes the active tab by the closing rules: the one to its left takes over.
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(tabKeys(host.manage), (QStringList{u"/"_s, u"/ExcelSearchTools/mark"_s}));
+        QCOMPARE(host.manage.active(), u"/"_s);
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(host.process.exitCode, std::optional<int>(1));
+    }
+
+    void closingUnexportedWorkAsksFirst()
+    {
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {800, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/ExcelSearchTools/mark"_s, u"表格标记"_s);
+        auto *mark = qobject_cast<MarkScreen *>(window.currentScreen());
+        QVERIFY(mark);
+        paste(*mark, u"姓名\n张三\n李四"_s);
+        QTabBar *tabs = window.titleBar()->tabBar();
+
+        // A fresh paste holds nothing to lose: the tab closes without a question.
+        QTest::mouseClick(tabs->tabButton(1, QTabBar::RightSide), Qt::LeftButton);
+        QVERIFY(host.dialogs.confirmTexts.isEmpty());
+        QCOMPARE(tabs->count(), 1);
+
+        host.manage.jump(u"/ExcelSearchTools/note"_s, u"表格备注"_s);
+        auto *note = qobject_cast<NoteScreen *>(window.currentScreen());
+        QVERIFY(note);
+        paste(*note, u"姓名\n张三"_s);
+        auto *box = note->findChild<QPlainTextEdit *>(u"noteBox"_s);
+        QVERIFY(box);
+        box->setPlainText(u"已到"_s);
+
+        // Declined: the tab stays; confirmed: it closes by the usual rules.
+        host.dialogs.confirmAnswers.enqueue(false);
+        QTest::mouseClick(tabs->tabButton(1, QTabBar::RightSide), Qt::LeftButton);
+        QCOMPARE(host.dialogs.confirmTexts, QList<QString>{MainWindow::unsavedWorkQuestion()});
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(host.manage.active(), u"/ExcelSearchTools/note"_s);
+
+        // Closing the window asks too, and a "no" keeps it open.
+        host.dialogs.confirmAnswers.enqueue(false);
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(host.dialogs.confirmTexts.size(), 2);
+
+        host.dialogs.confirmAnswers.enqueue(true);
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(host.dialogs.confirmTexts.size(), 3);
+        QCOMPARE(tabKeys(host.manage), QStringList{u"/"_s});
+        QVERIFY(window.close());
+        QCOMPARE(host.dialogs.confirmTexts.size(), 3);
     }
 
     void homePageChangeLogLinkOpensOneTab()

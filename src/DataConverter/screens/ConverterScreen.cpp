@@ -1,5 +1,7 @@
 #include "DataConverter/screens/ConverterScreen.h"
 
+#include "ui/Theme.h"
+
 #include "ui/PasteTableDialog.h"
 #include "ui/FlowLayout.h"
 #include "ui/ResultPreviewDialog.h"
@@ -9,14 +11,13 @@
 #include "host/ClipboardService.h"
 
 #include <QFontMetrics>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include "core/async/RunInBackground.h"
 
 using namespace Qt::StringLiterals;
 
@@ -72,7 +73,7 @@ ConverterScreen::ConverterScreen(Services &services, const Texts &texts, QWidget
     m_busyLabel = new QLabel(u"正在生成表格…"_s, this);
     m_busyLabel->setObjectName(u"busyText"_s);
     m_busyLabel->setAlignment(Qt::AlignCenter);
-    m_busyLabel->setStyleSheet(u"color: #909399;"_s);
+    m_busyLabel->setStyleSheet(theme::themed(u"color: @textSecondary;"_s));
     m_busyLabel->hide();
     layout->addWidget(m_busyLabel);
     layout->addStretch();
@@ -134,15 +135,12 @@ void ConverterScreen::buildWorkbook(std::function<Result<QByteArray>()> build,
 {
     const quint64 serial = ++m_buildSerial;
     setBusy(true);
-    auto *watcher = new QFutureWatcher<Result<QByteArray>>(this);
-    connect(watcher, &QFutureWatcher<Result<QByteArray>>::finished, this, [this, watcher, serial, done] {
-        watcher->deleteLater();
+    runInBackground(this, std::move(build), [this, serial, done](const Result<QByteArray> &built) {
         if (serial != m_buildSerial)
             return; // a later build replaces this one
         setBusy(false);
-        done(watcher->result());
+        done(built);
     });
-    watcher->setFuture(QtConcurrent::run(std::move(build)));
 }
 
 void ConverterScreen::openPreview()

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QStringList>
 #include <QTimer>
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -22,7 +23,7 @@ namespace tolvane {
 struct Services;
 class OcrClient;
 class ScanImageView;
-class SpinnerIcon;
+class Spinner;
 class SuggestBox;
 
 // The scan categorizer: lists the page images waiting in the inbox (following it by itself,
@@ -40,6 +41,8 @@ public:
     // Width of the filing panel at first, and the least it can be dragged to.
     static constexpr int initialPanelWidth = 400;
     static constexpr int minPanelWidth = 200;
+    // Width the inbox column keeps before the panel's share is cut.
+    static constexpr int inboxMinimumWidth = 280;
     // The first line of the toasts shown when recognition fails.
     static QString ocrFailureText();
 
@@ -56,7 +59,10 @@ public:
     qreal layerScale() const { return m_layerScale; }
     // The pixel size of the shown scan.
     QSize naturalSize() const { return m_naturalSize; }
+    // The width asked for the filing panel (initial, or dragged to).
     int panelWidth() const { return m_panelWidth; }
+    // The width it is shown at: the width asked for, capped at its share of the page.
+    int shownPanelWidth() const;
     // The extension of the shown scan (case kept).
     QString extension() const { return m_extension; }
     // The scan type chosen in the form.
@@ -81,9 +87,13 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The fields of the filing form, in order; each has its message line.
+    enum Field { FileNameField = 0, OwnerField = 1, TypeField = 2 };
+
     void buildInboxPanel(QWidget *panel);
     QWidget *buildFilingPanel();
     void loadOwners();
@@ -95,6 +105,7 @@ private:
     void updateEnabled();
     void updateScanList();
     void setTypes(const QStringList &types);
+    void fitPanel();
     void chooseType(const QString &type);
     void switchRecognition(bool on);
     void startRecognition();
@@ -133,13 +144,15 @@ private:
     OcrClient *m_ocr;
     QScrollArea *m_inboxScroll;
     QLabel *m_count;
+    QLabel *m_inboxHint;
     QComboBox *m_scans;
     ScanImageView *m_view;
     QPushButton *m_reload;
     QCheckBox *m_recognitionBox;
-    SpinnerIcon *m_checkingIcon;
+    Spinner *m_checkingIcon;
     QCheckBox *m_previewBox;
     QWidget *m_filingPanel;
+    QPointer<QWidget> m_page;
     QWidget *m_resizeStrip;
     QLineEdit *m_fileName;
     SuggestBox *m_owner;

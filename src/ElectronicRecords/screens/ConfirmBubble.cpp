@@ -1,5 +1,7 @@
 #include "ElectronicRecords/screens/ConfirmBubble.h"
 
+#include "ui/Theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -24,8 +26,8 @@ ConfirmBubble::ConfirmBubble(const QString &question, QWidget *anchor)
 {
     setObjectName(u"confirmBubble"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(u"#confirmBubble { background: white; border: 1px solid #e4e7ed; border-radius: 4px; }"
-                  "QPushButton { padding: 2px 10px; }"_s);
+    setStyleSheet(theme::themed(u"#confirmBubble { background: white; border: 1px solid @borderLight; border-radius: 4px; }"
+                  "QPushButton { padding: 2px 10px; }"_s));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 10);
     layout->setSpacing(10);
@@ -34,7 +36,7 @@ ConfirmBubble::ConfirmBubble(const QString &question, QWidget *anchor)
     icon->setObjectName(u"confirmIcon"_s);
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(16, 16);
-    icon->setStyleSheet(u"background: #f56c6c; color: white; border-radius: 8px; font-weight: bold; font-size: 11px;"_s);
+    icon->setStyleSheet(theme::themed(u"background: @danger; color: white; border-radius: 8px; font-weight: bold; font-size: 11px;"_s));
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addWidget(new QLabel(question, this));
     layout->addLayout(top);

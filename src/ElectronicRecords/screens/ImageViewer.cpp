@@ -1,5 +1,7 @@
 #include "ElectronicRecords/screens/ImageViewer.h"
 
+#include "ui/Theme.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -46,9 +48,9 @@ ImageViewer::ImageViewer(const QImage &image, QWidget *window) : QWidget(window)
     m_toolbar = new QWidget(this);
     m_toolbar->setObjectName(u"imageViewerTools"_s);
     m_toolbar->setAttribute(Qt::WA_StyledBackground);
-    m_toolbar->setStyleSheet(u"#imageViewerTools { background: rgba(96,98,102,0.85); border-radius: 20px; }"
+    m_toolbar->setStyleSheet(theme::themed(u"#imageViewerTools { background: rgba(96,98,102,0.85); border-radius: 20px; }"
                              "QToolButton { color: white; background: transparent; border: none; font-size: 18px; }"
-                             "QToolButton:hover { color: #11b4a0; }"_s);
+                             "QToolButton:hover { color: @primary; }"_s));
     auto *row = new QHBoxLayout(m_toolbar);
     row->setContentsMargins(14, 4, 14, 4);
     row->setSpacing(6);
@@ -73,8 +75,8 @@ ImageViewer::ImageViewer(const QImage &image, QWidget *window) : QWidget(window)
 
     m_close = toolButton(u"✕"_s, u"关闭"_s, this);
     m_close->setFixedSize(40, 40);
-    m_close->setStyleSheet(u"QToolButton { color: white; background: rgba(96,98,102,0.85); border: none;"
-                           " border-radius: 20px; font-size: 18px; } QToolButton:hover { color: #11b4a0; }"_s);
+    m_close->setStyleSheet(theme::themed(u"QToolButton { color: white; background: rgba(96,98,102,0.85); border: none;"
+                           " border-radius: 20px; font-size: 18px; } QToolButton:hover { color: @primary; }"_s));
     connect(m_close, &QToolButton::clicked, this, &QWidget::close);
     placeButtons();
 }

@@ -22,8 +22,6 @@ public:
     qreal zoom() const { return m_zoom; }
     // Quarter turns clockwise, 0 to 3.
     int quarterTurns() const { return m_turns; }
-    bool flippedHorizontally() const { return m_flipH; }
-    bool flippedVertically() const { return m_flipV; }
     // The picture's rectangle on screen now.
     QRectF pictureRect() const;
 

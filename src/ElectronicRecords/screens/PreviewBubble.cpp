@@ -1,7 +1,9 @@
 #include "ElectronicRecords/screens/PreviewBubble.h"
 
+#include "ui/Theme.h"
+
 #include "ElectronicRecords/screens/ImageViewer.h"
-#include "ElectronicRecords/screens/LoadingSpinner.h"
+#include "ui/Spinner.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,7 +17,7 @@ PreviewBubble::PreviewBubble(QWidget *anchor) : QFrame(anchor->window())
 {
     setObjectName(u"previewBubble"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"#previewBubble { background: white; border: 1px solid #e4e7ed; border-radius: 4px; }"_s);
+    setStyleSheet(theme::themed(u"#previewBubble { background: white; border: 1px solid @borderLight; border-radius: 4px; }"_s));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 12);
     layout->setSpacing(6);
@@ -30,7 +32,7 @@ PreviewBubble::PreviewBubble(QWidget *anchor) : QFrame(anchor->window())
     m_picture->setCursor(Qt::PointingHandCursor);
     m_picture->installEventFilter(this);
     layout->addWidget(m_picture);
-    m_spinner = new LoadingSpinner(m_picture);
+    m_spinner = Spinner::coverOver(m_picture);
     m_closeTimer.setSingleShot(true);
     m_closeTimer.setInterval(150);
     connect(&m_closeTimer, &QTimer::timeout, this, &QWidget::hide);
@@ -44,7 +46,7 @@ void PreviewBubble::openAt(const QPoint &globalPoint)
     m_image = QImage();
     m_picture->setPixmap(QPixmap());
     m_picture->setFixedSize(maxImageWidth, qMax(minImageHeight, 120));
-    m_spinner->setLoading(true);
+    m_spinner->setSpinning(true);
     adjustSize();
     place();
     show();
@@ -54,7 +56,7 @@ void PreviewBubble::openAt(const QPoint &globalPoint)
 void PreviewBubble::setImage(const QImage &image)
 {
     m_image = image;
-    m_spinner->setLoading(false);
+    m_spinner->setSpinning(false);
     if (image.isNull()) {
         m_picture->setFixedSize(maxImageWidth, minImageHeight);
     } else {

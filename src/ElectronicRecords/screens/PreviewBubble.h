@@ -8,7 +8,7 @@ class QLabel;
 
 namespace tolvane {
 
-class LoadingSpinner;
+class Spinner;
 
 // The bubble "预览" over a page link: the page at most 200 px wide and at least 60 px high,
 // under a spinner while it is read. A click on the page opens the full-window viewer. It closes
@@ -43,7 +43,7 @@ private:
     void place();
     QImage m_image;
     QLabel *m_picture;
-    LoadingSpinner *m_spinner;
+    Spinner *m_spinner;
     QPoint m_globalPoint;
     QTimer m_closeTimer;
 };

@@ -1,5 +1,7 @@
 #include "ElectronicRecords/screens/RecordsSettingScreen.h"
 
+#include "ui/Theme.h"
+
 #include "ElectronicRecords/RecordsConfig.h"
 #include "ElectronicRecords/ScanImageTypesStore.h"
 #include "ui/FlowLayout.h"
@@ -7,7 +9,6 @@
 #include "ui/Services.h"
 #include "host/FileService.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include "core/async/RunInBackground.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,8 +31,8 @@ public:
     {
         setObjectName(u"addTypeTag"_s);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(u"#addTypeTag { border: 1px dashed #c0c4cc; border-radius: 4px; padding: 3px 9px;"
-                      " color: #606266; background: white; } #addTypeTag:hover { color: #11b4a0; border-color: #11b4a0; }"_s);
+        setStyleSheet(theme::themed(u"#addTypeTag { border: 1px dashed @textPlaceholder; border-radius: 4px; padding: 3px 9px;"
+                      " color: @textRegular; background: white; } #addTypeTag:hover { color: @primary; border-color: @primary; }"_s));
     }
     std::function<void()> onClick;
 
@@ -96,15 +97,14 @@ RecordsSettingScreen::RecordsSettingScreen(Services &services, QWidget *parent)
     setBusy(true);
     rebuildTags();
     const QString resourceDir = services.files->resourceDir();
-    auto *watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher] {
-        m_types = watcher->result();
-        watcher->deleteLater();
-        rebuildTags();
-        setBusy(false);
-        Q_EMIT idle();
-    });
-    watcher->setFuture(QtConcurrent::run(readRecordsConfigForEditing, resourceDir));
+    runInBackground(
+        this, [resourceDir] { return readRecordsConfigForEditing(resourceDir); },
+        [this](const QStringList &types) {
+            m_types = types;
+            rebuildTags();
+            setBusy(false);
+            Q_EMIT idle();
+        });
 }
 
 void RecordsSettingScreen::setBusy(bool busy)
@@ -129,10 +129,10 @@ void RecordsSettingScreen::rebuildTags()
         auto *tag = new QFrame(m_tagArea);
         tag->setObjectName(u"typeTag"_s);
         tag->setProperty("type", type);
-        tag->setStyleSheet(u"#typeTag { background: #e7f7f5; border: 1px solid #b8e9e2; border-radius: 4px; }"
-                           "QLabel { color: #11b4a0; border: none; background: transparent; }"
-                           "QToolButton { border: none; color: #11b4a0; background: transparent; padding: 0; }"
-                           "QToolButton:hover { color: white; background: #11b4a0; border-radius: 7px; }"_s);
+        tag->setStyleSheet(theme::themed(u"#typeTag { background: @primarySoft; border: 1px solid @primaryBorder; border-radius: 4px; }"
+                           "QLabel { color: @primary; border: none; background: transparent; }"
+                           "QToolButton { border: none; color: @primary; background: transparent; padding: 0; }"
+                           "QToolButton:hover { color: white; background: @primary; border-radius: 7px; }"_s));
         auto *row = new QHBoxLayout(tag);
         row->setContentsMargins(9, 3, 5, 3);
         row->setSpacing(4);
@@ -189,20 +189,18 @@ void RecordsSettingScreen::save()
         return;
     setBusy(true);
     const QString resourceDir = m_services.files->resourceDir();
-    auto *watcher = new QFutureWatcher<Result<void>>(this);
-    connect(watcher, &QFutureWatcher<Result<void>>::finished, this, [this, watcher, resourceDir] {
-        const Result<void> saved = watcher->result();
-        watcher->deleteLater();
-        if (saved) {
-            m_services.scanTypes->reloadScanImageTypies(resourceDir);
-            m_services.messages->success(u"保存成功"_s);
-        } else {
-            m_services.messages->error(u"保存失败："_s + saved.error().message);
-        }
-        setBusy(false);
-        Q_EMIT idle();
-    });
-    watcher->setFuture(QtConcurrent::run(saveScanImageTypes, resourceDir, m_types));
+    runInBackground(
+        this, [resourceDir, types = m_types] { return saveScanImageTypes(resourceDir, types); },
+        [this, resourceDir](const Result<void> &saved) {
+            if (saved) {
+                m_services.scanTypes->reloadScanImageTypies(resourceDir);
+                m_services.messages->success(u"保存成功"_s);
+            } else {
+                m_services.messages->error(u"保存失败："_s + saved.error().message);
+            }
+            setBusy(false);
+            Q_EMIT idle();
+        });
 }
 
 } // namespace tolvane

@@ -1,5 +1,7 @@
 #include "ElectronicRecords/screens/RecordsTable.h"
 
+#include "ui/Theme.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,8 +15,6 @@ namespace tolvane {
 
 namespace {
 
-const QString borderColor = u"#ebeef5"_s;
-
 // A table cell: its text with the grid lines on its right and bottom edges.
 class GridCell : public QLabel {
 public:
@@ -25,7 +25,7 @@ protected:
     {
         QLabel::paintEvent(event);
         QPainter p(this);
-        p.setPen(QColor(borderColor));
+        p.setPen(QColor(theme::borderLighter));
         p.drawLine(width() - 1, 0, width() - 1, height() - 1);
         p.drawLine(0, height() - 1, width() - 1, height() - 1);
     }
@@ -36,8 +36,8 @@ QLabel *cell(const QString &text, QWidget *parent, bool header)
     auto *label = new GridCell(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumHeight(header ? 36 : 40);
-    label->setStyleSheet(u"QLabel { padding: 6px 8px; %1 }"_s.arg(
-        header ? u"background: #f5f7fa; color: #555; font-weight: bold;"_s : u"color: #333;"_s));
+    label->setStyleSheet(theme::themed(u"QLabel { padding: 6px 8px; %1 }"_s.arg(
+        header ? u"background: @fill; color: #555; font-weight: bold;"_s : u"color: #333;"_s)));
     return label;
 }
 
@@ -60,9 +60,9 @@ QString linksHtml(const QStringList &files)
     QStringList links;
     for (qsizetype i = 0; i < files.size(); ++i) {
         // The row of names wraps between names, never inside one.
-        links << u"<a href=\"%1\" style=\"color:#11b4a0; text-decoration:none;\">%2</a>"_s
+        links << u"<a href=\"%1\" style=\"color:%3; text-decoration:none;\">%2</a>"_s
                      .arg(i)
-                     .arg(unbroken(files[i]).toHtmlEscaped());
+                     .arg(unbroken(files[i]).toHtmlEscaped(), theme::primary);
     }
     return links.join(u"&nbsp;&nbsp; "_s);
 }
@@ -87,7 +87,7 @@ RecordsTable::RecordsTable(const QStringList &typeColumns, QWidget *parent)
 
     auto *frame = new QFrame(this);
     frame->setObjectName(u"recordsTableFrame"_s);
-    frame->setStyleSheet(u"#recordsTableFrame { border-top: 1px solid %1; border-left: 1px solid %1; }"_s.arg(borderColor));
+    frame->setStyleSheet(theme::themed(u"#recordsTableFrame { border-top: 1px solid @borderLighter; border-left: 1px solid @borderLighter; }"_s));
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->setSpacing(0);
@@ -127,7 +127,7 @@ RecordsTable::RecordsTable(const QStringList &typeColumns, QWidget *parent)
     m_empty->setObjectName(u"emptyText"_s);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumHeight(60);
-    m_empty->setStyleSheet(u"color: #909399;"_s);
+    m_empty->setStyleSheet(theme::themed(u"color: @textSecondary;"_s));
     bodyLayout->addWidget(m_empty);
     bodyLayout->addStretch();
     m_scroll->setWidget(m_body);

@@ -1,7 +1,9 @@
 #include "ElectronicRecords/screens/ScanImageView.h"
 
+#include "ui/Theme.h"
+
 #include "ElectronicRecords/screens/ImageViewer.h"
-#include "ElectronicRecords/screens/LoadingSpinner.h"
+#include "ui/Spinner.h"
 #include "ElectronicRecords/screens/OcrTextLayer.h"
 
 #include <QMouseEvent>
@@ -25,7 +27,7 @@ ScanImageView::ScanImageView(ClipboardService &clipboard, QWidget *parent) : QWi
     setSizePolicy(policy);
     m_layer = new OcrTextLayer(clipboard, this);
     m_layer->hide();
-    m_spinner = new LoadingSpinner(this);
+    m_spinner = Spinner::coverOver(this);
 }
 
 void ScanImageView::setImage(const QImage &image, const QString &placeholder)
@@ -41,7 +43,7 @@ void ScanImageView::setImage(const QImage &image, const QString &placeholder)
 void ScanImageView::setLoading(bool loading)
 {
     m_loading = loading;
-    m_spinner->setLoading(loading);
+    m_spinner->setSpinning(loading);
 }
 
 void ScanImageView::setPreviewEnabled(bool enabled)
@@ -72,9 +74,9 @@ void ScanImageView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (m_image.isNull()) {
-        p.fillRect(rect(), QColor(u"#f5f7fa"_s));
+        p.fillRect(rect(), QColor(theme::fill));
         if (!m_placeholder.isEmpty()) {
-            p.setPen(QColor(u"#909399"_s));
+            p.setPen(QColor(theme::textSecondary));
             p.drawText(rect(), Qt::AlignCenter, m_placeholder);
         }
         return;

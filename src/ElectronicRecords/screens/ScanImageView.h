@@ -6,7 +6,7 @@
 namespace tolvane {
 
 class ClipboardService;
-class LoadingSpinner;
+class Spinner;
 class OcrTextLayer;
 
 // The selected scan as wide as its column, with the spinner over it while it loads, the "预览"
@@ -25,7 +25,6 @@ public:
     bool isLoading() const { return m_loading; }
     // Whether hovering shows "预览" and a click opens the viewer.
     void setPreviewEnabled(bool enabled);
-    bool previewEnabled() const { return m_preview; }
     // The width at which the picture is drawn now (0 without a picture).
     qreal displayedWidth() const;
     // The text layer over the picture.
@@ -55,7 +54,7 @@ private:
     bool m_loading = false;
     bool m_preview = true;
     bool m_hover = false;
-    LoadingSpinner *m_spinner;
+    Spinner *m_spinner;
     OcrTextLayer *m_layer;
 };
 

@@ -11,16 +11,15 @@
 #include "ui/MessageService.h"
 #include "ui/SaveFile.h"
 #include "ui/Services.h"
-#include "ui/Theme.h"
+#include "core/async/RunInBackground.h"
+#include "ui/Spinner.h"
 #include "host/FileService.h"
 
 #include <QCursor>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +33,8 @@ struct LoadedIndex {
     RecordsIndex index;
     KeyedNames keys;
     QString message;
+    // Entries of the library that could not be named (a rebuild only).
+    QString skippedWarning;
 };
 
 KeyedNames keysOf(const RecordsIndex &index)
@@ -63,7 +64,9 @@ LoadedIndex loadIndex(const QString &resourceDir)
 LoadedIndex rebuildIndex(const QString &resourceDir, const QStringList &types)
 {
     LoadedIndex out;
-    Result<RecordsIndex> rebuilt = rebuildRecordsIndex(resourceDir, types);
+    SkippedNames skipped;
+    Result<RecordsIndex> rebuilt = rebuildRecordsIndex(resourceDir, types, &skipped);
+    out.skippedWarning = skipped.warning();
     if (!rebuilt) {
         out.message = rebuilt.error().message;
         return out;
@@ -96,30 +99,6 @@ ReadPage readPage(const QString &resourceDir, const QString &owner, const QStrin
     if (decode)
         out.image = QImage::fromData(out.bytes);
     return out;
-}
-
-template <typename T, typename Work, typename Done>
-void runInBackground(QObject *owner, Work work, Done done)
-{
-    auto *watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done = std::move(done)] {
-        done(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
-
-QIcon spinnerIcon(int angle)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(Qt::white, 3);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawArc(QRectF(5, 5, 22, 22), -angle * 16, 270 * 16);
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -158,11 +137,7 @@ SearcherScreen::SearcherScreen(Services &services, QWidget *parent)
     flow->addWidget(m_search);
     layout->addWidget(toolbar);
 
-    m_updateSpin.setInterval(40);
-    connect(&m_updateSpin, &QTimer::timeout, this, [this] {
-        m_spinAngle = (m_spinAngle + 15) % 360;
-        m_update->setIcon(spinnerIcon(m_spinAngle));
-    });
+    m_updateSpin = Spinner::iconOf(m_update, Qt::white);
 
     m_table = new RecordsTable(m_typeColumns, this);
     layout->addWidget(m_table, 1);
@@ -193,7 +168,7 @@ void SearcherScreen::showEvent(QShowEvent *event)
         return;
     m_loadedOnce = true;
     const QString resourceDir = m_resourceDir;
-    runInBackground<LoadedIndex>(this, [resourceDir] { return loadIndex(resourceDir); },
+    runInBackground(this, [resourceDir] { return loadIndex(resourceDir); },
                                  [this](const LoadedIndex &loaded) {
                                      switch (loaded.status) {
                                      case LoadedIndex::Status::Loaded:
@@ -222,13 +197,7 @@ void SearcherScreen::setUpdating(bool updating)
 {
     m_updating = updating;
     m_update->setEnabled(!updating);
-    if (updating) {
-        m_update->setIcon(spinnerIcon(m_spinAngle));
-        m_updateSpin.start();
-    } else {
-        m_updateSpin.stop();
-        m_update->setIcon(QIcon());
-    }
+    m_updateSpin->setSpinning(updating);
 }
 
 void SearcherScreen::updateData()
@@ -238,12 +207,14 @@ void SearcherScreen::updateData()
     setUpdating(true);
     const QString resourceDir = m_resourceDir;
     const QStringList types = m_services.scanTypes->scanImageTypies();
-    runInBackground<LoadedIndex>(this, [resourceDir, types] { return rebuildIndex(resourceDir, types); },
+    runInBackground(this, [resourceDir, types] { return rebuildIndex(resourceDir, types); },
                                  [this](const LoadedIndex &rebuilt) {
                                      setUpdating(false);
                                      if (rebuilt.status == LoadedIndex::Status::Loaded) {
                                          setRows(rebuilt.index, rebuilt.keys);
                                          m_services.messages->success(u"更新成功"_s);
+                                         if (!rebuilt.skippedWarning.isEmpty())
+                                             m_services.messages->warning(rebuilt.skippedWarning);
                                      } else {
                                          m_services.messages->error(u"更新失败："_s + rebuilt.message);
                                      }
@@ -290,7 +261,7 @@ void SearcherScreen::previewPage(const QString &owner, const QString &type, cons
     const quint64 serial = ++m_previewSerial;
     m_preview->openAt(QCursor::pos());
     const QString resourceDir = m_resourceDir;
-    runInBackground<ReadPage>(
+    runInBackground(
         this, [resourceDir, owner, type, file] { return readPage(resourceDir, owner, type, file, true); },
         [this, serial](const ReadPage &page) {
             if (serial != m_previewSerial)
@@ -310,7 +281,7 @@ void SearcherScreen::saveCopy(const QString &owner, const QString &type, const Q
     if (m_preview)
         m_preview->hide();
     const QString resourceDir = m_resourceDir;
-    runInBackground<ReadPage>(
+    runInBackground(
         this, [resourceDir, owner, type, file] { return readPage(resourceDir, owner, type, file, false); },
         [this, owner, type, file](const ReadPage &page) {
             if (!page.read) {

@@ -15,6 +15,7 @@ struct Services;
 class Pager;
 class PreviewBubble;
 class RecordsTable;
+class Spinner;
 class SuggestBox;
 
 // The records search: one row per owner from the saved index (resource.map.json), one column
@@ -81,8 +82,7 @@ private:
     quint64 m_previewSerial = 0;
 
     QPushButton *m_update;
-    QTimer m_updateSpin;
-    int m_spinAngle = 0;
+    Spinner *m_updateSpin;
     SuggestBox *m_search;
     RecordsTable *m_table;
     Pager *m_pager;

@@ -47,6 +47,7 @@ void MarkScreen::setMark(qsizetype row, bool marked)
     if (row < 0 || size_t(row) >= m_marks.size())
         return;
     m_marks[size_t(row)] = marked;
+    setUnsavedWork(true);
     model()->refreshCells();
     if (m_feedback->isChecked()) {
         services().messages->notify(MessageKind::Info, notificationTitle(table(), keyColumn(), row),

@@ -3,6 +3,7 @@
 #include "ExcelSearchTools/LookupExport.h"
 #include "ExcelSearchTools/LookupTools.h"
 #include "core/table/SearchKey.h"
+#include "ui/LookupTableView.h"
 #include "ui/PasteTableDialog.h"
 #include "ui/MessageService.h"
 #include "ui/Services.h"
@@ -50,6 +51,7 @@ void NoteScreen::pasteConfirmed()
 void NoteScreen::refresh()
 {
     LookupTableModel::Column notes{kNoteColumn.toString(), {}};
+    notes.text = [this](qsizetype row) { return m_notes[size_t(row)].value_or(QString()); };
     notes.editor = [this](qsizetype row, QWidget *parent) { return makeBox(row, parent); };
     showRows(pastedColumnsWith(std::move(notes)), filterRowsByKey(table(), query()));
 }
@@ -64,15 +66,17 @@ QWidget *NoteScreen::makeBox(qsizetype row, QWidget *parent)
     connect(box, &QPlainTextEdit::textChanged, this, [this, box, row] {
         setNote(row, box->toPlainText());
         box->updateGeometry();
-        tableView()->resizeRowsToContents();
+        fitRows();
     });
     return box;
 }
 
 void NoteScreen::setNote(qsizetype row, const QString &note)
 {
-    if (row >= 0 && size_t(row) < m_notes.size())
+    if (row >= 0 && size_t(row) < m_notes.size()) {
         m_notes[size_t(row)] = note;
+        setUnsavedWork(true);
+    }
 }
 
 

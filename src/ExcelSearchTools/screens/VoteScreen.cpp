@@ -1,5 +1,7 @@
 #include "ExcelSearchTools/screens/VoteScreen.h"
 
+#include "ui/Theme.h"
+
 #include "ExcelSearchTools/LookupExport.h"
 #include "ExcelSearchTools/LookupTools.h"
 #include "core/table/SearchKey.h"
@@ -43,9 +45,8 @@ VoteScreen::VoteScreen(Services &services, QWidget *parent)
     allLayout->setSpacing(0);
     auto *allMinus = new QPushButton(u"全部减1"_s, allBox);
     allMinus->setObjectName(u"allMinus"_s);
-    allMinus->setStyleSheet(u"QPushButton { background: #f56c6c; border-color: #f56c6c; color: white;"
-                            " border-top-right-radius: 0; border-bottom-right-radius: 0; }"
-                            "QPushButton:hover { background: #f78989; color: white; }"_s);
+    allMinus->setProperty("danger", true);
+    allMinus->setStyleSheet(u"QPushButton { border-top-right-radius: 0; border-bottom-right-radius: 0; }"_s);
     auto *allPlus = new QPushButton(u"全部加1"_s, allBox);
     allPlus->setObjectName(u"allPlus"_s);
     allPlus->setProperty("primary", true);
@@ -74,6 +75,7 @@ void VoteScreen::pasteConfirmed()
 void VoteScreen::refresh()
 {
     LookupTableModel::Column votes{kVoteColumn.toString(), {}};
+    votes.text = [this](qsizetype row) { return countText(m_votes[size_t(row)]); };
     votes.editor = [this](qsizetype row, QWidget *parent) { return makeField(row, parent); };
     showRows(pastedColumnsWith(std::move(votes)), filterRowsByKey(table(), query()));
 }
@@ -127,8 +129,10 @@ QWidget *VoteScreen::makeField(qsizetype row, QWidget *parent)
 
 void VoteScreen::setCount(qsizetype row, std::optional<double> count)
 {
-    if (row >= 0 && size_t(row) < m_votes.size())
+    if (row >= 0 && size_t(row) < m_votes.size()) {
         m_votes[size_t(row)] = count;
+        setUnsavedWork(true);
+    }
 }
 
 void VoteScreen::vote(qsizetype row, int delta)
@@ -137,6 +141,7 @@ void VoteScreen::vote(qsizetype row, int delta)
         return;
     const double now = voteAfter(m_votes[size_t(row)], delta);
     m_votes[size_t(row)] = now;
+    setUnsavedWork(true);
     if (m_feedback->isChecked()) {
         services().messages->notify(MessageKind::Info, notificationTitle(table(), keyColumn(), row),
                                     u"投票"_s + (delta > 0 ? u"+1"_s : u"-1"_s) + u"，当前票数"_s
@@ -148,6 +153,7 @@ void VoteScreen::voteAll(int delta)
 {
     for (auto &count : m_votes)
         count = voteAfter(count, delta);
+    setUnsavedWork(!m_votes.empty());
     showPage();
     if (m_feedback->isChecked())
         services().messages->notify(MessageKind::Info, u"投票已全部"_s + (delta > 0 ? u"加1"_s : u"减1"_s), QString());

@@ -107,7 +107,8 @@ private:
 
     // A cell that starts with a double quote. It closes at the first quote followed, after white
     // space only, by a tab, a line break or the end; "" inside stands for one quote and any other
-    // quote is ordinary. Returns false when it never closes: then it takes the rest of the text.
+    // quote is ordinary. Returns false when it never closes: then it takes the rest of the text
+    // after its opening quote, as it stands (doubled quotes stay doubled).
     bool readQuoted(LineCells &cells)
     {
         const qsizetype open = m_pos;
@@ -118,7 +119,7 @@ private:
             const qsizetype q = m_text.indexOf(u'"', from);
             if (q < 0) {
                 cells.text.resize(valueStart);
-                cells.append(m_text.mid(open));
+                cells.append(m_text.mid(open + 1));
                 m_pos = n;
                 m_done = true;
                 return false;
@@ -155,15 +156,18 @@ bool isEmptyLine(const LineCells &cells) { return cells.size() == 1 && cells.tex
 QStringView detectLineBreak(QStringView text)
 {
     const QStringView sample = text.left(kLineBreakSample);
-    // Walk the sample outside quoted sections (from a quote to the next one), noting what matters:
-    // the first LF and CR, and for every CR whether a LF follows it.
+    // Walk the sample as if every span from a double quote to the next one were cut out, wherever
+    // the quotes stand, noting what matters: the first LF and CR, and for every CR whether a LF
+    // follows it. A last quote without a partner cuts nothing.
+    const qsizetype quotes = sample.count(u'"');
+    const qsizetype unpaired = quotes % 2 == 1 ? sample.lastIndexOf(u'"') : -1;
     qsizetype firstLf = -1, firstCr = -1, crCount = 0, crThenLf = 0;
     bool inQuotes = false;
     // A piece after a CR "begins with LF" when the next character outside quotes is a LF.
     bool afterCr = false;
     for (qsizetype i = 0; i < sample.size(); ++i) {
         const QChar c = sample[i];
-        if (c == u'"') {
+        if (c == u'"' && i != unpaired) {
             inQuotes = !inQuotes;
             continue;
         }

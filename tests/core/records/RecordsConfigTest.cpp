@@ -26,9 +26,10 @@ TEST(RecordsConfig, RoundTripsAwkwardTypeNames)
     const QByteArray json = serializeRecordsConfig(types);
     EXPECT_FALSE(json.contains('\n'));
     EXPECT_FALSE(json.contains(": "));
-    Result<QStringList> back = parseRecordsConfig(json);
+    Result<RecordsConfigDocument> back = parseRecordsConfig(json);
     ASSERT_TRUE(back) << back.error().message.toStdString();
-    EXPECT_EQ(*back, types);
+    EXPECT_EQ(back->types, types);
+    EXPECT_FALSE(back->leftOut);
 }
 
 struct ParseCase {
@@ -36,19 +37,22 @@ struct ParseCase {
     QByteArray json;
     bool ok;
     QStringList types;
+    bool leftOut = false;
 };
 
 class RecordsConfigParse : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(RecordsConfigParse, AcceptsOnlyAnObjectWithAListOfTexts)
+TEST_P(RecordsConfigParse, AcceptsOnlyAnObjectWithAListAndKeepsItsTexts)
 {
     const ParseCase &c = GetParam();
-    Result<QStringList> types = parseRecordsConfig(c.json);
-    ASSERT_EQ(types.has_value(), c.ok) << c.name;
-    if (c.ok)
-        EXPECT_EQ(*types, c.types) << c.name;
-    else
-        EXPECT_FALSE(types.error().message.isEmpty()) << c.name;
+    Result<RecordsConfigDocument> document = parseRecordsConfig(c.json);
+    ASSERT_EQ(document.has_value(), c.ok) << c.name;
+    if (c.ok) {
+        EXPECT_EQ(document->types, c.types) << c.name;
+        EXPECT_EQ(document->leftOut, c.leftOut) << c.name;
+    } else {
+        EXPECT_FALSE(document.error().message.isEmpty()) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"no types", R"({"type":["a"]})", false, {}},
         ParseCase{"a list, not an object", R"(["a"])", false, {}},
         ParseCase{"types not a list", R"({"types":"a"})", false, {}},
-        ParseCase{"a number among the types", R"({"types":["a",1]})", false, {}},
+        ParseCase{"a number among the types", R"({"types":["a",1]})", true, {u"a"_s}, true},
+        ParseCase{"only other elements", R"({"types":[1,null,{"a":"b"},["c"]]})", true, {}, true},
         ParseCase{"invalid UTF-8", "{\"types\":[\"\xFF\xFE\"]}", false, {}}),
     [](const auto &info) { return std::to_string(info.index); });
 
@@ -124,7 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadCase{"not JSON", true, "garbage", std::nullopt, defaultDocument},
         ReloadCase{"byte-order mark", true, "\xEF\xBB\xBF{\"types\":[\"a\"]}", std::nullopt,
                    defaultDocument},
-        ReloadCase{"no types member", true, R"({"kinds":["a"]})", std::nullopt, defaultDocument}),
+        ReloadCase{"no types member", true, R"({"kinds":["a"]})", std::nullopt, defaultDocument},
+        ReloadCase{"a number among the types keeps the texts", true, R"({"types":["甲",1,"乙"]})",
+                   QStringList{u"甲"_s, u"乙"_s}, R"({"types":["甲","乙"]})"},
+        ReloadCase{"only other elements leave an empty list", true, R"({ "types": [true, 2] })",
+                   std::nullopt, R"({"types":[]})"}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST(RecordsConfig, ReloadWithoutALibraryFolderChangesNothing)

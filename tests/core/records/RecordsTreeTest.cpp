@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 using namespace tolvane;
 using tolvane::testing::ResourceFolder;
@@ -31,7 +40,7 @@ TEST_F(RecordsTree, ListsPageImagesInNaturalOrderAndNothingElse)
     put(u"张三/默认/说明.txt"_s);
     put(u"张三/默认/旧/"_s);
     put(u"张三/默认/旧/第3页.jpg"_s);
-    put(u"张三/默认/相册.jpeg/"_s); // a folder with an image name is listed like a file
+    put(u"张三/默认/相册.jpeg/"_s); // a folder with an image name is not a page
 
     Result<RecordsIndex> index = list({u"默认"_s});
     ASSERT_TRUE(index) << index.error().message.toStdString();
@@ -40,7 +49,7 @@ TEST_F(RecordsTree, ListsPageImagesInNaturalOrderAndNothingElse)
     ASSERT_EQ(index->at(0).children.size(), 1);
     EXPECT_EQ(index->at(0).children[0].type, u"默认"_s);
     EXPECT_EQ(index->at(0).children[0].files,
-              (QStringList{u"第1页.png"_s, u"第2页.jpg"_s, u"第10页.JPG"_s, u"相册.jpeg"_s}));
+              (QStringList{u"第1页.png"_s, u"第2页.jpg"_s, u"第10页.JPG"_s}));
 }
 
 TEST_F(RecordsTree, FollowsTheScanTypesInForceAndTheirOrder)
@@ -114,6 +123,103 @@ TEST_F(RecordsTree, AnEmptyLibraryHasNoOwnersAndAMissingOneFails)
     EXPECT_TRUE(missing.error().message.contains(u"nowhere"_s));
     EXPECT_FALSE(listOwnerNames(res.at(u"nowhere"_s)));
 }
+
+#ifndef Q_OS_WIN
+
+// Makes a Unix socket file at `path`; false when the system refuses.
+bool makeSocket(const QByteArray &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path)) {
+        ::close(fd);
+        return false;
+    }
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+TEST_F(RecordsTree, OnlyRealFoldersAreOwnersAndTypesAndOnlyRegularFilesArePages)
+{
+    ResourceFolder outside;
+    outside.put(u"私人/默认/外部.jpg"_s);
+    outside.put(u"外部.png"_s);
+    put(u"张三/默认/第1页.jpg"_s);
+    put(u"李四/"_s);
+    const QByteArray root = QFile::encodeName(recordsLibraryPath(res.path())) + '/';
+    const QByteArray pages = root + QFile::encodeName(u"张三/默认/"_s);
+    // In the library root: a FIFO, a socket, a dangling link and links to folders outside
+    // and inside the library.
+    ASSERT_EQ(::mkfifo(QByteArray(root + "管道").constData(), 0600), 0);
+    ASSERT_TRUE(makeSocket(root + "sock"));
+    ASSERT_EQ(::symlink("/nonexistent/folder", QByteArray(root + "悬空").constData()), 0);
+    ASSERT_EQ(::symlink(QByteArray(QFile::encodeName(outside.at(u"私人"_s))).constData(), QByteArray(root + "外链").constData()), 0);
+    ASSERT_EQ(::symlink(QByteArray(root + QFile::encodeName(u"张三"_s)).constData(), QByteArray(root + "张三的链接").constData()), 0);
+    // In an owner folder: a link where a type folder would be.
+    put(u"李四/别处/x.jpg"_s);
+    ASSERT_EQ(::symlink(QByteArray(root + QFile::encodeName(u"李四/别处"_s)).constData(), QByteArray(root + QFile::encodeName(u"李四/默认"_s)).constData()), 0);
+    // In a type folder: page-named FIFO, socket, links to a file outside and nowhere.
+    ASSERT_EQ(::mkfifo(QByteArray(pages + "管道.jpg").constData(), 0600), 0);
+    ASSERT_TRUE(makeSocket(pages + "s.png"));
+    ASSERT_EQ(::symlink(QByteArray(QFile::encodeName(outside.at(u"外部.png"_s))).constData(), QByteArray(pages + "链接.png").constData()), 0);
+    ASSERT_EQ(::symlink("/nonexistent/x.jpg", QByteArray(pages + "悬空.jpg").constData()), 0);
+
+    SkippedNames skipped;
+    Result<RecordsIndex> index = listRecordsTree(recordsLibraryPath(res.path()), {u"默认"_s}, &skipped);
+    ASSERT_TRUE(index) << index.error().message.toStdString();
+    const RecordsIndex expected = {
+        {u"李四"_s, {{u"默认"_s, {}}}},
+        {u"张三"_s, {{u"默认"_s, {u"第1页.jpg"_s}}}},
+    };
+    EXPECT_EQ(*index, expected);
+    EXPECT_EQ(skipped.count, 0);
+    EXPECT_TRUE(skipped.warning().isEmpty());
+
+    Result<QStringList> owners = listOwnerNames(recordsLibraryPath(res.path()));
+    ASSERT_TRUE(owners);
+    EXPECT_EQ(*owners, (QStringList{u"李四"_s, u"张三"_s}));
+}
+
+TEST_F(RecordsTree, NamesThatAreNotUtf8AreReportedWithTheirFolders)
+{
+    put(u"张三/默认/第1页.jpg"_s);
+    const QByteArray root = QFile::encodeName(recordsLibraryPath(res.path())) + '/';
+    // 张三 and 第2页 written in GBK by an older tool.
+    ASSERT_EQ(::mkdir(QByteArray(root + "\xD5\xC5\xC8\xFD").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(QByteArray(root + "\xD5\xC5\xC8\xFD/" + QFile::encodeName(u"默认"_s)).constData(), 0700), 0);
+    const QByteArray pages = root + QFile::encodeName(u"张三/默认/"_s);
+    for (const QByteArray &name : {QByteArray("\xB5\xDA" "2" "\xD2\xB3.jpg"), QByteArray("\xFF.png")}) {
+        const int fd = ::open(QByteArray(pages + name).constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+
+    SkippedNames skipped;
+    Result<RecordsIndex> index = listRecordsTree(recordsLibraryPath(res.path()), {u"默认"_s}, &skipped);
+    ASSERT_TRUE(index);
+    const RecordsIndex expected = {{u"张三"_s, {{u"默认"_s, {u"第1页.jpg"_s}}}}};
+    EXPECT_EQ(*index, expected);
+    EXPECT_EQ(skipped.count, 3);
+    const QString library = QDir(recordsLibraryPath(res.path())).absolutePath();
+    EXPECT_EQ(skipped.folders, (QStringList{library, library + u"/张三/默认"_s}));
+    const QString warning = skipped.warning();
+    EXPECT_TRUE(warning.contains(u"3"_s)) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QDir::toNativeSeparators(library + u"/张三/默认"_s))) << warning.toStdString();
+
+    SkippedNames ownersSkipped;
+    Result<QStringList> owners = listOwnerNames(recordsLibraryPath(res.path()), &ownersSkipped);
+    ASSERT_TRUE(owners);
+    EXPECT_EQ(*owners, QStringList{u"张三"_s});
+    EXPECT_EQ(ownersSkipped.count, 1);
+    EXPECT_EQ(ownersSkipped.folders, QStringList{library});
+}
+
+#endif
 
 TEST(RecordsTreeFilter, KeepsJpgJpegAndPngInAnyCase)
 {

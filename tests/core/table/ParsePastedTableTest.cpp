@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"crlf_when_half_the_pieces_start_with_lf", u"a\r\nb\r\nc\rd", true,
                   R"([["a"],[["b"]],[["c\rd"]]])"},
         ParseCase{"line_break_judged_outside_quotes", u"\"x\ny\"\r\n1\r\n", true, R"([["x\ny"],[["1"]]])"},
+        // every span between two quotes is left out, also quotes inside plain cells
+        ParseCase{"line_break_judged_outside_quotes_in_plain_cells", u"x\"y\nz\"\r1\r2", true,
+                  R"([["x\"y\nz\""],[["1"]],[["2"]]])"},
+        // a last quote without a partner leaves the text after it in the count
+        ParseCase{"unpaired_quote_leaves_the_rest_counted", u"a\r\nb\r\"c\r\nd\r\ne", true,
+                  R"([["a"],[["b\r\"c"]],[["d"]],[["e"]]])"},
         // quoted cells
         ParseCase{"quoted_tab_line_break_and_escaped_quotes", u"a\tb\n\"x\ty\nz \"\"q\"\"\"\t2\n", true,
                   R"([["a","b"],[["x\ty\nz \"q\"","2"]]])"},
@@ -73,8 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                   R"([["a","b"],[["x","2"]],[["y"]]])"},
         ParseCase{"quote_before_other_text_is_ordinary", u"a\n\"x\"y\"\tz", true, R"([["a"],[["x\"y"],["z"]]])"},
         ParseCase{"quote_inside_plain_cell_is_ordinary", u"a\tb\nx\"y\tz\"", true, R"([["a","b"],[["x\"y","z\""]]])"},
-        ParseCase{"unclosed_quote_takes_the_rest", u"a\tb\n1\t\"2\n3\t4", true, R"([["a","b"],[["1","\"2\n3\t4"]]])"},
-        ParseCase{"unclosed_quote_after_inner_quote", u"a\n\"x\"y\tz", true, R"([["a"],[["\"x\"y\tz"]]])"},
+        // an unclosed quoted cell takes the rest of the text without its opening quote
+        ParseCase{"unclosed_quote_takes_the_rest", u"a\tb\n1\t\"2\n3\t4", true, R"([["a","b"],[["1","2\n3\t4"]]])"},
+        ParseCase{"unclosed_quote_after_inner_quote", u"a\n\"x\"y\tz", true, R"([["a"],[["x\"y\tz"]]])"},
+        ParseCase{"unclosed_quote_keeps_doubled_quotes", u"a\n\"x\"\"y\tz\n", true, R"([["a"],[["x\"\"y\tz\n"]]])"},
+        ParseCase{"unclosed_quote_in_the_header", u"\"a\tb\n1", true, R"([["a\tb\n1"]])"},
         ParseCase{"quoted_header", u"\"a\tb\"\tc\n1\t2", true, R"([["a\tb","c"],[["1","2"]]])"},
         ParseCase{"empty_quoted_cell_alone_is_an_empty_line", u"a\n\"\"\n1", true, R"([["a"],[["1"]]])"},
         // ragged lines
@@ -99,9 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"first_occurrence_colliding_gets_0", u"a\ta\ta_1", true, R"([["a","a_1","a_1_0"]])"},
         ParseCase{"renamed_title_colliding_repeats_suffix", u"a\ta_1\ta", true, R"([["a","a_1","a_1_1"]])"},
         ParseCase{"empty_titles", u"\t\n1\t2", true, R"([["","_1"],[["1","2"]]])"},
-        // the renaming sees the raw pieces "a, b, a", "a: the last one becomes "a_1
+        // the renaming sees the raw pieces "a, b, a", "a: the last one becomes "a_1, an unclosed
+    // quoted cell
         ParseCase{"duplicates_split_at_every_tab_before_quoting", u"\"a\tb\ta\"\t\"a\n1\t2", true,
-                  R"([["a\tb\ta","\"a_1\n1\t2"]])"},
+                  R"([["a\tb\ta","a_1\n1\t2"]])"},
         ParseCase{"duplicates_behind_a_leading_empty_line", u"\na\ta\n1\t2", true,
                   R"([["a","a_1"],[["1","2"]]])"},
         ParseCase{"duplicates_made_by_quoting", u"\"a\"\ta\n1\t2", true, R"([["a","a_1"],[["1","2"]]])"}),
