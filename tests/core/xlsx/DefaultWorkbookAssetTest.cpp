@@ -47,7 +47,7 @@ TEST(DefaultWorkbookAsset, IsTheBlankWorkbook)
     EXPECT_EQ(sheet.sheetNumber(), 1);
     EXPECT_EQ(sheet.state(), SheetState::Visible);
     EXPECT_TRUE(sheet.rows().empty());
-    EXPECT_TRUE(sheet.columns().empty());
+    EXPECT_TRUE(sheet.columnRuns().empty());
     EXPECT_TRUE(sheet.mergedRanges().isEmpty());
     EXPECT_TRUE(sheet.pictures().isEmpty());
     EXPECT_TRUE(sheet.printArea().isEmpty());

@@ -170,7 +170,7 @@ TEST(SheetDataScan, ReadsTheSameCellsAsTheTree)
         EXPECT_GE(dumped.size(), c.cellsAtLeast) << c.what;
         EXPECT_EQ(dumped.join(u'\n').toStdString(), dump(b).join(u'\n').toStdString()) << c.what;
         EXPECT_EQ(a.mergedRanges(), b.mergedRanges()) << c.what;
-        EXPECT_EQ(a.columns(), b.columns()) << c.what;
+        EXPECT_EQ(a.columnRuns(), b.columnRuns()) << c.what;
         EXPECT_EQ(a.dimensionAsRead(), b.dimensionAsRead()) << c.what;
         EXPECT_EQ(a.fragments().size(), b.fragments().size()) << c.what;
     }

@@ -351,7 +351,7 @@ TEST(TableView, RecordsToWorkbookMergesTitlesInOrderOfFirstAppearance)
     EXPECT_EQ(sheet->findCell(2, 3), nullptr);
     EXPECT_EQ(sheet->findCell(4, 3), nullptr);
     EXPECT_TRUE(sheet->mergedRanges().isEmpty());
-    EXPECT_TRUE(sheet->columns().empty());
+    EXPECT_TRUE(sheet->columnRuns().empty());
 }
 
 TEST(TableView, RecordsToWorkbookKeepsTheGivenTitleOrderAndReadsBack)

@@ -2,7 +2,9 @@
 #include "core/xlsx/model/BlankWorkbook.h"
 #include "core/xlsx/display/NumberFormat.h"
 #include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/records/TableRecords.h"
 #include "core/zip/ZipArchive.h"
+#include "PackageCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +97,11 @@ TEST(LoadWorkbook, DamagedCorpusFilesGiveErrorValues)
         TOLVANE_SKIP_MISSING("corpus not found");
     for (const QString &name : dir.entryList(QDir::Files)) {
         auto loaded = loadWorkbook(readFile(dir.filePath(name)));
+        if (name.contains(QStringLiteral(".strict."))) {
+            // Strict Open XML: read like a transitional workbook.
+            EXPECT_TRUE(loaded.has_value()) << name.toStdString();
+            continue;
+        }
         if (name.contains(QStringLiteral("BrNotClosed"))) {
             // Excel writes such VML itself: the workbook loads, the VML is carried as it is.
             EXPECT_TRUE(loaded.has_value()) << name.toStdString();
@@ -167,7 +174,7 @@ struct SheetDigest {
     QString name;
     SheetState state;
     QList<MergedRange> merges;
-    std::map<int, std::optional<double>> widths;
+    std::map<int, std::pair<int, std::optional<double>>> widths;  // first column → last, width
     std::map<int, std::optional<double>> heights;
     QStringList sampledValues;
     QString printArea;
@@ -179,8 +186,14 @@ QList<SheetDigest> digest(const Workbook &wb)
     QList<SheetDigest> out;
     for (Worksheet *s : wb.sheetsInOrder()) {
         SheetDigest d{s->name(), s->state(), s->mergedRanges(), {}, {}, {}, s->printArea(), 0};
-        for (const auto &[c, col] : s->columns())
-            d.widths[c] = col.width;
+        for (const auto &[first, run] : s->columnRuns()) {
+            // Neighbouring runs of the same width count as one (their other flags may differ).
+            auto last = d.widths.empty() ? d.widths.end() : std::prev(d.widths.end());
+            if (last != d.widths.end() && last->second.first == first - 1 && last->second.second == run.column.width)
+                last->second.first = run.last;
+            else
+                d.widths[first] = {run.last, run.column.width};
+        }
         int n = 0;
         for (const auto &[r, row] : s->rows()) {
             d.heights[r] = row.customHeight ? row.height : std::nullopt;
@@ -285,8 +298,9 @@ private:
 
 } // namespace
 
-// Every corpus workbook loads, saves, loads again with the same content, and every part the
-// writer produced (not the parts carried unchanged) validates against its schema.
+// Every corpus workbook loads, saves, loads again with the same content and records, the
+// saved package holds together, and every part the writer produced (not the parts carried unchanged)
+// validates against its schema.
 TEST(Corpus, EveryWorkbookRoundTripsAndValidates)
 {
     QDir dir(corpusDir + QStringLiteral("/xlsx"));
@@ -324,6 +338,19 @@ TEST(Corpus, EveryWorkbookRoundTripsAndValidates)
         }
         EXPECT_EQ(first->media().size(), second->media().size());
         EXPECT_EQ(first->cellImages(), second->cellImages());
+
+        // The table view reads the same records (the used range survives the resave).
+        const auto recordsBefore = readRecords(original), recordsAfter = readRecords(*saved);
+        ASSERT_EQ(recordsBefore.has_value(), recordsAfter.has_value());
+        if (recordsBefore)
+            EXPECT_TRUE(*recordsBefore == *recordsAfter) << "records changed";
+
+        // The package holds together: faults the source already had are its own.
+        const QStringList sourceFaults = test::packageProblems(original);
+        for (const QString &fault : test::packageProblems(*saved)) {
+            if (!sourceFaults.contains(fault))
+                ADD_FAILURE() << fault.toStdString();
+        }
 
         if (!validating || !temp.isValid())
             continue;
@@ -385,4 +412,33 @@ TEST(SaveWorkbook, WritesWpsCellImagePartAndChildOrder)
         EXPECT_EQ(order, sorted) << sheetXml.toStdString();
         EXPECT_FALSE(order.contains(QStringLiteral("000000-1")));
     }
+}
+
+// The used range read from <dimension> is written again while it covers every cell (an empty
+// title row stays the first row of the range), and grows to the union when cells are added.
+TEST(SaveWorkbook, KeepsTheUsedRangeThatWasRead)
+{
+    const QByteArray source = minimalPackage(
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<dimension ref=\"B1:C3\"/><sheetData><row r=\"2\"><c r=\"B2\"><v>1</v></c><c r=\"C2\"><v>2</v></c></row>"
+        "<row r=\"3\"><c r=\"B3\"><v>3</v></c><c r=\"C3\"><v>4</v></c></row></sheetData></worksheet>");
+    auto dimensionOf = [](const QByteArray &package) {
+        const QByteArray part = ZipArchive::read(package)->find(QStringLiteral("xl/worksheets/sheet1.xml"))->data;
+        static const QRegularExpression ref(QStringLiteral("<dimension ref=\"([^\"]*)\""));
+        return ref.match(QString::fromUtf8(part)).captured(1);
+    };
+    auto workbook = loadWorkbook(source);
+    ASSERT_TRUE(workbook.has_value());
+    auto saved = saveWorkbook(*workbook);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(dimensionOf(*saved), QStringLiteral("B1:C3"));
+    const auto before = readRecords(source), after = readRecords(*saved);
+    ASSERT_TRUE(before && after);
+    EXPECT_TRUE(*before == *after);
+    EXPECT_EQ(before->size(), 2) << "row 1 holds the (empty) titles";
+
+    workbook->sheetAt(0)->setCellValue(5, 5, CellValue::number(5));
+    EXPECT_EQ(dimensionOf(*saveWorkbook(*workbook)), QStringLiteral("B1:E5"));
+    workbook->sheetAt(0)->setCellValue(1, 1, CellValue::number(0));
+    EXPECT_EQ(dimensionOf(*saveWorkbook(*workbook)), QStringLiteral("A1:E5"));
 }

@@ -265,12 +265,14 @@ QList<std::pair<int, int>> SheetDisplay::otherRowHeights() const
 QList<std::pair<int, int>> SheetDisplay::otherColumnWidths() const
 {
     QList<std::pair<int, int>> out;
-    for (const auto &[number, column] : m_sheet.columns()) {
-        if (number > m_columnCount)
+    for (const auto &[first, run] : m_sheet.columnRuns()) {
+        for (int number = first; number <= std::min(run.last, m_columnCount); ++number) {
+            const int w = columnWidth(number);
+            if (w != defaultColumnWidth)
+                out.append({number, w});
+        }
+        if (run.last >= m_columnCount)
             break;
-        const int w = columnWidth(number);
-        if (w != defaultColumnWidth)
-            out.append({number, w});
     }
     return out;
 }

@@ -18,6 +18,7 @@ struct PartRelation {
     QString externalTarget;               // external relationships only
     std::shared_ptr<CarriedPart> part;    // a carried part, or null
     int mediaIndex = -1;                  // an image of the workbook's media list, or -1
+    QString verbatimTarget;               // a target that names no part ("#Sheet1!A1"), as written
 };
 
 // A package part that the model does not interpret (comments, VML, tables, charts, pivot

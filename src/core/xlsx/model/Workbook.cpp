@@ -323,7 +323,7 @@ public:
                 c.mediaIndex = mapMedia(r.mediaIndex);
             if (r.part)
                 c.part = copyPart(r.part);
-            if (!c.external && !c.part && c.mediaIndex < 0)
+            if (!c.external && !c.part && c.mediaIndex < 0 && c.verbatimTarget.isEmpty())
                 continue;
             out.append(c);
         }
@@ -487,11 +487,11 @@ std::expected<Worksheet *, SheetNameError> Workbook::copySheet(const Worksheet &
     const double shift = sourceBook.m_date1904 == m_date1904 ? 0.0 : (sourceBook.m_date1904 ? 1462.0 : -1462.0);
 
     copy.m_format = source.m_format;
-    for (const auto &[number, column] : source.m_columns) {
-        Column c = column;
-        if (c.style)
-            c.style = mapStyle(*c.style);
-        copy.m_columns.emplace_hint(copy.m_columns.end(), number, c);
+    for (const auto &[first, run] : source.m_columns) {
+        ColumnRun c = run;
+        if (c.column.style)
+            c.column.style = mapStyle(*c.column.style);
+        copy.m_columns.emplace_hint(copy.m_columns.end(), first, c);
     }
     for (const auto &[number, row] : source.m_rows) {
         Row r;

@@ -100,10 +100,8 @@ int Worksheet::cellStyle(int row, int column) const
     }
     if (it != m_rows.end() && it->second.style)
         return *it->second.style;
-    auto col = m_columns.find(column);
-    if (col != m_columns.end() && col->second.style)
-        return *col->second.style;
-    return 0;
+    const Column *col = findColumn(column);
+    return col && col->style ? *col->style : 0;
 }
 
 void Worksheet::setCellStyle(int row, int column, int style)
@@ -240,21 +238,70 @@ Row &Worksheet::rowAt(int row)
     return m_rows[row];
 }
 
+const Column *Worksheet::findColumn(int column) const
+{
+    auto it = m_columns.upper_bound(column);
+    if (it == m_columns.begin())
+        return nullptr;
+    --it;
+    return column <= it->second.last ? &it->second.column : nullptr;
+}
+
+void Worksheet::setColumns(int first, int last, const Column &column)
+{
+    first = std::max(first, 1);
+    last = std::min(last, CellAddress::maxColumn);
+    if (first > last)
+        return;
+    // Cut the runs that cross either end, then drop the runs inside.
+    auto cutBefore = [this](int at) {
+        auto it = m_columns.upper_bound(at);
+        if (it == m_columns.begin())
+            return;
+        --it;
+        if (it->first < at && it->second.last >= at) {
+            m_columns.emplace(at, ColumnRun{it->second.last, it->second.column});
+            it->second.last = at - 1;
+        }
+    };
+    cutBefore(first);
+    if (last < CellAddress::maxColumn)
+        cutBefore(last + 1);
+    m_columns.erase(m_columns.lower_bound(first), m_columns.upper_bound(last));
+    if (column == Column())
+        return;
+    // Join equal neighbours.
+    auto next = m_columns.find(last + 1);
+    if (next != m_columns.end() && next->second.column == column) {
+        last = next->second.last;
+        m_columns.erase(next);
+    }
+    auto it = m_columns.lower_bound(first);
+    if (it != m_columns.begin()) {
+        auto previous = std::prev(it);
+        if (previous->second.last == first - 1 && previous->second.column == column) {
+            previous->second.last = last;
+            return;
+        }
+    }
+    m_columns.emplace_hint(it, first, ColumnRun{last, column});
+}
+
 std::optional<double> Worksheet::columnWidth(int column) const
 {
-    auto it = m_columns.find(column);
-    return it == m_columns.end() ? std::nullopt : it->second.width;
+    const Column *col = findColumn(column);
+    return col ? col->width : std::nullopt;
 }
 
 void Worksheet::setColumnWidth(int column, std::optional<double> width)
 {
     if (column < 1 || column > CellAddress::maxColumn)
         return;
-    Column &col = m_columns[column];
+    const Column *found = findColumn(column);
+    Column col = found ? *found : Column();
     col.width = width;
     col.customWidth = width.has_value();
-    if (col == Column())
-        m_columns.erase(column);
+    setColumns(column, column, col);
 }
 
 std::optional<double> Worksheet::rowHeight(int row) const

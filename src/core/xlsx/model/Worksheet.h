@@ -62,6 +62,14 @@ struct Column {
     bool operator==(const Column &) const = default;
 };
 
+// A run of neighbouring columns with the same size and format, up to column `last`; keyed by
+// its first column. A <col min max> element of 16,384 columns is one run.
+struct ColumnRun {
+    int last = 0;
+    Column column;
+    bool operator==(const ColumnRun &) const = default;
+};
+
 // The sheet's default sizes and outline summary (sheetFormatPr).
 struct SheetFormat {
     double defaultRowHeight = 15.0;
@@ -126,7 +134,8 @@ public:
     int lastColumn() const;
     // The row's last cell column (0 when the row has no cells).
     int lastCellColumn(int row) const;
-    // The range that the sheet's dimension element gave when it was read ("" when none).
+    // The range that the sheet's dimension element gave when it was read ("" when none, or
+    // when the file held values outside it).
     const QString &dimensionAsRead() const { return m_dimension; }
     // The span of the stored cells (none for a sheet without cells).
     std::optional<MergedRange> cellSpan() const;
@@ -138,8 +147,12 @@ public:
     const Row *findRow(int row) const;
     // The row, created when missing.
     Row &rowAt(int row);
-    std::map<int, Column> &columns() { return m_columns; }
-    const std::map<int, Column> &columns() const { return m_columns; }
+    // The formatted columns as runs: first column → run (equal neighbours form one run).
+    const std::map<int, ColumnRun> &columnRuns() const { return m_columns; }
+    // The size and format of a column, or null when it has none.
+    const Column *findColumn(int column) const;
+    // Gives columns first..last the size and format `column` (a default Column clears them).
+    void setColumns(int first, int last, const Column &column);
     // The width of a column in character widths (none = default width).
     std::optional<double> columnWidth(int column) const;
     // Sets or clears (none) the width of a column.
@@ -231,7 +244,7 @@ private:
     int m_sheetNumber;
     SheetState m_state = SheetState::Visible;
     std::map<int, Row> m_rows;
-    std::map<int, Column> m_columns;
+    std::map<int, ColumnRun> m_columns;
     SheetFormat m_format;
     MergeIndex m_merges;
     std::map<std::pair<int, int>, CellNote> m_notes;

@@ -131,6 +131,8 @@ RelEntry PackageBuilder::relEntry(const PartRelation &r, const QString &fromFold
         e.target = package::relativePath(fromFolder, mediaName(r.mediaIndex));
     } else if (r.part) {
         e.target = package::relativePath(fromFolder, carriedNames.value(r.part.get()));
+    } else {
+        e.target = r.verbatimTarget;
     }
     return e;
 }
@@ -141,7 +143,9 @@ bool PackageBuilder::valid(const PartRelation &r) const
         return true;
     if (r.mediaIndex >= 0)
         return r.mediaIndex < workbook->media().size();
-    return r.part && carriedNames.contains(r.part.get());
+    if (r.part)
+        return carriedNames.contains(r.part.get());
+    return !r.verbatimTarget.isEmpty();
 }
 
 void PackageBuilder::writeCarried()

@@ -14,7 +14,6 @@ inline constexpr const char *nsCellImages = "http://www.wps.cn/officeDocument/20
 inline constexpr const char *ctCellImages = "application/vnd.wps-officedocument.cellimage+xml";
 inline constexpr const char *nsMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 inline constexpr const char *nsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline constexpr const char *nsStrictMain = "http://purl.oclc.org/ooxml/spreadsheetml/main";
 
 // The last segment of a relationship type ("worksheet", "styles", ...), for the standard
 // types of both the transitional and the strict namespace.

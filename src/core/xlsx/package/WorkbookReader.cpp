@@ -2,6 +2,7 @@
 
 #include "core/xlsx/package/PackagePaths.h"
 #include "core/xlsx/package/SheetDataReader.h"
+#include "core/xlsx/package/StrictNamespaces.h"
 #include "core/xml/XmlUtil.h"
 
 #include <QRegularExpression>
@@ -122,6 +123,13 @@ CellFormatRecord parseXf(const pugi::xml_node &n)
     return r;
 }
 
+// True when a relationship read from the package is written back: its target is a part
+// carried or written, a media image, an external address or a target that names no part.
+bool kept(const PartRelation &r)
+{
+    return r.external || r.part || r.mediaIndex >= 0 || !r.verbatimTarget.isEmpty();
+}
+
 bool isMediaName(const QString &file, QString *name, QString *ext)
 {
     static const QRegularExpression re(QStringLiteral("^([A-Za-z0-9]+)\\.([A-Za-z0-9]{3,4})$"));
@@ -216,8 +224,7 @@ void readColumns(const pugi::xml_node &cols, Worksheet &sheet)
         col.hidden = boolAttr(c, "hidden", false);
         col.outlineLevel = intValue(attr(c, "outlineLevel").value());
         col.collapsed = boolAttr(c, "collapsed", false);
-        for (int k = min; k <= max; ++k)
-            sheet.columns()[k] = col;
+        sheet.setColumns(min, max, col);
     }
 }
 
@@ -257,6 +264,23 @@ SheetFragment fragmentOf(const pugi::xml_node &n)
 
 } // namespace
 
+// Some producers record a dimension that misses their data (a bare "A1" for a whole table):
+// with a value outside it, readers take the cells' span instead, so the range is not kept.
+void WorkbookReader::dropDimensionMissingValues(Worksheet &sheet)
+{
+    const auto range = MergedRange::parse(sheet.m_dimension);
+    if (!range)
+        return;
+    for (const auto &[number, row] : sheet.rows()) {
+        for (const Cell &cell : row.cells) {
+            if (!cell.value.isEmpty() && !range->contains(number, cell.column)) {
+                sheet.m_dimension.clear();
+                return;
+            }
+        }
+    }
+}
+
 Result<ZipArchive> WorkbookReader::openPackage(const QByteArray &bytes)
 {
     if (bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
@@ -264,6 +288,8 @@ Result<ZipArchive> WorkbookReader::openPackage(const QByteArray &bytes)
     auto archive = ZipArchive::read(bytes);
     if (!archive)
         return fail(QStringLiteral("不是有效的 xlsx 文件：%1").arg(archive.error().message));
+    // Strict workbooks differ from transitional ones only in their namespaces.
+    package::mapStrictToTransitional(*archive);
     return archive;
 }
 
@@ -329,6 +355,10 @@ PartRelation WorkbookReader::carryRelation(const Relation &relation)
         return pr;
     }
     pr.part = carry(relation.target);
+    // A target that names no part of the package (an internal hyperlink "#Sheet1!A1", a
+    // path that is not there) is kept as written, so that ids referring to it still resolve.
+    if (!pr.part && !m_zip.find(relation.target))
+        pr.verbatimTarget = relation.rawTarget;
     return pr;
 }
 
@@ -352,7 +382,7 @@ std::shared_ptr<CarriedPart> WorkbookReader::carry(const QString &partName)
     if (rels) {
         for (const Relation &r : *rels) {
             PartRelation pr = carryRelation(r);
-            if (pr.external || pr.mediaIndex >= 0 || pr.part)
+            if (kept(pr))
                 part->relations.append(pr);
         }
     }
@@ -611,10 +641,6 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
     pugi::xml_node root = doc.document_element();
     if (std::strcmp(localName(root.name()), "workbook") != 0)
         return fail(QStringLiteral("不是有效的 xlsx 文件：工作簿内容无法识别"));
-    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
-        if (std::strncmp(a.name(), "xmlns", 5) == 0 && std::strcmp(a.value(), package::nsStrictMain) == 0)
-            return fail(QStringLiteral("不支持 Strict Open XML 格式的工作簿，请在表格软件中另存为普通 xlsx 格式"));
-    }
     m_workbook.carried().namespaces = xml::namespaceAttributes(root);
 
     auto wbRels = readRelations(m_zip, *workbookPart);
@@ -642,11 +668,8 @@ Result<QString> WorkbookReader::findWorkbookPart(const QList<Relation> &rootRels
     QString workbookPart;
     for (const Relation &r : rootRels) {
         const QString kind = package::relationKind(r.type);
-        if (kind == u"officeDocument" && !r.external && workbookPart.isEmpty()) {
-            if (r.type.startsWith(u"http://purl.oclc.org/"))
-                return fail(QStringLiteral("不支持 Strict Open XML 格式的工作簿，请在表格软件中另存为普通 xlsx 格式"));
+        if (kind == u"officeDocument" && !r.external && workbookPart.isEmpty())
             workbookPart = r.target;
-        }
     }
     if (workbookPart.isEmpty() && m_zip.find(QStringLiteral("xl/workbook.xml")))
         workbookPart = QStringLiteral("xl/workbook.xml");
@@ -816,7 +839,7 @@ void WorkbookReader::carryOtherParts(const QList<Relation> &rootRels, const QLis
             continue;
         }
         PartRelation pr = carryRelation(r);
-        if (pr.external || pr.part || pr.mediaIndex >= 0)
+        if (kept(pr))
             m_workbook.carried().relations.append(pr);
     }
     for (const Relation &r : rootRels) {
@@ -824,7 +847,7 @@ void WorkbookReader::carryOtherParts(const QList<Relation> &rootRels, const QLis
         if (kind == u"officeDocument" || kind == u"core-properties" || kind == u"extended-properties")
             continue;
         PartRelation pr = carryRelation(r);
-        if (pr.external || pr.part)
+        if (kept(pr))
             m_workbook.carried().packageRelations.append(pr);
     }
 }
@@ -871,6 +894,7 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
             sheet.m_fragments.append(std::move(fragment));
         }
     }
+    dropDimensionMissingValues(sheet);
     for (const Relation &r : *rels) {
         if (!drawingId.isEmpty() && r.id == drawingId) {
             sheet.m_drawingRelationId = r.id;
@@ -879,7 +903,7 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
             continue;
         }
         PartRelation pr = carryRelation(r);
-        if (pr.external || pr.part || pr.mediaIndex >= 0)
+        if (kept(pr))
             sheet.m_relations.append(pr);
     }
     return {};
@@ -948,7 +972,7 @@ Result<void> WorkbookReader::readDrawing(Worksheet &sheet, const QString &partNa
                     continue;
                 seen.insert(id);
                 PartRelation pr = carryRelation(*it);
-                if (pr.external || pr.part || pr.mediaIndex >= 0) {
+                if (kept(pr)) {
                     if (id == embedId && pr.mediaIndex >= 0)
                         p.mediaIndex = pr.mediaIndex;
                     p.relations.append(pr);

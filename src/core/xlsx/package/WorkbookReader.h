@@ -46,6 +46,7 @@ private:
     Result<void> readStyles(const QString &partName);
     Result<void> readSharedStrings(const QString &partName);
     Result<void> readSheet(Worksheet &sheet, const QString &partName);
+    static void dropDimensionMissingValues(Worksheet &sheet);
     Result<void> readDrawing(Worksheet &sheet, const QString &partName);
     Result<void> readCellImages(const QString &partName);
     void readCoreProperties(const QString &partName);

@@ -1,3 +1,4 @@
+#include "core/xlsx/package/AppProperties.h"
 #include "core/xlsx/package/PackageBuilder.h"
 #include "core/xlsx/package/PackagePaths.h"
 #include "core/xlsx/package/SheetAnnotations.h"
@@ -551,11 +552,23 @@ private:
         m_pkg.close();
     }
 
+    // The used range: readers take it as the sheet's extent (title row included), so the range
+    // that was read is written again while it still covers every cell, else its union with the
+    // cells; a sheet read without one gets the span of its cells.
     static void appendDimension(QByteArray &out, const Worksheet &sheet)
     {
-        auto span = sheet.cellSpan();
+        std::optional<MergedRange> used = sheet.cellSpan();
+        if (auto read = MergedRange::parse(sheet.dimensionAsRead())) {
+            if (used) {
+                read->first.row = std::min(read->first.row, used->first.row);
+                read->first.column = std::min(read->first.column, used->first.column);
+                read->last.row = std::max(read->last.row, used->last.row);
+                read->last.column = std::max(read->last.column, used->last.column);
+            }
+            used = read;
+        }
         out += "<dimension ref=\"";
-        out += span ? (span->first == span->last ? span->first.toString() : span->toString()).toLatin1() : QByteArray("A1");
+        out += used ? (used->first == used->last ? used->first.toString() : used->toString()).toLatin1() : QByteArray("A1");
         out += "\"/>";
     }
 
@@ -587,20 +600,21 @@ private:
         out += "/>";
     }
 
-    // Columns: consecutive equal columns share one <col>.
+    // Columns: each run of equal neighbouring columns is one <col>.
     void appendColumns(QByteArray &out, const Worksheet &sheet) const
     {
-        if (sheet.columns().empty())
+        const std::map<int, ColumnRun> &runs = sheet.columnRuns();
+        if (runs.empty())
             return;
         const SheetFormat &f = sheet.format();
         QByteArray cols;
-        auto it = sheet.columns().begin();
-        while (it != sheet.columns().end()) {
-            int min = it->first, max = it->first;
-            const Column c = it->second;
+        auto it = runs.begin();
+        while (it != runs.end()) {
+            int min = it->first, max = it->second.last;
+            const Column c = it->second.column;
             auto next = std::next(it);
-            while (next != sheet.columns().end() && next->first == max + 1 && next->second == c) {
-                max = next->first;
+            while (next != runs.end() && next->first == max + 1 && next->second.column == c) {
+                max = next->second.last;
                 ++next;
             }
             it = next;
@@ -837,11 +851,11 @@ private:
                 props.creator = QStringLiteral("Tolvane");
         }
         m_pkg.add(QStringLiteral("docProps/core.xml"), coreXml(props), QString::fromLatin1(ctCore));
-        QByteArray app = xmlHeader;
-        app += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-               "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-               "<Application>Tolvane</Application></Properties>";
-        m_pkg.add(QStringLiteral("docProps/app.xml"), app, QString::fromLatin1(ctApp));
+        QList<SheetTitle> titles;
+        for (const Worksheet *s : m_sheets)
+            titles.append({s->name(), s->otherSheetPart() && s->otherSheetPart()->contentType.contains(u"chartsheet")});
+        m_pkg.add(QStringLiteral("docProps/app.xml"), appPropertiesXml(m_workbook.carried().appProperties, titles),
+                  QString::fromLatin1(ctApp));
     }
 
     // ---- package relationships

@@ -5,6 +5,7 @@
 #include "core/xlsx/display/NumberFormat.h"
 #include "core/xlsx/package/CellDecoding.h"
 #include "core/xlsx/package/PackagePaths.h"
+#include "core/xlsx/package/StrictNamespaces.h"
 #include "core/xlsx/records/RecordBuilder.h"
 #include "core/xml/XmlScanner.h"
 #include "core/xml/XmlUtil.h"
@@ -142,11 +143,8 @@ std::optional<FirstSheet> locateFirstSheet(const ZipArchive &zip)
         if (package::relationKind(r.type) != u"officeDocument")
             continue;
         ++officeDocuments;
-        if (!r.external) {
-            if (r.type.startsWith(u"http://purl.oclc.org/"))
-                return std::nullopt;
+        if (!r.external)
             workbookPart = r.target;
-        }
     }
     // Several office documents or none: leave the choice to the full reader.
     if (officeDocuments != 1)
@@ -161,10 +159,6 @@ std::optional<FirstSheet> locateFirstSheet(const ZipArchive &zip)
     const pugi::xml_node root = workbookDoc.document_element();
     if (std::strcmp(localName(root.name()), "workbook") != 0)
         return std::nullopt;
-    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
-        if (std::strcmp(a.value(), package::nsStrictMain) == 0)
-            return std::nullopt;
-    }
     FirstSheet found;
     QString firstSheetId;
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
