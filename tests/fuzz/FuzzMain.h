@@ -1,8 +1,10 @@
 #pragma once
 
-// The main function of a fuzz target: it hands each input to fuzzOne(). Under AFL++ (persistent
-// mode, shared-memory test cases) one process runs many inputs; otherwise the program runs the
-// file given as its argument (or standard input) once, so that a finding can be replayed.
+// The main function of a fuzz target: it hands each input to fuzzOne(). Under AFL++'s compilers
+// (persistent mode, shared-memory test cases) one process runs many inputs; AFL++'s classic GCC
+// mode (TOLVANE_AFL_CLASSIC) has no persistent mode, and there, as with any other compiler, the
+// program runs the file given as its argument (or standard input) once, which also replays a
+// finding.
 
 #include <QByteArray>
 #include <QFile>
@@ -12,13 +14,14 @@
 // Runs one input; a fault shows as a crash or an abort.
 void fuzzOne(const QByteArray &input);
 
-#ifdef __AFL_FUZZ_TESTCASE_LEN
+#if defined(__AFL_FUZZ_TESTCASE_LEN) && !defined(TOLVANE_AFL_CLASSIC)
+#define TOLVANE_AFL_PERSISTENT
 __AFL_FUZZ_INIT();
 #endif
 
 int main(int argc, char **argv)
 {
-#ifdef __AFL_FUZZ_TESTCASE_LEN
+#ifdef TOLVANE_AFL_PERSISTENT
     (void)argc;
     (void)argv;
     __AFL_INIT();

@@ -425,6 +425,13 @@ TEST(TableView, RecordsToWorkbookRefusesWhatAWorkbookCannotHold)
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->first().valueAt(0).plainText().size(), 32767);
 
+    // One column more than a sheet has.
+    QStringList wideTitles;
+    QList<CellValue> wideValues;
+    for (int c = 0; c <= 16384; ++c) {
+        wideTitles.append(QString::number(c));
+        wideValues.append(CellValue::number(c));
+    }
     struct Case {
         const char *name;
         QList<RecordSheet> sheets;
@@ -432,6 +439,7 @@ TEST(TableView, RecordsToWorkbookRefusesWhatAWorkbookCannotHold)
     };
     const QList<Case> cases = {
         {"no sheet", {}, {}},
+        {"more titles than columns", {{u"宽表"_qs, {TableRecord(wideTitles, wideValues)}}}, u"16384"_qs},
         {"name with a slash", {{u"a/b"_qs, fine}}, u"a/b"_qs},
         {"empty name", {{QString(), fine}}, {}},
         {"names equal ignoring case", {{u"Data"_qs, fine}, {u"DATA"_qs, fine}}, u"DATA"_qs},

@@ -168,6 +168,10 @@ Result<QByteArray> recordsToWorkbook(const QList<RecordSheet> &sheets, bool comp
                 for (const QString &title : record.titles()) {
                     auto found = columnOf.constFind(title);
                     if (found == columnOf.constEnd()) {
+                        if (titles.size() >= CellAddress::maxColumn)
+                            return fail(QStringLiteral("工作表“%1”的列数超过 %2 列，无法写入工作簿")
+                                            .arg(sheet.name())
+                                            .arg(CellAddress::maxColumn));
                         titles.append(title);
                         found = columnOf.insert(title, int(titles.size()));
                     }

@@ -38,8 +38,8 @@ QStringList recordTitles(const QList<TableRecord> &records);
 // the titles as text, each record fills the next row (numbers, booleans and texts as such,
 // dates as numbers with the built-in short date format; the empty value leaves the cell
 // empty). Entries are deflated when `compressed`, else stored. Fails on an empty list, a
-// sheet name the sheet-name rules refuse, or a text longer than a cell can hold (the error
-// names the sheet and the cell).
+// sheet name the sheet-name rules refuse, a text longer than a cell can hold (the error
+// names the sheet and the cell), or more titles than a sheet has columns.
 Result<QByteArray> recordsToWorkbook(const QList<RecordSheet> &sheets, bool compressed);
 
 // One text "<address>=<content>" for each non-empty cell of the first sheet's used range,
