@@ -51,9 +51,9 @@ void typeInto(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-bool showActive(QWidget &widget)
+bool showActive(QWidget &widget, QSize size = {900, 700})
 {
-    widget.resize(900, 700);
+    widget.resize(size);
     widget.show();
     widget.activateWindow();
     return QTest::qWaitForWindowActive(&widget);
@@ -399,6 +399,27 @@ private Q_SLOTS:
         screen.divideSheetBox()->setChecked(true);
         QVERIFY(settle(screen));
         QVERIFY(host.toastTexts().isEmpty());
+    }
+
+    void tickingTheSplitKeepsTheCountAndItsUnitTogetherAndThePageStill()
+    {
+        TestHost host;
+        JSONToExcel screen(host.services);
+        // A width at which the toolbar wraps.
+        QVERIFY(showActive(screen, {560, 600}));
+        auto *unit = screen.findChild<QLabel *>(u"sheetLimitUnit"_s);
+        const QPoint toolbarEnd = screen.divideSheetBox()->mapTo(&screen, QPoint(0, 0));
+        const int contentHeight = screen.sizeHint().height();
+        QTest::mouseClick(screen.divideSheetBox(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(unit->isVisible());
+        const QPoint box = screen.sheetLimitBox()->mapTo(&screen, screen.sheetLimitBox()->rect().center());
+        const QPoint label = unit->mapTo(&screen, unit->rect().center());
+        // "条/表" stays on the line of its count, and nothing moves.
+        QVERIFY(qAbs(label.y() - box.y()) <= 2);
+        QVERIFY(label.x() > box.x());
+        QCOMPARE(screen.divideSheetBox()->mapTo(&screen, QPoint(0, 0)), toolbarEnd);
+        QCOMPARE(screen.sizeHint().height(), contentHeight);
     }
 
     void jsonToTableSplitsByCount()

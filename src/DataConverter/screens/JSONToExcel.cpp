@@ -6,6 +6,7 @@
 #include "ui/Services.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -37,9 +38,22 @@ JSONToExcel::JSONToExcel(Services &services, QWidget *parent)
     m_sheetLimit->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_unit = new QLabel(u"条/表"_s);
     m_unit->setObjectName(u"sheetLimitUnit"_s);
-    addToolbarWidget(m_divideSheet);
-    addToolbarWidget(m_sheetLimit);
-    addToolbarWidget(m_unit);
+    // The switch, the count and its unit wrap as one group, and the count keeps its room while
+    // hidden, so that ticking the switch neither splits "条/表" onto a line of its own nor moves
+    // the page.
+    auto *split = new QWidget;
+    auto *splitLayout = new QHBoxLayout(split);
+    splitLayout->setContentsMargins(0, 0, 0, 0);
+    splitLayout->setSpacing(8);
+    splitLayout->addWidget(m_divideSheet);
+    splitLayout->addWidget(m_sheetLimit);
+    splitLayout->addWidget(m_unit);
+    for (QWidget *w : {static_cast<QWidget *>(m_sheetLimit), static_cast<QWidget *>(m_unit)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    addToolbarWidget(split);
     m_sheetLimit->hide();
     m_unit->hide();
 
