@@ -1,5 +1,6 @@
 // The two extraction tools at scale: 200 generated application forms (.docx, each a table of
-// eleven rows with a 40 KB photo merged over five rows) read into table trees and extracted
+// eleven rows with a 40 KB photo merged over five rows, and a 300 KB styles part as word
+// processors write them) read into table trees and extracted
 // with three rules and the first picture into one workbook; and a workbook of 500 form sheets
 // loaded and extracted with eight rules. Peak memory is reported as the counter peak_rss_mb.
 #include "ExcelFileTools/DocxTableExtraction.h"
@@ -49,6 +50,23 @@ QString cell(const QString &text, const QString &props = {})
            + QStringLiteral("<w:p><w:r><w:t>") + text + QStringLiteral("</w:t></w:r></w:p></w:tc>");
 }
 
+// A styles part of the size word processors write: hundreds of styles, most of them unused.
+const QByteArray &stylesPart()
+{
+    static const QByteArray part = [] {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                         "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>";
+        for (int i = 0; i < 900; ++i)
+            xml += "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"S" + QByteArray::number(i)
+                   + "\"><w:name w:val=\"Style " + QByteArray::number(i) + "\"/><w:basedOn w:val=\"Normal\"/><w:qFormat/>"
+                     "<w:pPr><w:spacing w:before=\"120\" w:after=\"120\" w:line=\"360\" w:lineRule=\"auto\"/></w:pPr>"
+                     "<w:rPr><w:rFonts w:ascii=\"Arial\" w:eastAsia=\"SimSun\"/><w:sz w:val=\"24\"/></w:rPr></w:style>";
+        xml += "</w:styles>";
+        return xml;
+    }();
+    return part;
+}
+
 QByteArray form(int n, const QByteArray &picture)
 {
     const QString picCell = QStringLiteral(
@@ -75,7 +93,9 @@ QByteArray form(int n, const QByteArray &picture)
         {QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"png\" ContentType=\"image/png\"/></Types>"},
         {QStringLiteral("_rels/.rels"), "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
         {QStringLiteral("word/document.xml"), document.toUtf8()},
-        {QStringLiteral("word/_rels/document.xml.rels"), "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/image1.png\"/></Relationships>"},
+        {QStringLiteral("word/_rels/document.xml.rels"), "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/image1.png\"/>"
+                                                         "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>"},
+        {QStringLiteral("word/styles.xml"), stylesPart()},
         {QStringLiteral("word/media/image1.png"), picture, false},
     };
     return *ZipArchive::write(entries);
@@ -117,6 +137,7 @@ void BM_DocxExtraction200Forms(benchmark::State &state)
     for (const QByteArray &d : documents)
         input += d.size();
     state.counters["input_mb"] = input / 1048576.0;
+    state.counters["styles_kb"] = stylesPart().size() / 1024.0;
     state.counters["result_mb"] = bytes / 1048576.0;
     state.counters["peak_rss_mb"] = peakRssMb();
 }

@@ -11,6 +11,7 @@ import datetime
 import io
 import json
 import os
+import re
 import struct
 import zipfile
 import zlib
@@ -75,15 +76,21 @@ def fixed_zip(path, entries):
 
 
 def normalized_package(data):
-    """The same package with fixed entry times, so that the output is reproducible."""
+    """The same package with fixed entry times, so that the output is reproducible, and
+    without the library template's thumbnail picture (the samples hold only our own pictures)."""
     src = zipfile.ZipFile(io.BytesIO(data))
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         for item in src.infolist():
+            if item.filename == "docProps/thumbnail.jpeg":
+                continue
+            content = src.read(item.filename)
+            if item.filename == "_rels/.rels":
+                content = re.sub(rb'<Relationship [^>]*Target="docProps/thumbnail.jpeg"[^>]*/>', b"", content)
             info = zipfile.ZipInfo(item.filename, FIXED_TIME)
             info.compress_type = zipfile.ZIP_DEFLATED
             info.external_attr = 0o644 << 16
-            z.writestr(info, src.read(item.filename))
+            z.writestr(info, content)
     return out.getvalue()
 
 
