@@ -2,9 +2,12 @@
 # LibreOffice (headless, every sheet exported as CSV) shows the same values in every corpus
 # workbook before and after `tolvane-cli resave`. LibreOffice trusts the cached results of
 # files whose generator it knows and recalculates the others, so this also checks that a
-# resave keeps the source's extended properties. Skips (exit 0 with a note) when LibreOffice
-# or the corpus is missing: `scripts/test -L interop` installs LibreOffice.
+# resave keeps the source's extended properties. It takes a quarter of an hour, so it runs only
+# when asked for (`scripts/test -L interop`, which installs LibreOffice and sets
+# TOLVANE_INTEROP=1); otherwise, or when LibreOffice or the corpus is missing, it skips
+# (exit 0 with a note).
 set -u
+if [ "${TOLVANE_INTEROP:-0}" != "1" ]; then echo "SKIP: runs with scripts/test -L interop"; exit 0; fi
 cli="$1"
 corpus="$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus/xlsx"
 soffice=$(command -v soffice || command -v libreoffice || true)

@@ -1,5 +1,6 @@
 #include "core/xlsx/package/CellDecoding.h"
 #include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/package/WorkbookReader.h"
 #include "core/xlsx/records/SheetRecordReader.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "XlsxFixture.h"
@@ -103,7 +104,9 @@ TEST(CellDecoding, RecordReaderAndWorkbookReaderAgree)
         {"<t>a_x+041_b</t>", "<t>a_x0041_b</t>", "<r><t>r_x+0</t></r><r><rPr><i/></rPr><t>41_</t></r>",
          "<t>_x005F_x0041_</t>"});
 
-    auto fast = SheetRecordReader::read(bytes);
+    auto archive = WorkbookReader::openPackage(bytes);
+    ASSERT_TRUE(archive.has_value());
+    auto fast = SheetRecordReader::read(*archive);
     ASSERT_TRUE(fast.has_value()) << "the record reader reads this sheet itself";
     auto workbook = loadWorkbook(bytes);
     ASSERT_TRUE(workbook.has_value());

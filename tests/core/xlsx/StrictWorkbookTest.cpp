@@ -1,4 +1,5 @@
 #include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/package/WorkbookReader.h"
 #include "core/xlsx/records/SheetRecordReader.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "PackageCheck.h"
@@ -65,9 +66,12 @@ TEST(StrictWorkbook, ReadsLikeTransitionalAndSavesAsTransitional)
     ASSERT_TRUE(ZipArchive::read(strict)->find(QStringLiteral("xl/workbook.xml"))->data.contains("purl.oclc.org/ooxml/spreadsheetml/main"));
 
     // Records: the fast reader and the full reader.
-    auto fast = SheetRecordReader::read(strict);
+    auto strictArchive = WorkbookReader::openPackage(strict);
+    auto transitionalArchive = WorkbookReader::openPackage(transitional);
+    ASSERT_TRUE(strictArchive.has_value() && transitionalArchive.has_value());
+    auto fast = SheetRecordReader::read(*strictArchive);
     ASSERT_TRUE(fast.has_value());
-    EXPECT_EQ(*fast, *SheetRecordReader::read(transitional));
+    EXPECT_EQ(*fast, *SheetRecordReader::read(*transitionalArchive));
     auto records = readRecords(strict);
     ASSERT_TRUE(records.has_value()) << records.error().message.toStdString();
     EXPECT_EQ(*records, *readRecords(transitional));
