@@ -442,3 +442,17 @@ TEST(SaveWorkbook, KeepsTheUsedRangeThatWasRead)
     workbook->sheetAt(0)->setCellValue(1, 1, CellValue::number(0));
     EXPECT_EQ(dimensionOf(*saveWorkbook(*workbook)), QStringLiteral("A1:E5"));
 }
+
+// A formula's cached text keeps characters that XML cannot hold and literal "_xHHHH_" texts.
+TEST(SaveWorkbook, FormulaTextResultsKeepEscapedCharacters)
+{
+    Workbook workbook = makeBlankWorkbook();
+    const QString result = QStringLiteral("\u0007" "7\u0007 a_x0041_b");
+    workbook.sheetAt(0)->setCellValue(1, 1, CellValue::sharedFormula(QStringLiteral("CHAR(7)&\"7\"&CHAR(7)"), FormulaShare::None,
+                                                                     QString(), -1, CellValue::text(result)));
+    auto saved = saveWorkbook(workbook);
+    ASSERT_TRUE(saved.has_value());
+    auto loaded = loadWorkbook(*saved);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->sheetAt(0)->cellValue(1, 1).formulaResult().plainText(), result);
+}

@@ -43,10 +43,10 @@ void appendColor(QByteArray &out, const char *element, const StyleColor &c)
 
 } // namespace
 
-void appendStringElement(QByteArray &out, const QString &input)
+// The text with the characters XML cannot hold written as _xHHHH_ escapes, and literal
+// "_xHHHH_" sequences protected so that readers do not decode them.
+static QString escapedXstring(const QString &text)
 {
-    QString text = input;
-    // Literal "_xHHHH_" sequences are protected so that readers do not decode them.
     bool special = false;
     for (QChar c : text) {
         if (needsEscape(c.unicode()) || c == u'_') {
@@ -54,24 +54,34 @@ void appendStringElement(QByteArray &out, const QString &input)
             break;
         }
     }
-    if (special) {
-        QString escaped;
-        escaped.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            char16_t c = text[i].unicode();
-            if (needsEscape(c)) {
-                escaped += QStringLiteral("_x%1_").arg(uint(c), 4, 16, QChar(u'0')).toUpper().replace(QStringLiteral("_X"), QStringLiteral("_x"));
-            } else if (c == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
-                bool hex = true;
-                for (int k = 2; k < 6; ++k)
-                    hex = hex && isxdigit(text[i + k].toLatin1());
-                escaped += hex ? u"_x005F_"_qs : u"_"_qs;
-            } else {
-                escaped += QChar(c);
-            }
+    if (!special)
+        return text;
+    QString escaped;
+    escaped.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (needsEscape(c)) {
+            escaped += QStringLiteral("_x%1_").arg(uint(c), 4, 16, QChar(u'0')).toUpper().replace(QStringLiteral("_X"), QStringLiteral("_x"));
+        } else if (c == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            bool hex = true;
+            for (int k = 2; k < 6; ++k)
+                hex = hex && isxdigit(text[i + k].toLatin1());
+            escaped += hex ? u"_x005F_"_qs : u"_"_qs;
+        } else {
+            escaped += QChar(c);
         }
-        text = escaped;
     }
+    return escaped;
+}
+
+void appendXstring(QByteArray &out, const QString &text)
+{
+    xml::appendEscaped(out, escapedXstring(text));
+}
+
+void appendStringElement(QByteArray &out, const QString &input)
+{
+    const QString text = escapedXstring(input);
     bool preserve = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n'));
     out += preserve ? "<t xml:space=\"preserve\">" : "<t>";
     xml::appendEscaped(out, text);

@@ -34,6 +34,9 @@ private:
 // Appends a <t> element (with xml:space="preserve" when needed) holding `text`, with the
 // characters XML cannot hold written as _xHHHH_ escapes.
 void appendStringElement(QByteArray &out, const QString &text);
+// Appends text for an element or attribute of string type (ST_Xstring): XML-escaped, with the
+// characters XML cannot hold written as _xHHHH_ escapes.
+void appendXstring(QByteArray &out, const QString &text);
 // Appends a font as the children of an rPr or font element (name under `nameElement`).
 void appendFontChildren(QByteArray &out, const StyleFont &font, const char *nameElement);
 

@@ -234,7 +234,7 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
         break;
     default:
         m_out += "<v>";
-        xml::appendEscaped(m_out, cut(result.plainText()));
+        appendXstring(m_out, cut(result.plainText()));
         m_out += "</v>";
         break;
     }
