@@ -182,34 +182,59 @@ bool refersToMissingSheet(QStringView formula, const Workbook &workbook)
     return false;
 }
 
-int freezeFormulasOfMissingSheets(Workbook &workbook)
+namespace {
+
+// Replaces the formulas of a sheet for which `missing` says yes by their cached result; whole
+// shared-formula groups go together.
+template <typename Missing>
+int freezeFormulas(Worksheet &sheet, Missing missing)
 {
     int frozen = 0;
-    for (Worksheet *sheet : workbook.sheetsInOrder()) {
-        // Shared groups whose master refers to a missing sheet: their followers go too.
-        QSet<int> groups;
-        for (const auto &[number, row] : sheet->rows()) {
-            for (const Cell &cell : row.cells) {
-                const CellValue &v = cell.value;
-                if (v.kind() == CellValue::Kind::Formula && v.formulaShare() == FormulaShare::Shared
-                    && !v.formulaText().isEmpty() && refersToMissingSheet(v.formulaText(), workbook))
-                    groups.insert(v.formulaSharedIndex());
-            }
+    QSet<int> groups;
+    for (const auto &[number, row] : sheet.rows()) {
+        for (const Cell &cell : row.cells) {
+            const CellValue &v = cell.value;
+            if (v.kind() == CellValue::Kind::Formula && v.formulaShare() == FormulaShare::Shared && !v.formulaText().isEmpty()
+                && missing(v.formulaText()))
+                groups.insert(v.formulaSharedIndex());
         }
-        for (auto &[number, row] : sheet->rows()) {
-            for (Cell &cell : row.cells) {
-                const CellValue &v = cell.value;
-                if (v.kind() != CellValue::Kind::Formula)
-                    continue;
-                const bool inGroup = v.formulaShare() == FormulaShare::Shared && groups.contains(v.formulaSharedIndex());
-                if (inGroup || refersToMissingSheet(v.formulaText(), workbook)) {
-                    cell.value = v.formulaResult();
-                    ++frozen;
-                }
+    }
+    for (auto &[number, row] : sheet.rows()) {
+        for (Cell &cell : row.cells) {
+            const CellValue &v = cell.value;
+            if (v.kind() != CellValue::Kind::Formula)
+                continue;
+            const bool inGroup = v.formulaShare() == FormulaShare::Shared && groups.contains(v.formulaSharedIndex());
+            if (inGroup || missing(v.formulaText())) {
+                cell.value = v.formulaResult();
+                ++frozen;
             }
         }
     }
     return frozen;
+}
+
+} // namespace
+
+int freezeFormulasOfMissingSheets(Workbook &workbook)
+{
+    int frozen = 0;
+    for (Worksheet *sheet : workbook.sheetsInOrder())
+        frozen += freezeFormulas(*sheet, [&](const QString &f) { return refersToMissingSheet(f, workbook); });
+    return frozen;
+}
+
+int freezeFormulasOutside(Worksheet &sheet, const QStringList &kept)
+{
+    return freezeFormulas(sheet, [&](const QString &f) {
+        if (!f.contains(u'!'))
+            return false;
+        for (const QString &name : sheetReferences(f)) {
+            if (!kept.contains(name, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    });
 }
 
 void dropNamesOfMissingSheets(Workbook &workbook)

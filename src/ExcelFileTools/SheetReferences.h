@@ -28,6 +28,11 @@ bool refersToMissingSheet(QStringView formula, const Workbook &workbook);
 // Whole shared-formula groups are replaced together. Gives the number of cells replaced.
 int freezeFormulasOfMissingSheets(Workbook &workbook);
 
+// Replaces by its cached result every formula of `sheet` that refers to a sheet whose name is
+// not in `kept` (ignoring letter case); used before the other sheets are removed, so that what
+// the sheet showed survives whatever removal does to such references. Gives the count.
+int freezeFormulasOutside(Worksheet &sheet, const QStringList &kept);
+
 // Removes the defined names whose formula refers to a sheet the workbook does not hold.
 void dropNamesOfMissingSheets(Workbook &workbook);
 

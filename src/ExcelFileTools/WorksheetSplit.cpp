@@ -79,6 +79,8 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
     Workbook &w = *loaded;
     if (w.sheetCount() == 0)
         return fail(QStringLiteral("工作簿中没有工作表"));
+    // What the first sheet shows from the other sheets stays as values: they are removed.
+    freezeFormulasOutside(*w.sheetAt(0), {w.sheetAt(0)->name()});
     while (w.sheetCount() > 1)
         w.removeSheet(w.sheetAt(1));
     Worksheet &source = *w.sheetAt(0);

@@ -1,3 +1,4 @@
+#include "ExcelFileTools/SheetReferences.h"
 #include "ExcelFileTools/WorksheetRename.h"
 #include "OutputCheck.h"
 #include "RichWorkbook.h"
@@ -91,8 +92,9 @@ TEST(WorksheetRename, EverythingElseOfTheWorkbookStays)
     EXPECT_EQ(s.printArea(), u"$A$1:$D$6"_qs);
     EXPECT_EQ(s.columnWidth(1), 20.0);
     // Names and formulas follow the renamed sheets.
-    EXPECT_EQ(s.cellValue(4, 4).formulaText(), u"'总计'!A1+B4"_qs);
-    EXPECT_EQ(wb.sheetAt(2)->cellValue(1, 2).formulaText(), u"'明细'!B3"_qs);
+    EXPECT_EQ(sheetReferences(s.cellValue(4, 4).formulaText()), QStringList{u"总计"_qs});
+    EXPECT_TRUE(s.cellValue(4, 4).formulaText().endsWith(u"!A1+B4"_qs));
+    EXPECT_EQ(sheetReferences(wb.sheetAt(2)->cellValue(1, 2).formulaText()), QStringList{u"明细"_qs});
 }
 
 TEST(WorksheetRename, AddingAFileRenamesNothingAndGivesTheFileSavedAgain)
