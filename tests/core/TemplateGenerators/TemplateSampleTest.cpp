@@ -61,7 +61,7 @@ TEST_F(TemplateSample, HoldsTheTemplateTheTextAndTheWorkbook)
     for (qsizetype r = 0; r < 9; ++r) {
         EXPECT_EQ(table.value(r, u"序号"), QString::number(r + 1));
         EXPECT_EQ(table.value(r, u"表名"), table.value(r, u"姓名"));
-        EXPECT_EQ(table.rows[size_t(r)].cells.size(), 18);
+        EXPECT_EQ(table.rows[size_t(r)].cellCount(), 18);
     }
 
     // The workbook holds the same data, every value as text.
