@@ -26,8 +26,6 @@ const struct {
     const char *file;
     const char *fault;
 } knownPackageFaults[] = {
-    // internal hyperlinks of drawing shapes ("#Sheet!A1", no TargetMode) are not written back
-    {"poi_ConditionalFormattingSamples.xlsx", "uses undeclared rId"},
     // the source itself holds _xlnm._FilterDatabase twice for one sheet
     {"closedxml_LO_pivot_table_first_header_row.xlsx", "name _xlnm._FilterDatabase twice"},
 };
