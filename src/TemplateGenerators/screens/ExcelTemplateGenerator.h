@@ -32,8 +32,11 @@ class ExcelTemplateGenerator : public QWidget {
 public:
     explicit ExcelTemplateGenerator(Services &services, QWidget *parent = nullptr);
 
+    // "下载示例文件".
     QPushButton *sampleButton() const { return m_sampleButton; }
+    // "放入表格数据", which opens the paste dialog.
     QPushButton *pasteButton() const { return m_pasteButton; }
+    // The drop area for template files ("点击或拖拽文件").
     FileDropArea *dropArea() const { return m_dropArea; }
     // The green check mark on the drop area, shown while a result exists.
     QLabel *checkMark() const { return m_checkMark; }
@@ -41,8 +44,11 @@ public:
     QWidget *busyVeil() const { return m_veil; }
     // The line "共有 N 张表被变动！", shown while a result exists.
     QLabel *changedLine() const { return m_changedLine; }
+    // "预览", which opens or closes the preview dialog.
     QPushButton *previewButton() const { return m_previewButton; }
+    // "下载", which saves the result.
     QPushButton *downloadButton() const { return m_downloadButton; }
+    // The options "统一长宽", "统一打印范围", "隐藏未改动表" and "查看数据表".
     QCheckBox *sameCellSizeBox() const { return m_sameCellSize; }
     QCheckBox *samePrintAreaBox() const { return m_samePrintArea; }
     QCheckBox *hideUnchangedBox() const { return m_hideUnchanged; }
@@ -50,6 +56,7 @@ public:
     // The records table and its pager, shown while "查看数据表" is on.
     QTableView *recordsTable() const { return m_table; }
     Pager *pager() const { return m_pager; }
+    // The paste dialog "放入表格数据".
     PasteTableDialog *pasteDialog() const { return m_pasteDialog; }
     // The preview dialog "表格预览" (made at the first press of "预览").
     ResultPreviewDialog *previewDialog() const { return m_previewDialog; }
