@@ -29,9 +29,10 @@ void ScanImageTypesStore::reloadScanImageTypies(const QString &resourceDir)
 {
     runInBackground(
         this, [resourceDir] { return reloadRecordsConfig(resourceDir); },
-        [this](const std::optional<QStringList> &types) {
-            if (types)
-                setScanImageTypies(*types);
+        [this](const Result<std::optional<QStringList>> &types) {
+            // A reload cut short (out of memory) keeps the types held before, as a failed read does.
+            if (types && *types)
+                setScanImageTypies(**types);
             Q_EMIT reloadFinished();
         });
 }

@@ -139,6 +139,11 @@ void ConverterScreen::buildWorkbook(std::function<Result<QByteArray>()> build,
         if (serial != m_buildSerial)
             return; // a later build replaces this one
         setBusy(false);
+        // Memory running out is told as such, not as the tool's own failure text.
+        if (!built && built.error().message == outOfMemoryMessage()) {
+            services().messages->error(built.error().message);
+            return;
+        }
         done(built);
     });
 }

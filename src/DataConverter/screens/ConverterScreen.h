@@ -64,7 +64,8 @@ protected:
     // Sets or clears the workbook that the preview shows.
     void setResultWorkbook(std::optional<QByteArray> workbook);
     // Runs `build` on a worker and hands its result to `done` on this thread, unless another
-    // build was started meanwhile. The screen is busy until then.
+    // build was started meanwhile. The screen is busy until then. A build that ran out of memory
+    // shows that error itself and does not reach `done`.
     void buildWorkbook(std::function<Result<QByteArray>()> build, std::function<void(Result<QByteArray>)> done);
     // Opens "表格预览" on the result workbook held now; empty before any conversion.
     void openPreview();

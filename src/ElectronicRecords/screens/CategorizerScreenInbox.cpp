@@ -63,11 +63,16 @@ void CategorizerScreen::loadOwners()
             const Result<QStringList> names = listOwnerNames(library, &skipped);
             return std::pair(KeyedNames::fromNames(names ? *names : QStringList()), skipped.warning());
         },
-        [this](const std::pair<KeyedNames, QString> &owners) {
-            m_owners = owners.first;
+        [this](const Result<std::pair<KeyedNames, QString>> &owners) {
+            if (!owners) {
+                m_services.messages->error(owners.error().message);
+                Q_EMIT ownersLoaded();
+                return;
+            }
+            m_owners = owners->first;
             // Owners whose folder names cannot be read are not offered; say so.
-            if (!owners.second.isEmpty())
-                m_services.messages->warning(owners.second);
+            if (!owners->second.isEmpty())
+                m_services.messages->warning(owners->second);
             Q_EMIT ownersLoaded();
         });
 }
@@ -164,13 +169,15 @@ void CategorizerScreen::showScan()
     const QString scan = m_selected;
     runInBackground(
         this, [resourceDir, scan] { return readScan(resourceDir, scan); },
-        [this, serial, scan](const LoadedScan &loaded) {
+        [this, serial, scan](const Result<LoadedScan> &loaded) {
             if (serial != m_showSerial)
                 return;
-            if (loaded.read) {
-                m_image = loaded.image;
-                m_imageText = loaded.base64;
-                m_naturalSize = loaded.image.size();
+            if (!loaded) {
+                m_view->setImage(QImage(), loaded.error().message);
+            } else if (loaded->read) {
+                m_image = loaded->image;
+                m_imageText = loaded->base64;
+                m_naturalSize = loaded->image.size();
                 m_view->setImage(m_image, m_image.isNull() ? u"无法显示此图片"_s : QString());
             } else {
                 m_view->setImage(QImage(), u"无法读取此图片"_s);

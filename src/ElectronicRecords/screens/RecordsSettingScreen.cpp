@@ -99,8 +99,11 @@ RecordsSettingScreen::RecordsSettingScreen(Services &services, QWidget *parent)
     const QString resourceDir = services.files->resourceDir();
     runInBackground(
         this, [resourceDir] { return readRecordsConfigForEditing(resourceDir); },
-        [this](const QStringList &types) {
-            m_types = types;
+        [this](const Result<QStringList> &types) {
+            if (types)
+                m_types = *types;
+            else
+                m_services.messages->error(u"读取失败："_s + types.error().message);
             rebuildTags();
             setBusy(false);
             Q_EMIT idle();

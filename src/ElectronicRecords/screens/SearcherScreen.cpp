@@ -37,6 +37,16 @@ struct LoadedIndex {
     QString skippedWarning;
 };
 
+// The index a job gave, or a failure carrying the error of a job cut short.
+LoadedIndex indexOrFailure(const Result<LoadedIndex> &result)
+{
+    if (result)
+        return *result;
+    LoadedIndex failed;
+    failed.message = result.error().message;
+    return failed;
+}
+
 KeyedNames keysOf(const RecordsIndex &index)
 {
     QStringList names;
@@ -169,7 +179,8 @@ void SearcherScreen::showEvent(QShowEvent *event)
     m_loadedOnce = true;
     const QString resourceDir = m_resourceDir;
     runInBackground(this, [resourceDir] { return loadIndex(resourceDir); },
-                                 [this](const LoadedIndex &loaded) {
+                                 [this](const Result<LoadedIndex> &result) {
+                                     const LoadedIndex loaded = indexOrFailure(result);
                                      switch (loaded.status) {
                                      case LoadedIndex::Status::Loaded:
                                          setRows(loaded.index, loaded.keys);
@@ -208,7 +219,8 @@ void SearcherScreen::updateData()
     const QString resourceDir = m_resourceDir;
     const QStringList types = m_services.scanTypes->scanImageTypies();
     runInBackground(this, [resourceDir, types] { return rebuildIndex(resourceDir, types); },
-                                 [this](const LoadedIndex &rebuilt) {
+                                 [this](const Result<LoadedIndex> &result) {
+                                     const LoadedIndex rebuilt = indexOrFailure(result);
                                      setUpdating(false);
                                      if (rebuilt.status == LoadedIndex::Status::Loaded) {
                                          setRows(rebuilt.index, rebuilt.keys);
@@ -263,14 +275,17 @@ void SearcherScreen::previewPage(const QString &owner, const QString &type, cons
     const QString resourceDir = m_resourceDir;
     runInBackground(
         this, [resourceDir, owner, type, file] { return readPage(resourceDir, owner, type, file, true); },
-        [this, serial](const ReadPage &page) {
+        [this, serial](const Result<ReadPage> &page) {
             if (serial != m_previewSerial)
                 return; // another page is being previewed now
-            if (!page.read) {
+            if (!page) {
+                m_services.messages->error(u"预览失败："_s + page.error().message);
+                m_preview->hide();
+            } else if (!page->read) {
                 m_services.messages->error(u"预览失败，请点击更新数据后再试"_s);
                 m_preview->hide();
             } else {
-                m_preview->setImage(page.image);
+                m_preview->setImage(page->image);
             }
             Q_EMIT previewLoaded();
         });
@@ -283,15 +298,17 @@ void SearcherScreen::saveCopy(const QString &owner, const QString &type, const Q
     const QString resourceDir = m_resourceDir;
     runInBackground(
         this, [resourceDir, owner, type, file] { return readPage(resourceDir, owner, type, file, false); },
-        [this, owner, type, file](const ReadPage &page) {
-            if (!page.read) {
+        [this, owner, type, file](const Result<ReadPage> &page) {
+            if (!page) {
+                m_services.messages->error(u"下载失败："_s + page.error().message);
+            } else if (!page->read) {
                 m_services.messages->error(u"下载失败，请点击更新数据后再试"_s);
             } else {
                 SaveFileOptions options;
                 options.fileName = libraryCopyName(owner, type, file);
                 options.filters = {{u"image"_s, {u"jpeg"_s, u"jpg"_s, u"png"_s}}};
                 options.title = u"导出文件"_s;
-                saveFile(m_services, page.bytes, options);
+                saveFile(m_services, page->bytes, options);
             }
             Q_EMIT copyFinished();
         });

@@ -2,6 +2,7 @@
 
 #include "ExcelFileTools/screens/LabelRulesDialog.h"
 #include "ExcelFileTools/screens/PagedRowTable.h"
+#include "core/async/RunInBackground.h"
 #include "core/docx/TableTreeReader.h"
 #include "host/DialogService.h"
 #include "ui/FileDropArea.h"
@@ -14,13 +15,11 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -191,11 +190,10 @@ void GetDocxTableData::convertNext()
     }
     m_converting = true;
     auto [fileName, bytes] = m_pending.dequeue();
-    auto *watcher = new QFutureWatcher<Result<DocxNode>>(this);
-    connect(watcher, &QFutureWatcher<Result<DocxNode>>::finished, this, [this, watcher, fileName] {
-        watcher->deleteLater();
-        Result<DocxNode> tree = watcher->result();
-        if (!tree) {
+    runInBackground(this, [bytes] { return readTableTree(bytes); }, [this, fileName](Result<DocxNode> tree) {
+        if (!tree && tree.error().message == outOfMemoryMessage()) {
+            m_services.messages->error(fileName + u" 解析失败："_s + tree.error().message);
+        } else if (!tree) {
             m_services.messages->error(fileName + u" 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s);
         } else {
             m_documents.append({int(m_documents.size()) + 1, fileName, std::make_shared<const DocxNode>(std::move(*tree))});
@@ -204,7 +202,6 @@ void GetDocxTableData::convertNext()
         }
         convertNext();
     });
-    watcher->setFuture(QtConcurrent::run([bytes] { return readTableTree(bytes); }));
 }
 
 void GetDocxTableData::deleteDocument(int index)
@@ -234,19 +231,18 @@ void GetDocxTableData::rebuild()
     const QList<DocumentEntry> documents = m_documents;
     const QList<LabelRule> rules = m_rules->rules();
     const DocxExtractionOptions opts = options();
-    auto *watcher = new QFutureWatcher<Result<QByteArray>>(this);
-    connect(watcher, &QFutureWatcher<Result<QByteArray>>::finished, this, [this, watcher, serial] {
-        watcher->deleteLater();
-        Result<QByteArray> result = watcher->result();
-        if (serial != m_buildSerial)
-            return;
-        if (result)
-            m_result = *result;
-        updateButtons();
-        Q_EMIT workDone();
-    });
+    runInBackground(this, [documents, rules, opts] { return buildDocxExtraction(documents, rules, opts); },
+                    [this, serial](const Result<QByteArray> &result) {
+                        if (serial != m_buildSerial)
+                            return;
+                        if (result)
+                            m_result = *result;
+                        else if (result.error().message == outOfMemoryMessage())
+                            m_services.messages->error(result.error().message);
+                        updateButtons();
+                        Q_EMIT workDone();
+                    });
     updateButtons();
-    watcher->setFuture(QtConcurrent::run([documents, rules, opts] { return buildDocxExtraction(documents, rules, opts); }));
 }
 
 void GetDocxTableData::setBusy(bool busy)

@@ -1,6 +1,7 @@
 #include "ExcelFileTools/screens/GetWorksheetData.h"
 
 #include "ExcelFileTools/screens/CellRulesDialog.h"
+#include "core/async/RunInBackground.h"
 #include "ui/FileDropArea.h"
 #include "ui/MessageService.h"
 #include "ui/ResultPreviewDialog.h"
@@ -10,12 +11,10 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -145,13 +144,30 @@ void GetWorksheetData::addFile(const QString &fileName, const QByteArray &bytes)
     const quint64 serial = ++m_serial;
     const QList<CellRule> rules = m_rules->rules();
     const WorksheetExtractionOptions opts = options();
-    auto *watcher = new QFutureWatcher<WorkOutcome>(this);
-    connect(watcher, &QFutureWatcher<WorkOutcome>::finished, this, [this, watcher, serial] {
-        watcher->deleteLater();
-        WorkOutcome outcome = watcher->result();
+    auto work = [bytes, fileName, rules, opts] {
+        WorkOutcome outcome;
+        auto loaded = LoadedWorkbook::load(bytes, fileName);
+        if (!loaded) {
+            outcome.loadError = loaded.error();
+            return outcome;
+        }
+        auto shared = std::make_shared<const LoadedWorkbook>(std::move(*loaded));
+        outcome.result = buildWorksheetExtraction(shared->workbook, rules, opts);
+        outcome.loaded = std::move(shared);
+        return outcome;
+    };
+    runInBackground(this, std::move(work), [this, serial](const Result<WorkOutcome> &done) {
         if (serial != m_serial)
             return;
         setBusy(false);
+        if (!done) {
+            // Cut short (out of memory): the file loaded before, and its result, stay.
+            m_services.messages->error(u"上传失败："_s + done.error().message);
+            updateButtons();
+            Q_EMIT workDone();
+            return;
+        }
+        const WorkOutcome &outcome = *done;
         if (outcome.loadError) {
             // The file loaded before, and its result, stay.
             m_services.messages->error(u"上传失败，请检查表格文件是否正确"_s);
@@ -169,18 +185,6 @@ void GetWorksheetData::addFile(const QString &fileName, const QByteArray &bytes)
         updateButtons();
         Q_EMIT workDone();
     });
-    watcher->setFuture(QtConcurrent::run([bytes, fileName, rules, opts] {
-        WorkOutcome outcome;
-        auto loaded = LoadedWorkbook::load(bytes, fileName);
-        if (!loaded) {
-            outcome.loadError = loaded.error();
-            return outcome;
-        }
-        auto shared = std::make_shared<const LoadedWorkbook>(std::move(*loaded));
-        outcome.result = buildWorksheetExtraction(shared->workbook, rules, opts);
-        outcome.loaded = std::move(shared);
-        return outcome;
-    }));
 }
 
 void GetWorksheetData::rebuild()
@@ -192,10 +196,8 @@ void GetWorksheetData::rebuild()
     const std::shared_ptr<const LoadedWorkbook> loaded = m_loaded;
     const QList<CellRule> rules = m_rules->rules();
     const WorksheetExtractionOptions opts = options();
-    auto *watcher = new QFutureWatcher<Result<QByteArray>>(this);
-    connect(watcher, &QFutureWatcher<Result<QByteArray>>::finished, this, [this, watcher, serial] {
-        watcher->deleteLater();
-        Result<QByteArray> result = watcher->result();
+    auto work = [loaded, rules, opts] { return buildWorksheetExtraction(loaded->workbook, rules, opts); };
+    runInBackground(this, std::move(work), [this, serial](const Result<QByteArray> &result) {
         if (serial != m_serial)
             return;
         setBusy(false);
@@ -206,7 +208,6 @@ void GetWorksheetData::rebuild()
         updateButtons();
         Q_EMIT workDone();
     });
-    watcher->setFuture(QtConcurrent::run([loaded, rules, opts] { return buildWorksheetExtraction(loaded->workbook, rules, opts); }));
 }
 
 void GetWorksheetData::setBusy(bool busy)

@@ -1,7 +1,9 @@
 #include "ExcelFileTools/screens/WorkbookToolScreen.h"
 
 #include "ui/FileDropArea.h"
+#include "ui/MessageService.h"
 #include "ui/ResultPreviewDialog.h"
+#include "ui/Services.h"
 #include "ui/WorkbookPreview.h"
 
 #include <QHBoxLayout>
@@ -107,6 +109,11 @@ void WorkbookToolScreen::endBusy()
     m_progress->hide();
     updateButtons();
     Q_EMIT busyChanged(false);
+}
+
+void WorkbookToolScreen::showJobFailure(const Error &error)
+{
+    m_services.messages->error(error.message);
 }
 
 void WorkbookToolScreen::showProgress(int value, int maximum)

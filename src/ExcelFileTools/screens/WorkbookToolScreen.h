@@ -1,12 +1,10 @@
 #pragma once
 
 #include "ExcelFileTools/ToolProgress.h"
+#include "core/async/RunInBackground.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QPromise>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 
 class QHBoxLayout;
@@ -65,35 +63,39 @@ protected:
     void openPreview(const QByteArray &bytes);
 
     // Runs `work` on a worker, the screen busy meanwhile with its progress shown, and hands the
-    // result to `done` on this thread unless a later job was started since (latest wins).
+    // result to `done` on this thread unless a later job was started since (latest wins). A job
+    // cut short by an exception (out of memory) leaves the screen as it was: the busy state ends
+    // and the error is shown, `done` is not called.
     template <typename T>
     void runJob(std::function<T(const ToolProgress &)> work, std::function<void(T)> done)
     {
         const quint64 serial = ++m_serial;
         startBusy();
-        auto *watcher = new QFutureWatcher<T>(this);
-        connect(watcher, &QFutureWatcher<T>::progressValueChanged, this, [this, watcher, serial](int value) {
-            if (serial == m_serial)
-                showProgress(value, watcher->progressMaximum());
-        });
-        connect(watcher, &QFutureWatcher<T>::finished, this, [this, watcher, serial, done] {
-            watcher->deleteLater();
-            if (serial != m_serial)
-                return;
-            endBusy();
-            done(watcher->result());
-        });
-        watcher->setFuture(QtConcurrent::run([work](QPromise<T> &promise) {
-            ToolProgress progress = [&promise](int value, int total) {
-                promise.setProgressRange(0, total);
-                promise.setProgressValue(value);
-            };
-            promise.addResult(work(progress));
-        }));
+        // Boxed so that a job's own Result stays apart from the error of a job that threw.
+        struct Boxed {
+            T value;
+        };
+        runInBackground(
+            this, [work](const WorkProgress &progress) { return Boxed{work(progress)}; },
+            [this, serial](int value, int total) {
+                if (serial == m_serial)
+                    showProgress(value, total);
+            },
+            [this, serial, done](Result<Boxed> result) {
+                if (serial != m_serial)
+                    return;
+                endBusy();
+                if (!result) {
+                    showJobFailure(result.error());
+                    return;
+                }
+                done(std::move(result->value));
+            });
     }
 
 private:
     void startBusy();
+    void showJobFailure(const Error &error);
     void endBusy();
     void showProgress(int value, int maximum);
 

@@ -1,5 +1,6 @@
 #include "TemplateGenerators/screens/ExcelTemplateGenerator.h"
 
+#include "core/async/RunInBackground.h"
 #include "core/table/ParsePastedTable.h"
 #include "ui/FileDropArea.h"
 #include "ui/FlowLayout.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,7 +26,6 @@
 #include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -241,17 +240,14 @@ void ExcelTemplateGenerator::generate()
     options.sameCellSize = m_sameCellSize->isChecked();
     options.samePrintArea = m_samePrintArea->isChecked();
     options.hideUnchanged = m_hideUnchanged->isChecked();
-    using Watcher = QFutureWatcher<Result<WorkbookTemplateResult>>;
-    auto *watcher = new Watcher(this);
-    connect(watcher, &Watcher::finished, this, [this, watcher, serial] {
-        watcher->deleteLater();
-        if (serial != m_latest)
-            return; // a later request replaces this one: its result is never shown
-        setBusy(false);
-        generated(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(
-        [bytes = *m_template, records = m_records, options] { return fillWorkbookTemplate(bytes, *records, options); }));
+    runInBackground(
+        this, [bytes = *m_template, records = m_records, options] { return fillWorkbookTemplate(bytes, *records, options); },
+        [this, serial](const Result<WorkbookTemplateResult> &result) {
+            if (serial != m_latest)
+                return; // a later request replaces this one: its result is never shown
+            setBusy(false);
+            generated(result);
+        });
 }
 
 void ExcelTemplateGenerator::generated(Result<WorkbookTemplateResult> filled)
