@@ -13,15 +13,17 @@ static int runCells(const QStringList &args)
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly))
         return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
-    auto entries = listCellContents(in.readAll());
-    if (!entries)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], entries.error().message));
-    QByteArray out;
-    for (const QString &entry : *entries) {
-        out += entry.toUtf8();
-        out += '\n';
-    }
-    writeStdout(out);
+    const QByteArray bytes = in.readAll();
+    in.close();
+    // The entries reach standard output in chunks as they are handed over; nothing is written
+    // for a workbook that cannot be read.
+    JsonWriter out(stdoutSink());
+    auto listed = listCellContents(bytes, [&out](QByteArrayView entry) {
+        out.raw(std::string_view(entry.data(), size_t(entry.size())));
+        out.raw('\n');
+    });
+    if (!listed)
+        return failWith(QStringLiteral("%1: %2").arg(args[0], listed.error().message));
     return 0;
 }
 

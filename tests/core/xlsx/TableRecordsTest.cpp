@@ -1,4 +1,5 @@
 #include "../TestEnvironment.h"
+#include "core/xlsx/records/SheetCellReader.h"
 #include "core/xlsx/records/SheetRecordReader.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "core/xlsx/model/Workbook.h"
@@ -304,6 +305,94 @@ TEST(TableView, TableRecordKeepsInsertionOrderAndReplacesInPlace)
     EXPECT_EQ(render(r), u"{a:\"x\", c:true}"_qs);
 }
 
+TEST(TableView, SparseRecordReadsLikeTheSameRecordWithEveryValue)
+{
+    const QStringList titles{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs};
+    const CellValue fill = CellValue::text(QString());
+    TableRecord sparse(titles, {1, 3}, {CellValue::number(5), CellValue()}, fill);
+    const TableRecord dense(titles, {fill, CellValue::number(5), fill, CellValue()});
+    EXPECT_TRUE(sparse.isSparse());
+    EXPECT_EQ(render(sparse), u"{a:\"\", b:5, c:\"\", d:null}"_qs);
+    EXPECT_EQ(sparse, dense);
+    EXPECT_EQ(dense, sparse);
+    EXPECT_EQ(sparse.values(), dense.values());
+    EXPECT_NE(sparse, TableRecord(titles, {fill, CellValue::number(6), fill, CellValue()}));
+    // Positions past the titles are dropped rather than read out of bounds.
+    EXPECT_EQ(render(TableRecord({u"a"_qs}, {0, 7}, {CellValue::number(1), CellValue::number(2)}, fill)), u"{a:1}"_qs);
+
+    // A change turns it into an ordinary record with the same values.
+    TableRecord changed = sparse;
+    changed.insert(u"e"_qs, CellValue::boolean(true));
+    EXPECT_FALSE(changed.isSparse());
+    EXPECT_EQ(render(changed), u"{a:\"\", b:5, c:\"\", d:null, e:true}"_qs);
+    TableRecord removed = sparse;
+    EXPECT_TRUE(removed.remove(u"a"_qs));
+    EXPECT_EQ(render(removed), u"{b:5, c:\"\", d:null}"_qs);
+}
+
+namespace {
+
+// A sheet with values in column A and in column XFD on `rows` rows under the title row.
+QByteArray farApartColumns(int rows, bool withDimension)
+{
+    QByteArray sheet = withDimension ? QByteArray("<dimension ref=\"A1:XFD") + QByteArray::number(rows + 1) + "\"/>" : QByteArray();
+    sheet += "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>左</t></is></c>"
+             "<c r=\"XFD1\" t=\"inlineStr\"><is><t>右</t></is></c></row>";
+    for (int r = 2; r <= rows + 1; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"XFD" + n + "\"><v>-" + n + "</v></c></row>";
+    }
+    return sheet + "</sheetData>";
+}
+
+} // namespace
+
+TEST(TableView, RecordsOfFarApartColumnsKeepOnlyTheirValues)
+{
+    for (const bool withDimension : {true, false}) {
+        SCOPED_TRACE(withDimension ? "with dimension" : "without dimension");
+        auto records = readRecords(oneSheet(farApartColumns(3, withDimension)));
+        ASSERT_TRUE(records.has_value());
+        ASSERT_EQ(records->size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const TableRecord &r = (*records)[i];
+            ASSERT_EQ(r.size(), 16384);
+            EXPECT_TRUE(r.isSparse());
+            EXPECT_EQ(r.titleAt(0), u"左"_qs);
+            EXPECT_EQ(r.titleAt(1), u"__EMPTY"_qs);
+            EXPECT_EQ(r.titleAt(16383), u"右"_qs);
+            EXPECT_EQ(r.valueAt(0).numberValue(), i + 2);
+            EXPECT_EQ(r.valueAt(16383).numberValue(), -(i + 2));
+            EXPECT_EQ(render(r.valueAt(8000)), u"\"\""_qs);
+            EXPECT_EQ(r.value(u"右"_qs).numberValue(), -(i + 2));
+        }
+    }
+}
+
+TEST(TableView, SparseRowsStartAtTheRangeFoundWithoutDimension)
+{
+    // No dimension: the range starts at column C, the smallest holding a cell; a long gap makes
+    // row 2 sparse, and its positions must count from C, not from A.
+    const QByteArray sheet =
+        "<sheetData><row r=\"1\"><c r=\"C1\" t=\"inlineStr\"><is><t>甲</t></is></c></row>"
+        "<row r=\"2\"><c r=\"D2\"><v>1</v></c><c r=\"CZ2\"><v>2</v></c></row>"
+        "<row r=\"3\"><c r=\"C3\"><v>3</v></c><c r=\"D3\"><v>4</v></c></row></sheetData>";
+    auto records = readRecords(oneSheet(sheet));
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 2);
+    const TableRecord &first = records->at(0);
+    ASSERT_EQ(first.size(), 102);  // C .. CZ
+    EXPECT_EQ(render(first.valueAt(0)), u"\"\""_qs);
+    EXPECT_EQ(first.valueAt(1).numberValue(), 1);
+    EXPECT_EQ(first.valueAt(101).numberValue(), 2);
+    EXPECT_EQ(records->at(1).valueAt(0).numberValue(), 3);
+    EXPECT_EQ(records->at(1).valueAt(1).numberValue(), 4);
+    // The records of the loaded sheet are the same.
+    auto workbook = loadWorkbook(oneSheet(sheet));
+    ASSERT_TRUE(workbook.has_value());
+    EXPECT_EQ(readRecords(*workbook->sheetAt(0)), *records);
+}
+
 // ---------------------------------------------------------------- recordsToWorkbook
 
 namespace {
@@ -478,6 +567,7 @@ struct ListCase {
     QByteArray sheet;
     QList<QByteArray> strings;
     QStringList expected;
+    bool scanned = true;  // listed by the part scanner without the full reader
 };
 
 class ListCellContentsCases : public testing::TestWithParam<ListCase> {};
@@ -485,9 +575,22 @@ class ListCellContentsCases : public testing::TestWithParam<ListCase> {};
 TEST_P(ListCellContentsCases, ListsCells)
 {
     const ListCase &c = GetParam();
-    auto list = listCellContents(oneSheet(c.sheet, c.strings));
+    const QByteArray bytes = oneSheet(c.sheet, c.strings);
+    auto list = listCellContents(bytes);
     ASSERT_TRUE(list.has_value()) << list.error().message.toStdString();
     EXPECT_EQ(str(*list), str(c.expected));
+    // The scanner and the listing of a loaded sheet give the same entries.
+    auto archive = ZipArchive::read(bytes);
+    ASSERT_TRUE(archive.has_value());
+    QStringList scanned;
+    EXPECT_EQ(SheetCellReader::read(*archive, [&](QByteArrayView e) { scanned.append(QString::fromUtf8(e)); }), c.scanned);
+    if (c.scanned)
+        EXPECT_EQ(str(scanned), str(c.expected));
+    else
+        EXPECT_TRUE(scanned.isEmpty());  // nothing handed over before giving the sheet up
+    auto workbook = loadWorkbook(bytes);
+    ASSERT_TRUE(workbook.has_value());
+    EXPECT_EQ(str(listCellContents(*workbook->sheetAt(0))), str(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -522,6 +625,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "<dimension ref=\"A1\"/><sheetData><row r=\"1\"><c r=\"A1\" s=\"3\"/><c r=\"B1\"><v>2</v></c></row>"
                  "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>{姓名}</t></is></c></row></sheetData>",
                  {}, {u"B1=2"_qs, u"B3='{姓名}"_qs}},
+        ListCase{"EscapesInFormulasAndTexts",
+                 "<sheetData><row r=\"1\"><c r=\"A1\"><f>IF(B1&lt;&gt;\"\",\"a&amp;b\",\"\")</f><v>0</v></c>"
+                 "<c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> x_x000D_y </t></is></c>"
+                 "<c r=\"C1\" t=\"str\"><f>\"\"</f><v></v></c><c r=\"D1\" t=\"inlineStr\"><is><t>前</t><r><t>后</t></r></is></c>"
+                 "</row></sheetData>",
+                 {}, {u"A1=IF(B1<>\"\",\"a&b\",\"\")"_qs, u"B1=' x\ry "_qs, u"C1=\"\""_qs, u"D1='前后"_qs}},
+        ListCase{"FormulaWithoutTextGivesItsResult",
+                 "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" si=\"4\"/><v>3</v></c>"
+                 "<c r=\"B1\" t=\"str\"><f/><v>x</v></c><c r=\"C1\"><f/></c></row></sheetData>",
+                 {}, {u"A1=3"_qs, u"B1='x"_qs}, false},
+        ListCase{"FollowerBeforeItsMasterIsLeftToTheFullReader",
+                 "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" si=\"0\"/><v>0</v></c>"
+                 "<c r=\"B1\"><f t=\"shared\" ref=\"A1:B1\" si=\"0\">C1+1</f><v>0</v></c></row></sheetData>",
+                 {}, {u"A1=B1+1"_qs, u"B1=C1+1"_qs}, false},
+        ListCase{"RowsOutOfOrderAreLeftToTheFullReader",
+                 "<sheetData><row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>",
+                 {}, {u"A1=1"_qs, u"A2=2"_qs}, false},
+        ListCase{"IsoDatesAreLeftToTheFullReader",
+                 "<sheetData><row r=\"1\"><c r=\"A1\" t=\"d\"><v>2024-01-01</v></c></row></sheetData>",
+                 {}, {u"A1=45292"_qs}, false},
+        ListCase{"RowsWithoutNumbersAndCellsPastTheLastColumn",
+                 "<sheetData><row><c><v>1</v></c><c><v>2</v></c></row><row><c r=\"XFD2\"><v>3</v></c><c><v>4</v></c></row>"
+                 "</sheetData>",
+                 {}, {u"A1=1"_qs, u"B1=2"_qs, u"XFD2=3"_qs}},
         ListCase{"EmptySheet", "<sheetData/>", {}, {}}),
     [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
@@ -594,7 +721,7 @@ TEST(TableView, ScannerAgreesWithTheFullReaderOnTheCorpus)
     const QStringList files = dir.entryList({u"*.xlsx"_qs}, QDir::Files, QDir::Name);
     if (files.isEmpty())
         TOLVANE_SKIP_MISSING("corpus not available");
-    int scanned = 0;
+    int scanned = 0, cellsScanned = 0;
     for (const QString &file : files) {
         const QByteArray bytes = readFile(dir.filePath(file));
         auto workbook = loadWorkbook(bytes, LoadOptions{true});
@@ -613,9 +740,15 @@ TEST(TableView, ScannerAgreesWithTheFullReaderOnTheCorpus)
         }
         auto list = listCellContents(bytes);
         EXPECT_TRUE(list.has_value()) << file.toStdString();
+        QStringList listed;
+        if (SheetCellReader::read(*archive, [&](QByteArrayView e) { listed.append(QString::fromUtf8(e)); })) {
+            ++cellsScanned;
+            EXPECT_EQ(str(listed), str(listCellContents(*workbook->sheetAt(0)))) << file.toStdString();
+        }
     }
-    // Nearly every real file is read by the scanner.
+    // Nearly every real file is read by the scanners.
     EXPECT_GE(scanned, files.size() - 6);
+    EXPECT_GE(cellsScanned, files.size() - 6);
 }
 
 TEST(TableView, CorpusFilesWhoseDimensionMissesTheirDataReadLikeTheirData)

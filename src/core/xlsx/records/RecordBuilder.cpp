@@ -41,7 +41,7 @@ bool RecordBuilder::beginRow(int row)
 {
     m_row = row;
     m_rowHasValue = false;
-    m_values.clear();
+    m_current = RowValues();
     if (row < m_top || row > m_bottom)
         return false;
     m_inTitleRow = row == m_top;
@@ -90,11 +90,24 @@ void RecordBuilder::cell(int column, int style, const CellValue &value, bool for
     if (!keep)
         return;
     const qsizetype index = column - m_left;
-    if (m_values.isEmpty())
-        m_values.reserve(std::max(m_widthHint, index + 1));
-    while (m_values.size() < index)
-        m_values.append(m_emptyText);
-    CellValue &slot = m_values.size() == index ? m_values.emplace_back() : m_values[index];
+    RowValues &row = m_current;
+    // A long run of missing cells: keep only the values given from here on.
+    constexpr qsizetype longGap = 64;
+    if (!row.sparse && index - row.values.size() > longGap)
+        makeSparse(row);
+    CellValue *target;
+    if (row.sparse) {
+        row.positions.append(int(index));
+        target = &row.values.emplace_back();
+    } else {
+        if (row.values.isEmpty())
+            row.values.reserve(std::max(m_widthHint, index + 1));
+        while (row.values.size() < index)
+            row.values.append(m_emptyText);
+        target = row.values.size() == index ? &row.values.emplace_back() : &row.values[index];
+    }
+    ++row.given;
+    CellValue &slot = *target;
     switch (value.kind()) {
     case CellValue::Kind::Number:
     case CellValue::Kind::Boolean:
@@ -117,12 +130,34 @@ void RecordBuilder::cell(int column, int style, const CellValue &value, bool for
     }
 }
 
+void RecordBuilder::makeSparse(RowValues &row) const
+{
+    if (row.sparse)
+        return;
+    QList<CellValue> kept;
+    QList<int> positions;
+    kept.reserve(row.given + 1);
+    positions.reserve(row.given + 1);
+    for (qsizetype i = 0; i < row.values.size(); ++i) {
+        // The filled-in empty texts are left out; a given empty text never reaches the row.
+        const CellValue &v = row.values[i];
+        if (v.kind() == CellValue::Kind::Text && v.plainText().isEmpty())
+            continue;
+        positions.append(int(i));
+        kept.append(std::move(row.values[i]));
+    }
+    row.values = std::move(kept);
+    row.positions = std::move(positions);
+    row.sparse = true;
+}
+
 void RecordBuilder::endRow()
 {
-    m_widthHint = std::max(m_widthHint, m_values.size());
+    if (!m_current.sparse)
+        m_widthHint = std::max(m_widthHint, m_current.values.size());
     if (m_rowHasValue && !m_inTitleRow)
-        m_rows.push_back(std::move(m_values));
-    m_values = QList<CellValue>();
+        m_rows.push_back(std::move(m_current));
+    m_current = RowValues();
 }
 
 QList<TableRecord> RecordBuilder::finish(const Display &display)
@@ -152,12 +187,32 @@ QList<TableRecord> RecordBuilder::finish(const Display &display)
     QList<TableRecord> records;
     records.reserve(qsizetype(m_rows.size()));
     const qsizetype skip = left - m_left;  // leading columns of a range found without dimension
-    for (QList<CellValue> &values : m_rows) {
-        if (skip > 0)
-            values.remove(0, std::min(skip, values.size()));
-        if (values.size() < width)
-            values.resize(width, m_emptyText);
-        records.append(TableRecord(titles, std::move(values)));
+    for (RowValues &row : m_rows) {
+        // A row keeps one value per title unless fewer than half of them were given.
+        if (!row.sparse && row.given * 2 >= width) {
+            QList<CellValue> &values = row.values;
+            if (skip > 0)
+                values.remove(0, std::min(skip, values.size()));
+            if (values.size() < width)
+                values.resize(width, m_emptyText);
+            else if (values.size() > width)
+                values.resize(width);
+            records.append(TableRecord(titles, std::move(values)));
+            continue;
+        }
+        makeSparse(row);
+        QList<int> positions;
+        QList<CellValue> values;
+        positions.reserve(row.positions.size());
+        values.reserve(row.values.size());
+        for (qsizetype i = 0; i < row.positions.size(); ++i) {
+            const qsizetype at = row.positions[i] - skip;
+            if (at < 0 || at >= width)
+                continue;
+            positions.append(int(at));
+            values.append(std::move(row.values[i]));
+        }
+        records.append(TableRecord(titles, std::move(positions), std::move(values), m_emptyText));
     }
     m_rows.clear();
     return records;

@@ -46,9 +46,20 @@ private:
     int m_lastValued = 0;         // last column holding a value, all rows included
     int m_smallestColumn = 0;     // smallest column holding a cell (range without dimension)
     qsizetype m_widthHint = 0;    // widest row so far, to size the next one at once
+    // A row's values: one per column from the range's left column (the missing ones the empty
+    // text), or, once the row has a long run of missing cells, only those given, with their
+    // positions; a sheet with values in A and XFD then costs two values a row, not 16,384.
+    struct RowValues {
+        QList<CellValue> values;
+        QList<int> positions;  // the columns (from the left one) of a sparse row's values
+        qsizetype given = 0;   // values given (not filled in)
+        bool sparse = false;
+    };
+    void makeSparse(RowValues &row) const;
+
     std::vector<TitleCell> m_titleCells;
-    QList<CellValue> m_values;    // the current row's values from column 1 (or left)
-    std::vector<QList<CellValue>> m_rows;
+    RowValues m_current;
+    std::vector<RowValues> m_rows;
     CellValue m_emptyText;
 };
 

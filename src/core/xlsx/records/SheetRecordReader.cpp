@@ -6,7 +6,9 @@
 #include "core/xlsx/package/CellDecoding.h"
 #include "core/xlsx/package/PackagePaths.h"
 #include "core/xlsx/package/StrictNamespaces.h"
+#include "core/xlsx/records/FirstSheetParts.h"
 #include "core/xlsx/records/RecordBuilder.h"
+#include "core/xlsx/records/TextCollector.h"
 #include "core/xml/XmlScanner.h"
 #include "core/xml/XmlUtil.h"
 #include "core/zip/ZipArchive.h"
@@ -25,172 +27,6 @@ namespace {
 using xml::attr;
 using xml::is;
 using xml::localName;
-
-// Character data of one element, gathered from its text pieces.
-class TextCollector {
-public:
-    void clear()
-    {
-        m_single = {};
-        m_pieces = 0;
-        m_buffer.clear();
-        m_cdata = false;
-        m_present = false;
-    }
-    void open() { m_present = true; }
-    bool add(std::string_view raw, bool cdata)
-    {
-        if (cdata) {
-            m_cdata = true;
-            flush();
-            m_buffer.append(raw.data(), qsizetype(raw.size()));
-            ++m_pieces;
-            return true;
-        }
-        if (m_pieces == 0 && raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos) {
-            m_single = raw;
-            m_pieces = 1;
-            return true;
-        }
-        flush();
-        ++m_pieces;
-        return appendXmlText(m_buffer, raw);
-    }
-    // True when the element was met (even empty).
-    bool present() const { return m_present; }
-    // The text, white space kept (a cell of spaces holds those spaces), as in the model's reader.
-    std::string_view view()
-    {
-        return m_pieces == 1 && m_buffer.isEmpty() ? m_single : std::string_view(m_buffer.constData(), size_t(m_buffer.size()));
-    }
-    QByteArray bytes()
-    {
-        const std::string_view v = view();
-        return QByteArray(v.data(), qsizetype(v.size()));
-    }
-
-private:
-    void flush()
-    {
-        if (m_pieces == 1 && m_buffer.isEmpty() && !m_single.empty()) {
-            m_buffer.append(m_single.data(), qsizetype(m_single.size()));
-            m_single = {};
-        }
-    }
-    std::string_view m_single;
-    int m_pieces = 0;
-    QByteArray m_buffer;
-    bool m_cdata = false;
-    bool m_present = false;
-};
-
-// The number format of each cell format, and the custom format codes.
-struct Formats {
-    QList<int> numberFormatOf;
-    QMap<int, QString> custom;
-
-    QString code(int style) const
-    {
-        const int id = numberFormatOf.value(style, numberFormatOf.value(0, 0));
-        auto it = custom.constFind(id);
-        if (it != custom.constEnd())
-            return *it;
-        const QString builtin = NumberFormat::builtinCode(id);
-        return builtin.isEmpty() ? QStringLiteral("General") : builtin;
-    }
-};
-
-bool readFormats(const ZipArchive &zip, const QString &partName, Formats &formats)
-{
-    const ZipEntry *entry = partName.isEmpty() ? nullptr : zip.find(partName);
-    if (!entry)
-        return true;
-    pugi::xml_document doc;
-    if (!xml::parse(doc, entry->data, partName))
-        return false;
-    for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
-        if (is(n, "numFmts")) {
-            for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling()) {
-                if (is(f, "numFmt"))
-                    formats.custom.insert(attr(f, "numFmtId").as_int(), QString::fromUtf8(attr(f, "formatCode").value()));
-            }
-        } else if (is(n, "cellXfs")) {
-            for (pugi::xml_node x = n.first_child(); x; x = x.next_sibling()) {
-                if (is(x, "xf"))
-                    formats.numberFormatOf.append(decoding::intValue(attr(x, "numFmtId").value(), 0));
-            }
-        }
-    }
-    return true;
-}
-
-// The parts that the records of a package's first sheet come from.
-struct FirstSheet {
-    QString sheetPart, stylesPart, sharedStringsPart;
-    bool date1904 = false;
-};
-
-// Finds the workbook part, its first sheet and the parts that sheet needs; none when the
-// package has something this reader leaves to the full reader.
-std::optional<FirstSheet> locateFirstSheet(const ZipArchive &zip)
-{
-    auto packageRelations = decoding::readRelations(zip, QString());
-    if (!packageRelations)
-        return std::nullopt;
-    QString workbookPart;
-    int officeDocuments = 0;
-    for (const decoding::Relation &r : std::as_const(*packageRelations)) {
-        if (package::relationKind(r.type) != u"officeDocument")
-            continue;
-        ++officeDocuments;
-        if (!r.external)
-            workbookPart = r.target;
-    }
-    // Several office documents or none: leave the choice to the full reader.
-    if (officeDocuments != 1)
-        return std::nullopt;
-    const ZipEntry *workbookEntry = zip.find(workbookPart);
-    if (!workbookEntry)
-        return std::nullopt;
-    workbookPart = workbookEntry->name;
-    pugi::xml_document workbookDoc;
-    if (!xml::parse(workbookDoc, workbookEntry->data, workbookPart))
-        return std::nullopt;
-    const pugi::xml_node root = workbookDoc.document_element();
-    if (std::strcmp(localName(root.name()), "workbook") != 0)
-        return std::nullopt;
-    FirstSheet found;
-    QString firstSheetId;
-    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
-        if (is(n, "workbookPr"))
-            found.date1904 = decoding::truthy(attr(n, "date1904").value());
-        else if (is(n, "sheets") && firstSheetId.isEmpty()) {
-            for (pugi::xml_node s = n.first_child(); s; s = s.next_sibling()) {
-                if (is(s, "sheet")) {
-                    firstSheetId = QString::fromUtf8(attr(s, "id").value());
-                    break;
-                }
-            }
-        }
-    }
-    auto workbookRelations = decoding::readRelations(zip, workbookPart);
-    if (!workbookRelations || firstSheetId.isEmpty())
-        return std::nullopt;
-    const decoding::Relation *sheetRelation = decoding::findRelation(*workbookRelations, firstSheetId);
-    if (!sheetRelation || sheetRelation->external || package::relationKind(sheetRelation->type) != u"worksheet")
-        return std::nullopt;
-    found.sheetPart = sheetRelation->target;
-    for (const decoding::Relation &r : std::as_const(*workbookRelations)) {
-        if (r.external)
-            continue;
-        const QString kind = package::relationKind(r.type);
-        if (kind == u"styles")
-            found.stylesPart = r.target;
-        else if (kind == u"sharedStrings")
-            found.sharedStringsPart = r.target;
-    }
-    return found;
-}
 
 // A scan of the sheet part that feeds its dimension, rows and cells to a RecordBuilder. Each
 // handler returns false when the sheet is left to the full reader.
@@ -379,11 +215,11 @@ private:
 std::optional<QList<TableRecord>> SheetRecordReader::read(const ZipArchive &archive)
 {
     const ZipArchive *zip = &archive;
-    const auto located = locateFirstSheet(*zip);
+    const auto located = FirstSheetParts::locate(*zip);
     if (!located)
         return std::nullopt;
-    Formats formats;
-    if (!readFormats(*zip, located->stylesPart, formats))
+    SheetFormats formats;
+    if (!formats.read(*zip, located->stylesPart))
         return std::nullopt;
     std::vector<CellValue> strings;
     if (const ZipEntry *entry = located->sharedStringsPart.isEmpty() ? nullptr : zip->find(located->sharedStringsPart)) {

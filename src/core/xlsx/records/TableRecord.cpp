@@ -1,5 +1,7 @@
 #include "core/xlsx/records/TableRecord.h"
 
+#include <algorithm>
+
 namespace tolvane {
 
 TableRecord::TableRecord(std::initializer_list<std::pair<QString, CellValue>> entries)
@@ -20,14 +22,71 @@ TableRecord::TableRecord(QStringList titles, QList<CellValue> values)
         m_values.append(CellValue());
 }
 
+TableRecord::TableRecord(QStringList titles, QList<int> positions, QList<CellValue> values, CellValue fill)
+    : m_titles(std::move(titles)), m_values(std::move(values)), m_positions(std::move(positions)), m_fill(std::move(fill)),
+      m_sparse(true)
+{
+    // Keep the lists paired and inside the titles whatever the caller gave.
+    const qsizetype n = std::min(m_values.size(), m_positions.size());
+    m_values.resize(n);
+    m_positions.resize(n);
+    while (!m_positions.isEmpty() && m_positions.last() >= m_titles.size()) {
+        m_positions.removeLast();
+        m_values.removeLast();
+    }
+}
+
+QList<CellValue> TableRecord::values() const
+{
+    if (!m_sparse)
+        return m_values;
+    QList<CellValue> all;
+    all.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        all.append(valueAt(i));
+    return all;
+}
+
+const CellValue &TableRecord::sparseValueAt(qsizetype index) const
+{
+    const auto found = std::lower_bound(m_positions.cbegin(), m_positions.cend(), index);
+    if (found != m_positions.cend() && *found == index)
+        return m_values[found - m_positions.cbegin()];
+    return m_fill;
+}
+
+void TableRecord::makeDense()
+{
+    if (!m_sparse)
+        return;
+    m_values = values();
+    m_positions = {};
+    m_fill = CellValue();
+    m_sparse = false;
+}
+
+bool TableRecord::operator==(const TableRecord &other) const
+{
+    if (m_titles != other.m_titles)
+        return false;
+    if (!m_sparse && !other.m_sparse)
+        return m_values == other.m_values;
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (!(valueAt(i) == other.valueAt(i)))
+            return false;
+    }
+    return true;
+}
+
 CellValue TableRecord::value(const QString &title) const
 {
     const qsizetype i = indexOf(title);
-    return i < 0 ? CellValue() : m_values[i];
+    return i < 0 ? CellValue() : valueAt(i);
 }
 
 void TableRecord::insert(const QString &title, const CellValue &value)
 {
+    makeDense();
     const qsizetype i = indexOf(title);
     if (i >= 0) {
         m_values[i] = value;
@@ -42,6 +101,7 @@ bool TableRecord::remove(const QString &title)
     const qsizetype i = indexOf(title);
     if (i < 0)
         return false;
+    makeDense();
     m_titles.removeAt(i);
     m_values.removeAt(i);
     return true;

@@ -3,7 +3,9 @@
 #include "core/xlsx/model/FormulaText.h"
 #include "core/xlsx/display/NumberFormat.h"
 #include "core/xlsx/display/NumberText.h"
+#include "core/xlsx/records/CellListing.h"
 #include "core/xlsx/records/RecordBuilder.h"
+#include "core/xlsx/records/SheetCellReader.h"
 #include "core/xlsx/records/SheetRecordReader.h"
 #include "core/xlsx/package/SheetDataWriter.h"
 #include "core/xlsx/package/WorkbookReader.h"
@@ -259,73 +261,27 @@ QStringList listCellContents(const Worksheet &sheet)
     const int top = range->first.row, bottom = range->last.row;
     const int left = range->first.column, right = range->last.column;
 
+    QStringList entries;
+    CellListing listing([&entries](const QString &entry) { entries.append(entry); },
+                        [workbook](const CellValue &value, int style) {
+                            return formatCellText(value, formatCodeOf(*workbook, style), workbook->date1904());
+                        });
     // Shared formulas keep their text on the first cell of the group only.
-    struct SharedMaster {
-        QString text;
-        int row, column;
-    };
-    QHash<int, SharedMaster> sharedMasters;
     for (const auto &[number, row] : sheet.rows()) {
         for (const Cell &cell : row.cells) {
             const CellValue &v = cell.value;
-            if (v.kind() == CellValue::Kind::Formula && v.formulaShare() == FormulaShare::Shared
-                && !v.formulaText().isEmpty() && !sharedMasters.contains(v.formulaSharedIndex()))
-                sharedMasters.insert(v.formulaSharedIndex(), {v.formulaText(), number, cell.column});
+            if (v.kind() == CellValue::Kind::Formula && v.formulaShare() == FormulaShare::Shared && !v.formulaText().isEmpty())
+                listing.addSharedMaster(v.formulaSharedIndex(), v.formulaText(), number, cell.column);
         }
     }
-
-    QList<MergedRange> arrays;  // ranges of array formulas met so far
-    QStringList entries;
     const auto &rows = sheet.rows();
     for (auto it = rows.lower_bound(top); it != rows.end() && it->first <= bottom; ++it) {
-        const int rowNumber = it->first;
         for (const Cell &cell : it->second.cells) {
             if (cell.column < left)
                 continue;
             if (cell.column > right)
                 break;
-            const bool inArray = std::any_of(arrays.cbegin(), arrays.cend(), [&](const MergedRange &r) {
-                return r.contains(rowNumber, cell.column);
-            });
-            if (inArray)
-                continue;
-            const CellValue &v = cell.value;
-            const QString address = CellAddress{rowNumber, cell.column}.toString();
-            if (v.kind() == CellValue::Kind::Formula) {
-                QString text = v.formulaText();
-                if (v.formulaShare() == FormulaShare::Array) {
-                    std::optional<MergedRange> ref = MergedRange::parse(v.formulaRef());
-                    if (!ref)
-                        ref = MergedRange{{rowNumber, cell.column}, {rowNumber, cell.column}};
-                    arrays.append(*ref);
-                    entries.append(ref->toString() + u'=' + text);
-                    continue;
-                }
-                if (text.isEmpty() && v.formulaShare() == FormulaShare::Shared) {
-                    auto master = sharedMasters.constFind(v.formulaSharedIndex());
-                    if (master != sharedMasters.constEnd())
-                        text = translateFormula(master->text, rowNumber - master->row, cell.column - master->column);
-                }
-                if (!text.isEmpty()) {
-                    entries.append(address + u'=' + text);
-                    continue;
-                }
-            }
-            const CellValue value = v.resolved();
-            switch (value.kind()) {
-            case CellValue::Kind::Empty:
-                break;
-            case CellValue::Kind::Number:
-            case CellValue::Kind::Date:
-                entries.append(address + u'=' + shortestNumberText(value.numberValue()));
-                break;
-            case CellValue::Kind::Boolean:
-                entries.append(address + (value.booleanValue() ? QStringLiteral("=TRUE") : QStringLiteral("=FALSE")));
-                break;
-            default:
-                entries.append(address + QStringLiteral("='") + displayedText(*workbook, cell));
-                break;
-            }
+            listing.cell(it->first, cell.column, cell.style, cell.value);
         }
     }
     return entries;
@@ -333,11 +289,31 @@ QStringList listCellContents(const Worksheet &sheet)
 
 Result<QStringList> listCellContents(const QByteArray &bytes)
 {
-    auto workbook = loadWorkbook(bytes, LoadOptions{true});
+    QStringList entries;
+    auto listed = listCellContents(bytes, [&entries](QByteArrayView entry) { entries.append(QString::fromUtf8(entry)); });
+    if (!listed)
+        return std::unexpected(listed.error());
+    return entries;
+}
+
+Result<void> listCellContents(const QByteArray &bytes, const std::function<void(QByteArrayView entry)> &sink)
+{
+    // The archive is read once. Most sheets are listed straight from their part, cell by cell,
+    // without the model; the full reader takes the rest and gives the error for packages that
+    // cannot be read.
+    auto archive = WorkbookReader::openPackage(bytes);
+    if (!archive)
+        return std::unexpected(archive.error());
+    if (SheetCellReader::read(*archive, sink))
+        return {};
+    auto workbook = WorkbookReader::read(std::move(*archive), LoadOptions{true});
     if (!workbook)
         return std::unexpected(workbook.error());
-    const Worksheet *sheet = firstSheet(*workbook);
-    return sheet ? listCellContents(*sheet) : QStringList();
+    if (const Worksheet *sheet = firstSheet(*workbook)) {
+        for (const QString &entry : listCellContents(*sheet))
+            sink(entry.toUtf8());
+    }
+    return {};
 }
 
 } // namespace tolvane

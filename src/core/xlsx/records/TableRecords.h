@@ -5,8 +5,10 @@
 #include "core/xlsx/records/TableRecord.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace tolvane {
@@ -48,6 +50,10 @@ Result<QByteArray> recordsToWorkbook(const QList<RecordSheet> &sheets, bool comp
 // other cell an apostrophe and its displayed text. Fails when the bytes are not a readable
 // workbook.
 Result<QStringList> listCellContents(const QByteArray &bytes);
+// The same listing handed to `sink` entry by entry in UTF-8, so that a large sheet costs about
+// the text of its entries, never a list of strings. `sink` receives the entries only once the
+// whole sheet is read (nothing on failure).
+Result<void> listCellContents(const QByteArray &bytes, const std::function<void(QByteArrayView entry)> &sink);
 // The same listing over a sheet of a workbook already loaded.
 QStringList listCellContents(const Worksheet &sheet);
 
