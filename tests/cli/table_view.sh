@@ -90,4 +90,35 @@ for cmd in records cells; do
     [ "$(wc -l < "$work/err")" -eq 1 ] || fail "$cmd $args: expected one error line, got: $(cat "$work/err")"
   done
 done
+# Large sheets cost about the text of their output, not a value per cell of the grid: values
+# in columns A and XFD on 300 rows (records once held 16,384 values a row, 280 MB) and 65,536
+# rows of 16 numbers (the listing once held the whole model and a string per cell, 170 MB) are
+# read within 150 MB of address space.
+python3 - "$work" <<'PY' || fail "making the large workbooks"
+import sys, zipfile
+work = sys.argv[1]
+ns = 'http://schemas.openxmlformats.org/'
+def book(path, sheet):
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('[Content_Types].xml', '<Types xmlns="%spackage/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>' % ns)
+        z.writestr('_rels/.rels', '<Relationships xmlns="%spackage/2006/relationships"><Relationship Id="rId1" Type="%sofficeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>' % (ns, ns))
+        z.writestr('xl/workbook.xml', '<workbook xmlns="%sspreadsheetml/2006/main" xmlns:r="%sofficeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (ns, ns))
+        z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="%spackage/2006/relationships"><Relationship Id="rId1" Type="%sofficeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>' % (ns, ns))
+        z.writestr('xl/worksheets/sheet1.xml', '<worksheet xmlns="%sspreadsheetml/2006/main">%s</worksheet>' % (ns, sheet))
+rows = ''.join('<row r="%d"><c r="A%d"><v>%d</v></c><c r="XFD%d"><v>-%d</v></c></row>' % (r, r, r, r, r) for r in range(2, 302))
+book(work + '/wide.xlsx', '<dimension ref="A1:XFD301"/><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>左</t></is></c>'
+     '<c r="XFD1" t="inlineStr"><is><t>右</t></is></c></row>' + rows + '</sheetData>')
+book(work + '/tall.xlsx', '<dimension ref="A1:P65536"/><sheetData>' + ('<row>' + '<c><v>1</v></c>' * 16 + '</row>') * 65536 + '</sheetData>')
+PY
+( ulimit -v 150000; "$cli" records "$work/wide.xlsx" > "$work/wide.json" 2> "$work/err" ) || fail "records of far apart columns: $(cat "$work/err")"
+[ "$(wc -l < "$work/wide.json")" -eq 302 ] || fail "records of far apart columns: $(wc -l < "$work/wide.json") lines"
+line=$(sed -n 2p "$work/wide.json")
+case "$line" in
+  '{"左":2,"__EMPTY":"","__EMPTY_1":"",'*',"__EMPTY_16381":"","右":-2},') ;;
+  *) fail "records of far apart columns, first record: ${line:0:120}...${line: -60}" ;;
+esac
+[ "$(sed -n 301p "$work/wide.json" | grep -o '"__EMPTY_[0-9]*":""' | wc -l)" -eq 16381 ] || fail "last record lacks titles"
+( ulimit -v 150000; "$cli" cells "$work/tall.xlsx" > "$work/tall.txt" 2> "$work/err" ) || fail "cells of a tall sheet: $(cat "$work/err")"
+[ "$(wc -l < "$work/tall.txt")" -eq 1048576 ] || fail "cells of a tall sheet: $(wc -l < "$work/tall.txt") lines"
+[ "$(head -n 2 "$work/tall.txt" | tr '\n' ' ')$(tail -n 1 "$work/tall.txt")" = "A1=1 B1=1 P65536=1" ] || fail "cells of a tall sheet: wrong entries"
 exit 0
