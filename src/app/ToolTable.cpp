@@ -18,6 +18,7 @@
 #include "ExcelSearchTools/screens/SimilarityScreen.h"
 #include "ExcelSearchTools/screens/VoteScreen.h"
 #include "TemplateGenerators/screens/ExcelTemplateGenerator.h"
+#include "TemplateGenerators/screens/WordTemplateGenerator.h"
 #include "frame/Pages.h"
 #include "frame/ToolRegistry.h"
 #include "ui/Services.h"
@@ -66,7 +67,7 @@ const ToolRegistry &tolvaneTools()
               tool(u"/ExcelFileTools/GetWorksheetData", u"工作表数据提取", screen<GetWorksheetData>()),
               tool(u"/ExcelFileTools/GetDocxTableData", u"文档表格数据提取", screen<GetDocxTableData>())}},
             {u"/TemplateGenerators"_s, u"模板生成"_s,
-             {tool(u"/TemplateGenerators/WordTemplateGenerator", u"文档模板生成"),
+             {tool(u"/TemplateGenerators/WordTemplateGenerator", u"文档模板生成", screen<WordTemplateGenerator>()),
               tool(u"/TemplateGenerators/ExcelTemplateGenerator", u"表格模板生成", screen<ExcelTemplateGenerator>())}},
             {u"/ElectronicRecords"_s, u"电子档案库"_s,
              {tool(u"/ElectronicRecords/searcher", u"档案查询", screen<SearcherScreen>()),

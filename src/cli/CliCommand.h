@@ -14,6 +14,7 @@ struct CliCommand {
     QString usage;   // e.g. "paste-table [--key-column T] [--keep-empty-lines]"
     QString summary; // one line for --help
     std::function<int(const QStringList &args)> run;
+    bool needsFonts = false; // draws text: runs with a GUI application (offscreen)
 };
 
 // Adds a command; used through a static CliRegistration in each command's file.

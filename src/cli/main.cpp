@@ -2,9 +2,11 @@
 #include "core/text/Version.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 namespace tolvane::cli {
@@ -64,8 +66,19 @@ static void printHelp()
 int main(int argc, char **argv)
 {
     using namespace tolvane::cli;
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Commands that draw text need fonts, which come with a GUI application; without a display
+    // it runs on the offscreen platform.
+    bool needsFonts = false;
+    for (const CliCommand &c : commands())
+        needsFonts = needsFonts || (argc > 1 && c.needsFonts && c.name == QLatin1StringView(argv[1]));
+    if (needsFonts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application;
+    if (needsFonts)
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {
         printHelp();
         return args.isEmpty() ? 2 : 0;

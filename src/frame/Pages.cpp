@@ -87,14 +87,17 @@ QWidget *createHomePage(ManageStore &manage, QWidget *parent)
     page->setObjectName(u"homePage"_s);
     // A centred column: stretches on both sides keep the labels' height-for-width working.
     auto *outer = new QHBoxLayout(page);
-    outer->setContentsMargins(24, 32, 24, 32);
+    // Margins and spacing kept small enough for the whole page to fit the default window
+    // (800 x 600) and the smallest one (600 x 600) without a scroll bar.
+    outer->setContentsMargins(24, 16, 24, 16);
     auto *column = new QWidget(page);
     column->setMaximumWidth(640);
     outer->addStretch(1);
     outer->addWidget(column, 100);
     outer->addStretch(1);
     auto *layout = new QVBoxLayout(column);
-    layout->setSpacing(12);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
 
     auto *logo = new QSvgWidget(u":/icons/logo.svg"_s, column);
     logo->setFixedSize(112, 112);
@@ -143,7 +146,7 @@ QWidget *createChangeLogPage(QWidget *parent)
 {
     QString html;
     for (const ChangeLogSection &section : changeLog()) {
-        html += u"<h3 style='color:#333'>"_s + QString::fromUtf16(section.heading).toHtmlEscaped() + u"</h3>"_s;
+        html += u"<h3 style='color:"_s + theme::textMain + u"'>"_s + QString::fromUtf16(section.heading).toHtmlEscaped() + u"</h3>"_s;
         if (section.intro)
             html += u"<p>"_s + QString::fromUtf16(section.intro) + u"</p>"_s;
         html += u"<ul style='margin-left:-20px'>"_s;
@@ -169,10 +172,10 @@ QWidget *createUnavailablePage(const QString &toolName, QWidget *parent)
     auto *layout = new QVBoxLayout(page);
     layout->addStretch();
     auto *title = new QLabel(toolName, page);
-    title->setStyleSheet(u"font-size: 20px; font-weight: bold; color: #333;"_s);
+    title->setStyleSheet(theme::themed(u"font-size: 20px; font-weight: bold; color: @textMain;"_s));
     layout->addWidget(title, 0, Qt::AlignHCenter);
     auto *text = new QLabel(u"该工具暂未开放，敬请期待。"_s, page);
-    text->setStyleSheet(u"color: #888;"_s);
+    text->setStyleSheet(theme::themed(u"color: @textSecondary;"_s));
     layout->addWidget(text, 0, Qt::AlignHCenter);
     layout->addStretch();
     return page;
@@ -190,7 +193,7 @@ ErrorPage::ErrorPage(QWidget *parent)
     layout->addWidget(m_status, 0, Qt::AlignHCenter);
     m_message = new QLabel(this);
     m_message->setObjectName(u"errorMessage"_s);
-    m_message->setStyleSheet(u"font-size: 18px; color: #555;"_s);
+    m_message->setStyleSheet(theme::themed(u"font-size: 18px; color: @textRegular;"_s));
     layout->addWidget(m_message, 0, Qt::AlignHCenter);
     auto *back = new QLabel(u"<a href=\"home\">回到首页 </a>"_s, this);
     back->setObjectName(u"errorBackHome"_s);

@@ -4,6 +4,7 @@
 
 #include "frame/DragArea.h"
 #include "frame/ManageStore.h"
+#include "frame/TabStrip.h"
 #include "ui/Services.h"
 #include "host/WindowService.h"
 
@@ -47,16 +48,13 @@ QToolButton:hover { background: @titleBarHover; }
 QToolButton#closeWindow:hover { background: @closeHover; }
 QTabBar { background: transparent; }
 QTabBar::tab { height: 32px; margin-top: 8px; padding: 0 6px 0 14px; border: 1px solid transparent;
-  border-top-left-radius: 6px; border-top-right-radius: 6px; color: #555; background: transparent;
+  border-top-left-radius: 6px; border-top-right-radius: 6px; color: @textRegular; background: transparent;
   min-width: 64px; }
 QTabBar::tab:selected { background: white; color: @primary; border-color: @borderLight; border-bottom-color: white; }
 QTabBar::tab:hover:!selected { background: @tabHover; }
 QTabBar::close-button { image: url(:/ui/tab-close.svg); subcontrol-position: right; }
 QTabBar::close-button:hover { background: @border; border-radius: 3px; }
-QTabBar::scroller { width: 56px; }
-QTabBar QToolButton { background: @titleBar; border: none; border-left: 1px solid @borderLight; width: 28px; margin-top: 8px; }
-QTabBar QToolButton:hover { background: @titleBarHover; }
-QTabBar QToolButton:disabled { background: @titleBar; }
+QToolButton#tabsScrollLeft, QToolButton#tabsScrollRight { border-radius: 4px; }
 )"_s));
 
     auto *layout = new QHBoxLayout(this);
@@ -69,19 +67,17 @@ QTabBar QToolButton:disabled { background: @titleBar; }
             [this] { m_services.manage->setCollapsed(!m_services.manage->collapsed()); });
     layout->addWidget(m_toggle);
 
-    m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(u"tabs"_s);
+    m_strip = new TabStrip(this);
+    m_tabs = m_strip->tabBar();
     m_tabs->setTabsClosable(true);
     m_tabs->setExpanding(false);
-    m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(false);
     // Whole titles: when the tabs do not fit, the strip scrolls instead of cutting them short.
     m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->setFocusPolicy(Qt::NoFocus);
     // The strip is as wide as its tabs need, up to all there is but the drag area's least
     // width (fitTabs); the drag area takes the rest.
-    m_tabs->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    layout->addWidget(m_tabs, 0, Qt::AlignBottom);
+    layout->addWidget(m_strip, 0, Qt::AlignBottom);
 
     auto *drag = new DragArea(services.window, this);
     drag->setObjectName(u"titleDragArea"_s);
@@ -141,7 +137,7 @@ void TitleBar::fitTabs()
     int others = dragMinimumWidth;
     for (QWidget *w : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
         others += w->width();
-    m_tabs->setFixedWidth(qMax(0, qMin(m_tabs->sizeHint().width(), width() - others)));
+    m_strip->fitInto(width() - others);
 }
 
 void TitleBar::resizeEvent(QResizeEvent *event)

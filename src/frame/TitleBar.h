@@ -8,6 +8,7 @@ class QToolButton;
 namespace tolvane {
 
 struct Services;
+class TabStrip;
 
 // The tab bar that doubles as the window's title bar: menu toggle, one tab per open page
 // with a close mark, free space to drag the window, and minimize / maximize-restore / close.
@@ -17,6 +18,8 @@ public:
     TitleBar(Services &services, QWidget *parent = nullptr);
     // The tabs, in the order of the store's tabs.
     QTabBar *tabBar() const { return m_tabs; }
+    // The strip that holds the tabs and scrolls them.
+    TabStrip *tabStrip() const { return m_strip; }
 
 Q_SIGNALS:
     // The close mark of the tab at `position` was clicked; the window decides.
@@ -34,6 +37,7 @@ private:
 
     Services &m_services;
     QToolButton *m_toggle;
+    TabStrip *m_strip;
     QTabBar *m_tabs;
     QToolButton *m_maximize;
     bool m_rebuilding = false;

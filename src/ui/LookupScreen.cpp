@@ -66,7 +66,8 @@ LookupScreen::LookupScreen(Services &services, QWidget *parent)
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(rowHeight);
     m_view->verticalHeader()->setMinimumSectionSize(rowHeight);
-    m_view->horizontalHeader()->setMinimumSectionSize(80);
+    // Least widths are kept by fitColumns; the header must not widen a narrow tick-box column.
+    m_view->horizontalHeader()->setMinimumSectionSize(16);
     m_view->horizontalHeader()->setDefaultSectionSize(140);
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The table is as tall as its rows: the page scrolls, the table never does vertically.
@@ -188,31 +189,82 @@ void LookupScreen::showRows(QList<LookupTableModel::Column> columns, std::vector
     m_pager->setTotal(qsizetype(m_shownRows.size()));
     m_pager->blockSignals(false);
     showPage();
-    if (!sameColumns)
-        fitColumns();
 }
 
 void LookupScreen::fitColumns()
 {
-    // Text columns share the width; a tick-box or editor column is as wide as its control
-    // (or its title).
+    // Tick-box and control columns are as wide as their control (or title), a column that
+    // fits its text is as wide as its widest text on the page; the other columns share what is
+    // left: text columns one share each, growing editors (note boxes) two. No column goes
+    // below its least width; only when even those do not fit does the table scroll sideways.
     QHeaderView *header = m_view->horizontalHeader();
     header->setStretchLastSection(false);
-    for (int c = 0; c < m_model->columnCount(); ++c) {
+    const int count = m_model->columnCount();
+    if (count == 0)
+        return;
+    const QFontMetrics headerMetrics = header->fontMetrics();
+    const QFontMetrics cellMetrics = m_view->fontMetrics();
+    const int titleRoom = 2 * theme::cellPadding + 4;
+    QList<int> widths(count, 0);
+    QList<int> shares(count, 0);
+    QList<int> least(count, 0);
+    int fixedWidth = 0;
+    for (int c = 0; c < count; ++c) {
         const LookupTableModel::Column &column = m_model->column(c);
-        if (column.editor || column.checked) {
-            int width = header->fontMetrics().horizontalAdvance(column.title) + 32;
-            if (column.editor && m_model->rowCount() > 0) {
-                if (QWidget *editor = m_view->indexWidget(m_model->index(0, c)))
-                    width = qMax(width, editor->sizeHint().width() + 16);
-            } else if (column.editor) {
-                width = qMax(width, 200);
-            }
-            header->setSectionResizeMode(c, QHeaderView::Fixed);
-            m_view->setColumnWidth(c, width);
+        const int title = headerMetrics.horizontalAdvance(column.title) + titleRoom;
+        QWidget *editor = column.editor && m_model->rowCount() > 0 ? m_view->indexWidget(m_model->index(0, c)) : nullptr;
+        if (column.editor && (!editor || editor->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)) {
+            shares[c] = 2;
+            least[c] = qMax(title, minimumEditorWidth);
+        } else if (column.editor) {
+            widths[c] = qMax(title, editor->sizeHint().width() + 8);
+        } else if (column.checked) {
+            widths[c] = title;
+        } else if (column.fitText) {
+            int widest = title;
+            for (int r = 0; r < m_model->rowCount(); ++r)
+                widest = qMax(widest, cellMetrics.horizontalAdvance(column.text(m_model->tableRow(r))) + titleRoom);
+            widths[c] = widest;
         } else {
-            header->setSectionResizeMode(c, QHeaderView::Stretch);
+            shares[c] = 1;
+            least[c] = minimumTextWidth;
         }
+        fixedWidth += widths[c];
+    }
+    int totalShares = 0;
+    for (int share : shares)
+        totalShares += share;
+    // Columns whose share would fall below their least width take that width and leave the
+    // share; the rest is shared again among the others.
+    int room = m_view->viewport()->width() - fixedWidth;
+    bool settled = false;
+    while (!settled && totalShares > 0) {
+        settled = true;
+        for (int c = 0; c < count; ++c) {
+            if (shares[c] > 0 && room * shares[c] / totalShares < least[c]) {
+                widths[c] = least[c];
+                room -= least[c];
+                totalShares -= shares[c];
+                shares[c] = 0;
+                settled = false;
+            }
+        }
+    }
+    int lastShared = -1;
+    int given = 0;
+    for (int c = 0; c < count; ++c) {
+        if (shares[c] > 0) {
+            widths[c] = room * shares[c] / totalShares;
+            given += widths[c];
+            lastShared = c;
+        }
+    }
+    if (lastShared >= 0)
+        widths[lastShared] += room - given; // the rounding's remainder, so the header fills the view
+    for (int c = 0; c < count; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        if (m_view->columnWidth(c) != widths[c])
+            m_view->setColumnWidth(c, widths[c]);
     }
     fitHeight();
 }
@@ -259,6 +311,7 @@ void LookupScreen::showPage()
             m_view->setIndexWidget(m_model->index(r, c), editor);
         }
     }
+    fitColumns();
     fitRows();
 }
 
@@ -279,7 +332,7 @@ bool LookupScreen::eventFilter(QObject *watched, QEvent *event)
         keyColumnLeft(m_keyField->text());
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         m_empty->setGeometry(m_view->viewport()->rect());
-        fitHeight();
+        fitColumns();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -62,6 +62,9 @@ public:
     static constexpr int pageSize = 10;
     // Height of a row without an editor taller than its text.
     static constexpr int rowHeight = 40;
+    // Least width of a text column, and of a column of growing editors (note boxes).
+    static constexpr int minimumTextWidth = 48;
+    static constexpr int minimumEditorWidth = 120;
     // Height of the rows' part of an empty table, where "暂无数据" shows.
     static constexpr int emptyHeight = 120;
 

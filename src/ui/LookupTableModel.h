@@ -16,10 +16,12 @@ public:
     // A column: its heading and the text it shows for a table row. A column with `checked`
     // shows a check box instead, which calls `setChecked` when the user clicks it. A column
     // with `editor` shows a widget made by that function for each row on the page; its `text`
-    // then only serves copies of the cell.
+    // then only serves copies of the cell. A column with `fitText` is as wide as its widest
+    // text on the page instead of sharing the table's width (numbers that must show whole).
     struct Column {
         QString title;
         std::function<QString(qsizetype row)> text;
+        bool fitText = false;
         std::function<bool(qsizetype row)> checked = {};
         std::function<void(qsizetype row, bool checked)> setChecked = {};
         std::function<QWidget *(qsizetype row, QWidget *parent)> editor = {};

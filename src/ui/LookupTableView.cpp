@@ -1,6 +1,7 @@
 #include "ui/LookupTableView.h"
 
 #include "core/table/TabSeparatedText.h"
+#include "ui/CellTextDelegate.h"
 #include "host/ClipboardService.h"
 #include "ui/LookupTableModel.h"
 
@@ -16,6 +17,7 @@ LookupTableView::LookupTableView(LookupTableModel *model, ClipboardService &clip
     , m_clipboard(clipboard)
 {
     setModel(model);
+    setItemDelegate(new CellTextDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setFocusPolicy(Qt::StrongFocus);

@@ -2,9 +2,13 @@
 
 #include "ui/Theme.h"
 
+#include "core/table/PageNumbers.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +56,26 @@ Pager::Pager(QWidget *parent, int pageSize)
     m_next = pagerButton(u"›"_s, this);
     m_next->setObjectName(u"pagerNext"_s);
     layout->addWidget(m_next);
+    m_jumpLabel = new QLabel(u"前往"_s, this);
+    layout->addSpacing(8);
+    layout->addWidget(m_jumpLabel);
+    m_jump = new QLineEdit(this);
+    m_jump->setObjectName(u"pagerJump"_s);
+    m_jump->setFixedWidth(56);
+    m_jump->setAlignment(Qt::AlignCenter);
+    m_jumpRange = new QIntValidator(1, 1, m_jump);
+    m_jump->setValidator(m_jumpRange);
+    layout->addWidget(m_jump);
+    m_jumpUnit = new QLabel(u"页"_s, this);
+    layout->addWidget(m_jumpUnit);
+    // Enter (or leaving the box) goes to the typed page, kept within the pages there are.
+    connect(m_jump, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const int page = m_jump->text().toInt(&ok);
+        m_jump->clear();
+        if (ok)
+            setPage(page);
+    });
     connect(m_prev, &QToolButton::clicked, this, [this] { setPage(m_page - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { setPage(m_page + 1); });
     connect(m_sizes, &QComboBox::activated, this, [this](int index) {
@@ -115,26 +139,30 @@ void Pager::rebuild()
     m_totalLabel->setText(u"共 %1 条"_s.arg(m_total));
     const int count = pageCount();
     // First, last, and the pages around the current one; gaps shown as "…".
-    QList<int> shown;
-    for (int p = 1; p <= count; ++p) {
-        if (p == 1 || p == count || qAbs(p - m_page) <= 2)
-            shown << p;
-    }
-    int previous = 0;
+    const QList<int> shown = pageNumbersToShow(m_page, count);
     for (int p : shown) {
-        if (previous && p > previous + 1) {
+        if (p == 0) {
             auto *gap = new QLabel(u"…"_s, this);
+            gap->setObjectName(u"pagerGap"_s);
+            gap->setStyleSheet(theme::themed(u"color: @textSecondary; padding: 0 4px;"_s));
             m_numbers->addWidget(gap);
+            continue;
         }
         QToolButton *b = pagerButton(QString::number(p), this);
+        b->setObjectName(u"pagerNumber"_s);
         b->setCheckable(true);
         b->setChecked(p == m_page);
         connect(b, &QToolButton::clicked, this, [this, p] { setPage(p); });
         m_numbers->addWidget(b);
-        previous = p;
     }
     m_prev->setEnabled(m_page > 1);
     m_next->setEnabled(m_page < count);
+    // Long lists, where page numbers are left out, get a box to go to any page.
+    const bool long_ = shown.contains(0);
+    m_jumpLabel->setVisible(long_);
+    m_jump->setVisible(long_);
+    m_jumpUnit->setVisible(long_);
+    m_jumpRange->setRange(1, count);
 }
 
 } // namespace tolvane

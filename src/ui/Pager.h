@@ -6,12 +6,15 @@
 class QHBoxLayout;
 class QComboBox;
 class QLabel;
+class QIntValidator;
+class QLineEdit;
 class QToolButton;
 
 namespace tolvane {
 
-// The page switcher under a table: total, previous, page numbers, next, and optionally a
-// choice of page size ("10 条/页" …). Pages count from 1.
+// The page switcher under a table: total, previous, the page numbers near the current one (with
+// the first and the last), next, a box to go to a page when some numbers are left out, and
+// optionally a choice of page size ("10 条/页" …). Pages count from 1.
 class Pager : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +43,10 @@ private:
     QLabel *m_totalLabel;
     QToolButton *m_prev;
     QToolButton *m_next;
+    QLabel *m_jumpLabel;
+    QLineEdit *m_jump;
+    QIntValidator *m_jumpRange;
+    QLabel *m_jumpUnit;
     QComboBox *m_sizes;
     qsizetype m_total = 0;
     int m_page = 1;

@@ -22,6 +22,9 @@ QString themed(QStringView sheet)
             {QLatin1StringView("@danger"), danger},
             {QLatin1StringView("@dangerHover"), dangerHover},
             {QLatin1StringView("@dangerLight"), dangerLight},
+            {QLatin1StringView("@dangerBorder"), dangerBorder},
+            {QLatin1StringView("@dangerPale"), dangerPale},
+            {QLatin1StringView("@warningText"), warningText},
             {QLatin1StringView("@success"), success},
             {QLatin1StringView("@warning"), warning},
             {QLatin1StringView("@error"), error},
@@ -49,6 +52,7 @@ QString themed(QStringView sheet)
     QString out = sheet.toString();
     for (const auto &[name, value] : colours)
         out.replace(name, value);
+    out.replace(QLatin1StringView("@cellPadding"), QString::number(cellPadding) + QLatin1StringView("px"));
     return out;
 }
 
@@ -89,8 +93,7 @@ QCheckBox:focus { outline: none; }
 QCheckBox:focus::indicator { border-color: @primary; }
 QTableView { gridline-color: @borderLighter; selection-background-color: @primarySoft; selection-color: #333; border: 1px solid @borderLighter; }
 QTableView:focus { border: 1px solid @primary; }
-QTableView::item { padding: 0 6px; }
-QHeaderView::section { background: @fill; border: none; border-right: 1px solid @borderLighter; border-bottom: 1px solid @borderLighter; padding: 6px; font-weight: bold; color: #555; }
+QHeaderView::section { background: @fill; border: none; border-right: 1px solid @borderLighter; border-bottom: 1px solid @borderLighter; padding: 6px @cellPadding; font-weight: bold; color: #555; }
 QScrollArea { border: none; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }

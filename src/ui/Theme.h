@@ -18,14 +18,19 @@ inline constexpr QLatin1StringView primaryLight{"#88d9cf"};
 inline constexpr QLatin1StringView primarySoft{"#e7f7f5"};
 inline constexpr QLatin1StringView primaryBorder{"#b8e9e2"};
 inline constexpr QLatin1StringView primaryPale{"#f0fbf9"};
-// The danger colour (delete, all minus one, field messages) with its hover and disabled shades.
+// The danger colour (delete, all minus one, field messages) with its hover and disabled shades,
+// and the border and ground of a soft (outlined) danger button.
 inline constexpr QLatin1StringView danger{"#f56c6c"};
 inline constexpr QLatin1StringView dangerHover{"#f78989"};
 inline constexpr QLatin1StringView dangerLight{"#fab6b6"};
+inline constexpr QLatin1StringView dangerBorder{"#fbc4c4"};
+inline constexpr QLatin1StringView dangerPale{"#fef0f0"};
 // Message kinds of toasts and notifications.
 inline constexpr QLatin1StringView success{"#52c41a"};
 inline constexpr QLatin1StringView warning{"#faad14"};
 inline constexpr QLatin1StringView error{"#ff4d4f"};
+// Warning text on a white ground (darker than the warning mark, to stay readable).
+inline constexpr QLatin1StringView warningText{"#e6a23c"};
 // Texts: main, regular, secondary (hints, empty tables), placeholder and disabled.
 inline constexpr QLatin1StringView textMain{"#303133"};
 inline constexpr QLatin1StringView textRegular{"#606266"};
@@ -51,8 +56,12 @@ inline constexpr QLatin1StringView closeHover{"#e81123"};
 inline constexpr QLatin1StringView menu{"#001529"};
 inline constexpr QLatin1StringView menuHandle{"#33475b"};
 
+// Space between a table cell's edge and its text, the same in header sections and cells.
+inline constexpr int cellPadding = 8;
+
 // The style sheet `sheet` with every "@name" replaced by the named colour above (longest name
-// first, so "@primaryHover" is not read as "@primary" followed by "Hover").
+// first, so "@primaryHover" is not read as "@primary" followed by "Hover"), and "@cellPadding"
+// by the cell padding in pixels.
 QString themed(QStringView sheet);
 
 } // namespace theme

@@ -8,11 +8,13 @@
 #include "ui/LookupTableView.h"
 #include "ui/PasteTableDialog.h"
 #include "ui/SuggestBox.h"
+#include "ui/Theme.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "support/Fakes.h"
 #include "support/ScreenDriver.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -201,17 +203,22 @@ private Q_SLOTS:
     void columnsShareTheWidthAtTheDefaultWindowSize_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::newRow("mark") << u"/ExcelSearchTools/mark"_s;
-        QTest::newRow("vote") << u"/ExcelSearchTools/vote"_s;
-        QTest::newRow("note") << u"/ExcelSearchTools/note"_s;
-        QTest::newRow("similarity") << u"/ExcelSearchTools/similarity"_s;
+        QTest::addColumn<QSize>("size");
+        for (QSize size : {QSize(800, 600), QSize(600, 600)}) {
+            const QByteArray at = "@" + QByteArray::number(size.width());
+            QTest::newRow("mark" + at) << u"/ExcelSearchTools/mark"_s << size;
+            QTest::newRow("vote" + at) << u"/ExcelSearchTools/vote"_s << size;
+            QTest::newRow("note" + at) << u"/ExcelSearchTools/note"_s << size;
+            QTest::newRow("similarity" + at) << u"/ExcelSearchTools/similarity"_s << size;
+        }
     }
     void columnsShareTheWidthAtTheDefaultWindowSize()
     {
         QFETCH(QString, route);
+        QFETCH(QSize, size);
         TestHost host;
         MainWindow window(host.services, tolvaneTools());
-        QVERIFY(showActive(window, {800, 600}));
+        QVERIFY(showActive(window, size));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(route, u"工具"_s);
         auto *screen = qobject_cast<LookupScreen *>(window.currentScreen());
@@ -225,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(view->horizontalHeader()->length(), view->viewport()->width());
         // Text columns share the width; the tool's own column fits its control.
         const int last = screen->model()->columnCount() - 1;
-        QVERIFY(view->columnWidth(0) >= 80);
+        QVERIFY(view->columnWidth(0) >= LookupScreen::minimumTextWidth);
         QVERIFY(qAbs(view->columnWidth(0) - view->columnWidth(1)) <= 1);
         if (QWidget *editor = view->indexWidget(screen->model()->index(0, last))) {
             // Every control of the editor (the vote tool's "+") is inside the visible table.
@@ -237,6 +244,52 @@ private Q_SLOTS:
         // The page scrolls sideways for nothing either.
         auto *page = qobject_cast<QScrollArea *>(screen->parentWidget()->parentWidget());
         QVERIFY(page && !page->horizontalScrollBar()->isVisible());
+    }
+
+    void weightsShowWholeAndCellTextLinesUpWithItsHeading()
+    {
+        // The program's own style sheet sets the paddings.
+        qApp->setStyleSheet(applicationStyleSheet());
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {600, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/ExcelSearchTools/similarity"_s, u"近似查找"_s);
+        auto *screen = qobject_cast<LookupScreen *>(window.currentScreen());
+        QVERIFY(screen);
+        paste(*screen, u"姓名\t电话\t住址\n甲乙丙\t13800000000\t东大街1号\n甲\t13900000000\t西大街2号"_s);
+        screen->searchBox()->setText(u"甲"_s);
+        QCoreApplication::processEvents();
+        LookupTableView *view = screen->tableView();
+        const int weight = screen->model()->columnCount() - 1;
+        QCOMPARE(screen->model()->titles()[weight], u"权重"_s);
+        // 甲 against 甲乙丙 gives 1/3, the longest number there is: it shows whole, and the
+        // table still does not scroll sideways at the smallest window.
+        const QString longest = screen->model()->data(screen->model()->index(1, weight), Qt::DisplayRole).toString();
+        QCOMPARE(longest, u"0.3333333333333333"_s);
+        QVERIFY(view->columnWidth(weight) >= view->fontMetrics().horizontalAdvance(longest) + 2 * theme::cellPadding);
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+
+        // The first ink of a cell's text is as far from the column's edge as its heading's.
+        const QImage shot = view->grab().toImage();
+        auto firstInk = [&](int top, int bottom) {
+            const int left = view->viewport()->mapTo(view, QPoint(view->columnViewportPosition(0), 0)).x();
+            for (int x = left + 1; x < left + view->columnWidth(0) - 1; ++x) {
+                for (int y = top; y < bottom; ++y) {
+                    if (qGray(shot.pixel(x, y)) < 110)
+                        return x - left;
+                }
+            }
+            return -1;
+        };
+        const QRect header = view->horizontalHeader()->geometry();
+        const int cellTop = view->viewport()->mapTo(view, QPoint(0, view->rowViewportPosition(0))).y();
+        const int headingInk = firstInk(header.top() + 2, header.bottom() - 2);
+        const int cellInk = firstInk(cellTop + 2, cellTop + view->rowHeight(0) - 2);
+        QVERIFY(headingInk > 0 && cellInk > 0);
+        QVERIFY2(qAbs(headingInk - cellInk) <= 1, qPrintable(u"%1 / %2"_s.arg(headingInk).arg(cellInk)));
+        QVERIFY(headingInk >= theme::cellPadding);
     }
 
     void failedWriteIsReported()

@@ -3,6 +3,7 @@
 #include "app/ToolTable.h"
 #include "frame/MainWindow.h"
 #include "frame/SideMenu.h"
+#include "frame/TabStrip.h"
 #include "frame/TitleBar.h"
 #include "frame/ToolRegistry.h"
 #include "support/Fakes.h"
@@ -24,6 +25,18 @@ using namespace tolvane::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The first tab that shows only in part in the strip, or -1.
+int tornTab(const TabStrip &strip)
+{
+    const QTabBar *tabs = strip.tabBar();
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect r = tabs->tabRect(i);
+        if (r.intersects(strip.shownArea()) && !strip.shownArea().contains(r))
+            return i;
+    }
+    return -1;
+}
 
 QStringList tabKeys(const ManageStore &m)
 {
@@ -285,33 +298,62 @@ private Q_SLOTS:
                      qPrintable(tabs->tabText(i)));
             QCOMPARE(tabs->tabToolTip(i), tabs->tabText(i));
         }
-        // The strip scrolls with buttons big enough to hit.
-        const QList<QToolButton *> arrows = tabs->findChildren<QToolButton *>();
-        QVERIFY(arrows.size() >= 2);
-        for (QToolButton *arrow : arrows)
-            QVERIFY(!arrow->isVisible() || arrow->width() >= 20);
+        // The strip scrolls with buttons big enough to hit, and shows whole tabs only.
+        TabStrip *strip = window.titleBar()->tabStrip();
+        QToolButton *left = strip->scrollLeftButton();
+        QToolButton *right = strip->scrollRightButton();
+        QVERIFY(left->isVisible() && right->isVisible());
+        for (QToolButton *arrow : {left, right})
+            QVERIFY(arrow->width() >= 24 && arrow->height() >= 24);
+        // The last tab opened is current, so the strip shows the far end.
+        QVERIFY(strip->firstShown() > 0);
+        QVERIFY(strip->shownArea().contains(tabs->tabRect(9)));
+        QVERIFY(!right->isEnabled());
+        QCOMPARE(tornTab(*strip), -1);
 
-        // Scroll the strip to its far end by the left arrow's partner, then click a tab in view:
-        // that tab opens and is the one highlighted.
-        QToolButton *right = nullptr;
-        for (QToolButton *arrow : arrows) {
-            if (arrow->arrowType() == Qt::RightArrow)
-                right = arrow;
+        // Back to the start a tab at a time: no step leaves a sliver of a tab at either edge.
+        int steps = 0;
+        while (left->isEnabled() && steps++ < 12) {
+            const int before = strip->firstShown();
+            QTest::mouseClick(left, Qt::LeftButton);
+            QCOMPARE(strip->firstShown(), before - 1);
+            QCOMPARE(tornTab(*strip), -1);
         }
-        QVERIFY(right && right->isVisible());
-        for (int i = 0; i < 12 && right->isEnabled(); ++i)
-            QTest::mouseClick(right, Qt::LeftButton);
-        int target = -1;
-        for (int i = 0; i < tabs->count(); ++i) {
-            const QRect r = tabs->tabRect(i);
-            if (i != tabs->currentIndex() && r.left() >= 0 && r.right() < tabs->width() - 60)
-                target = i;
+        QCOMPARE(strip->firstShown(), 0);
+        QVERIFY(right->isEnabled());
+        QCOMPARE(tabs->currentIndex(), 9); // scrolling alone changes nothing
+
+        // A click on a tab in view after scrolling opens that tab and highlights it; then once
+        // more after scrolling the other way.
+        for (QToolButton *arrow : {static_cast<QToolButton *>(nullptr), right}) {
+            if (arrow) {
+                QTest::mouseClick(arrow, Qt::LeftButton);
+                QTest::mouseClick(arrow, Qt::LeftButton);
+            }
+            int target = -1;
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i != tabs->currentIndex() && strip->shownArea().contains(tabs->tabRect(i)))
+                    target = i;
+            }
+            QVERIFY(target >= 0);
+            const int shownBefore = strip->firstShown();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(target).center() + QPoint(-8, 0));
+            QCOMPARE(tabs->currentIndex(), target);
+            QCOMPARE(host.manage.active(), host.manage.tabs()[target].key);
+            QCOMPARE(window.currentScreen(), window.screenFor(host.manage.tabs()[target].key));
+            QCOMPARE(strip->firstShown(), shownBefore); // the tab was in view: nothing moves
         }
-        QVERIFY(target >= 0);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(target).center() + QPoint(-8, 0));
-        QCOMPARE(tabs->currentIndex(), target);
-        QCOMPARE(host.manage.active(), host.manage.tabs()[target].key);
-        QCOMPARE(window.currentScreen(), window.screenFor(host.manage.tabs()[target].key));
+
+        // A tab made current from elsewhere (the menu, Ctrl+Tab) is brought into view whole.
+        host.manage.jump(host.manage.tabs()[9].key);
+        QVERIFY(strip->shownArea().contains(tabs->tabRect(9)));
+        host.manage.jump(host.manage.tabs()[0].key);
+        QCOMPARE(strip->firstShown(), 0);
+
+        // With room for every tab the buttons go away.
+        window.resize(1900, 800);
+        QTRY_VERIFY(!right->isVisible());
+        QCOMPARE(strip->shownArea().width(), tabs->tabRect(9).right() + 1);
     }
 
     void clickingAGroupHeadingKeepsTheActiveToolMarked()

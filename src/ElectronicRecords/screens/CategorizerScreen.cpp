@@ -68,6 +68,7 @@ CategorizerScreen::CategorizerScreen(Services &services, QWidget *parent)
     auto *inbox = new QWidget(m_inboxScroll);
     buildInboxPanel(inbox);
     m_inboxScroll->setWidget(inbox);
+    m_inboxScroll->viewport()->installEventFilter(this);
     root->addWidget(m_inboxScroll, 1);
 
     m_filingPanel = buildFilingPanel();
@@ -293,10 +294,21 @@ bool CategorizerScreen::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void CategorizerScreen::fitPicture()
+{
+    // A portrait scan as wide as the column would push "刷新图片" and the check boxes below the
+    // fold: the picture gets what the column's other rows leave of its height.
+    const QLayout *layout = m_inboxScroll->widget()->layout();
+    const int others = layout->sizeHint().height() - m_view->sizeHint().height();
+    m_view->setMaximumPictureHeight(qMax(minimumPictureHeight, m_inboxScroll->viewport()->height() - others));
+}
+
 bool CategorizerScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_page && event->type() == QEvent::Resize)
         fitPanel();
+    if (watched == m_inboxScroll->viewport() && event->type() == QEvent::Resize)
+        fitPicture();
     if (watched == m_filingPanel && event->type() == QEvent::Resize) {
         // The strip is wider than the 1 px border it sits on, so that it is easy to catch.
         m_resizeStrip->setGeometry(0, 0, 5, m_filingPanel->height());

@@ -43,6 +43,8 @@ public:
     static constexpr int minPanelWidth = 200;
     // Width the inbox column keeps before the panel's share is cut.
     static constexpr int inboxMinimumWidth = 280;
+    // The least height of the scan picture; below it the inbox column scrolls.
+    static constexpr int minimumPictureHeight = 200;
     // The first line of the toasts shown when recognition fails.
     static QString ocrFailureText();
 
@@ -96,6 +98,8 @@ private:
 
     void buildInboxPanel(QWidget *panel);
     QWidget *buildFilingPanel();
+    // Lets the scan picture take the height the inbox column leaves after its other rows.
+    void fitPicture();
     void loadOwners();
     void refreshWaiting();
     void scheduleRefresh();

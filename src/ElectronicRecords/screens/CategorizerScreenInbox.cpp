@@ -103,6 +103,7 @@ void CategorizerScreen::refreshWaiting()
             }
             // An inbox that cannot be listed keeps the list it had; a missing one is pointed out.
             m_inboxHint->setVisible(!scans && !QFileInfo::exists(scanInboxPath(m_resourceDir)));
+            fitPicture();
             updateScanList();
             Q_EMIT waitingScansRefreshed();
         });

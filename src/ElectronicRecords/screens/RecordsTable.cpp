@@ -37,7 +37,7 @@ QLabel *cell(const QString &text, QWidget *parent, bool header)
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumHeight(header ? 36 : 40);
     label->setStyleSheet(theme::themed(u"QLabel { padding: 6px 8px; %1 }"_s.arg(
-        header ? u"background: @fill; color: #555; font-weight: bold;"_s : u"color: #333;"_s)));
+        header ? u"background: @fill; color: @textRegular; font-weight: bold;"_s : u"color: @textMain;"_s)));
     return label;
 }
 

@@ -33,8 +33,9 @@ ScanImageView::ScanImageView(ClipboardService &clipboard, QWidget *parent) : QWi
 void ScanImageView::setImage(const QImage &image, const QString &placeholder)
 {
     m_image = image;
+    m_scaled = QImage();
     m_placeholder = placeholder;
-    m_layer->resize(qRound(displayedWidth()), heightForWidth(width()));
+    placeLayer();
     updateGeometry();
     update();
     Q_EMIT displayedWidthChanged();
@@ -55,14 +56,43 @@ void ScanImageView::setPreviewEnabled(bool enabled)
 
 qreal ScanImageView::displayedWidth() const
 {
-    return m_image.isNull() ? 0 : width();
+    return m_image.isNull() ? 0 : pictureRect().width();
+}
+
+void ScanImageView::setMaximumPictureHeight(int height)
+{
+    if (height == m_maxPictureHeight)
+        return;
+    m_maxPictureHeight = qMax(0, height);
+    placeLayer();
+    updateGeometry();
+    update();
+    Q_EMIT displayedWidthChanged();
+}
+
+QRect ScanImageView::pictureRect() const
+{
+    if (m_image.isNull() || m_image.width() == 0 || m_image.height() == 0)
+        return rect();
+    const int height = heightForWidth(width());
+    const int natural = qRound(qreal(width()) * m_image.height() / m_image.width());
+    if (height >= natural)
+        return QRect(0, 0, width(), natural);
+    const int narrower = qRound(qreal(height) * m_image.width() / m_image.height());
+    return QRect((width() - narrower) / 2, 0, narrower, height);
 }
 
 int ScanImageView::heightForWidth(int width) const
 {
     if (m_image.isNull() || m_image.width() == 0)
         return emptyHeight;
-    return qRound(qreal(width) * m_image.height() / m_image.width());
+    const int natural = qRound(qreal(width) * m_image.height() / m_image.width());
+    return m_maxPictureHeight > 0 ? qMin(natural, m_maxPictureHeight) : natural;
+}
+
+void ScanImageView::placeLayer()
+{
+    m_layer->setGeometry(m_image.isNull() ? QRect(0, 0, 0, emptyHeight) : pictureRect());
 }
 
 QSize ScanImageView::sizeHint() const
@@ -81,21 +111,29 @@ void ScanImageView::paintEvent(QPaintEvent *)
         }
         return;
     }
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(0, 0, width(), heightForWidth(width())), m_image);
+    // Scaled once per size by averaging (a scan is often several times the size it is shown
+    // at, and drawing it scaled on the fly only samples it), then drawn pixel for pixel.
+    const QRect picture = pictureRect();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(picture.size()) * ratio).toSize();
+    if (m_scaled.size() != pixels && !pixels.isEmpty()) {
+        m_scaled = m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaled.setDevicePixelRatio(ratio);
+    }
+    p.drawImage(picture.topLeft(), m_scaled);
     if (m_preview && m_hover && !m_loading) {
-        p.fillRect(rect(), QColor(0, 0, 0, 90));
+        p.fillRect(picture, QColor(0, 0, 0, 90));
         QFont f = font();
         f.setPointSizeF(f.pointSizeF() * 1.3);
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(rect(), Qt::AlignCenter, u"预览"_s);
+        p.drawText(picture, Qt::AlignCenter, u"预览"_s);
     }
 }
 
 void ScanImageView::resizeEvent(QResizeEvent *)
 {
-    m_layer->resize(qRound(displayedWidth()), heightForWidth(width()));
+    placeLayer();
     Q_EMIT displayedWidthChanged();
 }
 
@@ -119,7 +157,7 @@ void ScanImageView::mousePressEvent(QMouseEvent *event)
 void ScanImageView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !m_preview || m_image.isNull() || m_loading
-        || !rect().contains(event->position().toPoint()))
+        || !pictureRect().contains(event->position().toPoint()))
         return;
     ImageViewer::open(m_image, this);
     Q_EMIT viewerOpened();

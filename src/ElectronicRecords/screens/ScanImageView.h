@@ -9,9 +9,10 @@ class ClipboardService;
 class Spinner;
 class OcrTextLayer;
 
-// The selected scan as wide as its column, with the spinner over it while it loads, the "预览"
-// cover on hover (a click then opens the full-window viewer) while preview is on, and the
-// recognised-text layer over it.
+// The selected scan as wide as its column (or, when that would make it taller than the height it
+// may take, as tall as that and centred), smoothly scaled down, with the spinner over it while it
+// loads, the "预览" cover on hover (a click then opens the full-window viewer) while preview is
+// on, and the recognised-text layer over it.
 class ScanImageView : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,10 @@ public:
     void setPreviewEnabled(bool enabled);
     // The width at which the picture is drawn now (0 without a picture).
     qreal displayedWidth() const;
+    // The largest height the picture may take; 0 (the start) sets no limit.
+    void setMaximumPictureHeight(int height);
+    // Where the picture is drawn, in the widget (the whole widget without a picture).
+    QRect pictureRect() const;
     // The text layer over the picture.
     OcrTextLayer *textLayer() const { return m_layer; }
 
@@ -49,7 +54,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Puts the text layer over the picture.
+    void placeLayer();
+
     QImage m_image;
+    // The picture scaled to the size it was last drawn at.
+    mutable QImage m_scaled;
+    int m_maxPictureHeight = 0;
     QString m_placeholder;
     bool m_loading = false;
     bool m_preview = true;

@@ -1,4 +1,5 @@
 #include "ExcelFileTools/screens/ExcelContact.h"
+#include "ui/Theme.h"
 
 #include "ExcelFileTools/WorkbookMerge.h"
 #include "core/xlsx/model/LoadedWorkbook.h"
@@ -128,7 +129,8 @@ void ExcelContact::refreshTable()
         layout->setContentsMargins(0, 0, 0, 0);
         auto *remove = new QPushButton(u"删除"_s, cell);
         remove->setObjectName(u"deleteButton"_s);
-        remove->setStyleSheet(u"QPushButton { color: white; background: #f56c6c; border: 1px solid #f56c6c; border-radius: 3px; padding: 3px 12px; }"_s);
+        remove->setProperty("danger", true);
+        remove->setStyleSheet(u"QPushButton { border-radius: 3px; padding: 3px 12px; }"_s);
         layout->addWidget(remove, 0, Qt::AlignCenter);
         m_table->setCellWidget(r, 2, cell);
         const QString name = e.fileName;

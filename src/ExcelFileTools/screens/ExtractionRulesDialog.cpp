@@ -1,4 +1,5 @@
 #include "ExcelFileTools/screens/ExtractionRulesDialog.h"
+#include "ui/Theme.h"
 
 #include "host/DialogService.h"
 #include "host/FileService.h"
@@ -37,7 +38,7 @@ ExtractionRulesDialog::ExtractionRulesDialog(Services &services, QWidget *anchor
     if (!note.isEmpty()) {
         auto *label = new QLabel(note, this);
         label->setObjectName(u"rulesNote"_s);
-        label->setStyleSheet(u"color: #909399;"_s);
+        label->setStyleSheet(theme::themed(u"color: @textSecondary;"_s));
         tools->addWidget(label);
     }
     tools->addStretch();
@@ -116,7 +117,7 @@ QPushButton *ExtractionRulesDialog::deleteButton()
     auto *button = new QPushButton(u"删除"_s);
     button->setObjectName(u"deleteRule"_s);
     button->setProperty("danger", true);
-    button->setStyleSheet(u"QPushButton { color: #f56c6c; border: 1px solid #fbc4c4; background: #fef0f0; border-radius: 3px; padding: 3px 10px; margin-top: 8px; }"_s);
+    button->setStyleSheet(theme::themed(u"QPushButton { color: @danger; border: 1px solid @dangerBorder; background: @dangerPale; border-radius: 3px; padding: 3px 10px; margin-top: 8px; }"_s));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -1,4 +1,5 @@
 #include "ExcelFileTools/screens/GetDocxTableData.h"
+#include "ui/Theme.h"
 
 #include "ExcelFileTools/screens/LabelRulesDialog.h"
 #include "ExcelFileTools/screens/PagedRowTable.h"
@@ -66,14 +67,14 @@ GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
     m_sample->setObjectName(u"sampleButton"_s);
     top->addWidget(m_sample);
     auto *note = new QLabel(u" 注意：只支持 docx 格式文件 "_s, this);
-    note->setStyleSheet(u"color: #909399;"_s);
+    note->setStyleSheet(theme::themed(u"color: @textSecondary;"_s));
     top->addWidget(note);
     m_help = new QToolButton(this);
     m_help->setObjectName(u"helpMark"_s);
     m_help->setText(u"?"_s);
     m_help->setCursor(Qt::PointingHandCursor);
-    m_help->setStyleSheet(u"QToolButton { color: white; background: #909399; border-radius: 8px; font-size: 11px;"
-                          " min-width: 16px; max-width: 16px; min-height: 16px; max-height: 16px; }"_s);
+    m_help->setStyleSheet(theme::themed(u"QToolButton { color: white; background: @textSecondary; border-radius: 8px; font-size: 11px;"
+                                       " min-width: 16px; max-width: 16px; min-height: 16px; max-height: 16px; }"_s));
     top->addWidget(m_help);
     top->addStretch();
     layout->addLayout(top);
@@ -115,8 +116,8 @@ GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
                                     name->setContentsMargins(8, 6, 8, 6);
                                     auto *remove = new QPushButton(u"删除"_s);
                                     remove->setObjectName(u"deleteDocument"_s);
-                                    remove->setStyleSheet(u"QPushButton { color: #f56c6c; border: 1px solid #fbc4c4; background: #fef0f0;"
-                                                          " border-radius: 3px; padding: 3px 10px; }"_s);
+                                    remove->setStyleSheet(theme::themed(u"QPushButton { color: @danger; border: 1px solid @dangerBorder; background: @dangerPale;"
+                                                                       " border-radius: 3px; padding: 3px 10px; }"_s));
                                     connect(remove, &QPushButton::clicked, this, [this, index] { deleteDocument(index); });
                                     return {number, name, remove};
                                 },
@@ -269,7 +270,7 @@ void GetDocxTableData::showHelp()
     if (!m_helpPopup) {
         auto *popup = new QFrame(this, Qt::Popup);
         popup->setObjectName(u"helpPopup"_s);
-        popup->setStyleSheet(u"QFrame#helpPopup { background: white; border: 1px solid #e4e7ed; border-radius: 4px; }"_s);
+        popup->setStyleSheet(theme::themed(u"QFrame#helpPopup { background: white; border: 1px solid @borderLight; border-radius: 4px; }"_s));
         auto *layout = new QHBoxLayout(popup);
         layout->setContentsMargins(12, 8, 12, 8);
         auto *text = new QLabel(u"如果需要批量将 doc 格式转换成 docx 格式可以参考 <a href=\"%1\">批量把doc格式文档转换为docx文档</a>"_s

@@ -1,4 +1,5 @@
 #include "ExcelFileTools/screens/GetWorksheetData.h"
+#include "ui/Theme.h"
 
 #include "ExcelFileTools/screens/CellRulesDialog.h"
 #include "core/async/RunInBackground.h"
@@ -54,7 +55,7 @@ GetWorksheetData::GetWorksheetData(Services &services, QWidget *parent)
     m_sample->setObjectName(u"sampleButton"_s);
     top->addWidget(m_sample);
     auto *note = new QLabel(u"注意：只支持 xlsx 格式文件"_s, this);
-    note->setStyleSheet(u"color: #909399;"_s);
+    note->setStyleSheet(theme::themed(u"color: @textSecondary;"_s));
     top->addWidget(note);
     top->addStretch();
     layout->addLayout(top);
@@ -76,7 +77,7 @@ GetWorksheetData::GetWorksheetData(Services &services, QWidget *parent)
     layout->addWidget(m_drop);
     m_loadedMark = new QLabel(m_drop);
     m_loadedMark->setObjectName(u"loadedMark"_s);
-    m_loadedMark->setStyleSheet(u"color: #67c23a; border: none; background: transparent;"_s);
+    m_loadedMark->setStyleSheet(theme::themed(u"color: @success; border: none; background: transparent;"_s));
     m_loadedMark->hide();
     m_drop->layout()->addWidget(m_loadedMark);
     m_drop->layout()->setAlignment(m_loadedMark, Qt::AlignHCenter);

@@ -1,4 +1,5 @@
 #include "ExcelFileTools/screens/GrowingTextBox.h"
+#include "ui/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -22,9 +23,9 @@ GrowingTextBox::GrowingTextBox(QWidget *parent)
 void GrowingTextBox::setError(bool error)
 {
     m_error = error;
-    setStyleSheet(error ? u"QPlainTextEdit { border: 1px solid #f56c6c; border-radius: 4px; padding: 2px 4px; }"_s
-                        : u"QPlainTextEdit { border: 1px solid #dcdfe6; border-radius: 4px; padding: 2px 4px; }"
-                          "QPlainTextEdit:focus { border-color: #11b4a0; }"_s);
+    setStyleSheet(theme::themed(error ? u"QPlainTextEdit { border: 1px solid @danger; border-radius: 4px; padding: 2px 4px; }"_s
+                                     : u"QPlainTextEdit { border: 1px solid @border; border-radius: 4px; padding: 2px 4px; }"
+                                       "QPlainTextEdit:focus { border-color: @primary; }"_s));
 }
 
 QSize GrowingTextBox::sizeHint() const

@@ -1,4 +1,5 @@
 #include "ExcelFileTools/screens/PagedRowTable.h"
+#include "ui/Theme.h"
 
 #include "ui/Pager.h"
 
@@ -20,8 +21,8 @@ PagedRowTable::PagedRowTable(const QList<ColumnSpec> &columns, RowFactory factor
     layout->setSpacing(8);
     m_body = new QWidget(this);
     m_body->setObjectName(u"pagedRows"_s);
-    m_body->setStyleSheet(u"QWidget#pagedRows { border: 1px solid #ebeef5; }"
-                          "QLabel[header=\"true\"] { background: #f5f7fa; color: #909399; font-weight: bold; padding: 8px; border-bottom: 1px solid #ebeef5; }"_s);
+    m_body->setStyleSheet(theme::themed(u"QWidget#pagedRows { border: 1px solid @borderLighter; }"
+                                       "QLabel[header=\"true\"] { background: @fill; color: @textSecondary; font-weight: bold; padding: 8px; border-bottom: 1px solid @borderLighter; }"_s));
     m_grid = new QGridLayout(m_body);
     m_grid->setContentsMargins(0, 0, 0, 8);
     m_grid->setHorizontalSpacing(0);
@@ -37,7 +38,7 @@ PagedRowTable::PagedRowTable(const QList<ColumnSpec> &columns, RowFactory factor
     }
     m_empty = new QLabel(u"暂无数据"_s, m_body);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(u"color: #909399; padding: 16px;"_s);
+    m_empty->setStyleSheet(theme::themed(u"color: @textSecondary; padding: 16px;"_s));
     m_grid->addWidget(m_empty, 1, 0, 1, int(m_columns.size()));
     layout->addWidget(m_body);
 

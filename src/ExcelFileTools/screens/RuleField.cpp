@@ -1,4 +1,5 @@
 #include "ExcelFileTools/screens/RuleField.h"
+#include "ui/Theme.h"
 
 #include "ExcelFileTools/screens/GrowingTextBox.h"
 
@@ -20,7 +21,7 @@ RuleField::RuleField(const QString &text, QWidget *parent)
     layout->addWidget(m_box);
     m_message = new QLabel(this);
     m_message->setObjectName(u"ruleMessage"_s);
-    m_message->setStyleSheet(u"color: #f56c6c; font-size: 12px;"_s);
+    m_message->setStyleSheet(theme::themed(u"color: @danger; font-size: 12px;"_s));
     m_message->hide();
     layout->addWidget(m_message);
 }

@@ -1,4 +1,5 @@
 #include "ExcelFileTools/screens/WorkbookToolScreen.h"
+#include "ui/Theme.h"
 
 #include "ui/FileDropArea.h"
 #include "ui/MessageService.h"
@@ -41,7 +42,7 @@ WorkbookToolScreen::WorkbookToolScreen(Services &services, const QString &note, 
     layout->setSpacing(12);
     m_note = new QLabel(note, this);
     m_note->setObjectName(u"note"_s);
-    m_note->setStyleSheet(u"color: #909399;"_s);
+    m_note->setStyleSheet(theme::themed(u"color: @textSecondary;"_s));
     if (noteRow) {
         auto *row = new QHBoxLayout;
         row->setSpacing(16);

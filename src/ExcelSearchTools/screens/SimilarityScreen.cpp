@@ -29,10 +29,13 @@ void SimilarityScreen::refresh()
             return formatJsNumber(m_ranking.weights[size_t(row)]);
         return weightColumn >= 0 ? table().cellText(row, weightColumn) : QString();
     };
-    if (weightColumn >= 0)
+    // Weights show whole (0.6666666666666666): the column is as wide as its longest number.
+    if (weightColumn >= 0) {
         columns[weightColumn].text = weightText;
-    else if (!table().columns.isEmpty())
-        columns.append({kWeightColumn.toString(), weightText});
+        columns[weightColumn].fitText = true;
+    } else if (!table().columns.isEmpty()) {
+        columns.append({kWeightColumn.toString(), weightText, true});
+    }
     showRows(std::move(columns), m_ranking.order);
 }
 

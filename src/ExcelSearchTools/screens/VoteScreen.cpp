@@ -24,6 +24,9 @@ namespace tolvane {
 
 namespace {
 
+// Room for a count of six digits and a sign; the column is as wide as the field and its buttons.
+constexpr int voteFieldWidth = 72;
+
 QString countText(std::optional<double> count)
 {
     return count ? formatJsNumber(*count) : QString();
@@ -91,15 +94,15 @@ QWidget *VoteScreen::makeField(qsizetype row, QWidget *parent)
     minus->setText(u"−"_s);
     auto *field = new QLineEdit(box);
     field->setObjectName(u"voteField"_s);
-    field->setFixedWidth(120);
+    field->setFixedWidth(voteFieldWidth);
     field->setAlignment(Qt::AlignCenter);
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(uR"(^-?\d*(\.\d*)?$)"_s), field));
     field->setText(countText(m_votes[size_t(row)]));
     auto *plus = new QToolButton(box);
     plus->setObjectName(u"votePlus"_s);
     plus->setText(u"+"_s);
-    const QString joined = u"QToolButton { border: 1px solid #dcdfe6; background: #f5f7fa; min-width: 28px; min-height: 26px; }"
-                           "QToolButton:hover { color: #11b4a0; }"_s;
+    const QString joined = theme::themed(u"QToolButton { border: 1px solid @border; background: @fill; min-width: 28px; min-height: 26px; }"
+                                         "QToolButton:hover { color: @primary; }"_s);
     minus->setStyleSheet(joined + u"QToolButton { border-top-left-radius: 4px; border-bottom-left-radius: 4px; border-right: none; }"_s);
     plus->setStyleSheet(joined + u"QToolButton { border-top-right-radius: 4px; border-bottom-right-radius: 4px; border-left: none; }"_s);
     field->setStyleSheet(u"QLineEdit { border-radius: 0; min-height: 18px; }"_s);

@@ -1,4 +1,5 @@
 #include "TemplateGenerators/screens/ExcelTemplateGenerator.h"
+#include "ui/Theme.h"
 
 #include "core/async/RunInBackground.h"
 #include "core/table/ParsePastedTable.h"
@@ -89,7 +90,7 @@ ExcelTemplateGenerator::ExcelTemplateGenerator(Services &services, QWidget *pare
     m_pasteButton->setProperty("primary", true);
     auto *note = new QLabel(u"注意：只支持 xlsx 格式文件"_s, toolbar);
     note->setObjectName(u"formatNote"_s);
-    note->setStyleSheet(u"color: #e6a23c;"_s);
+    note->setStyleSheet(theme::themed(u"color: @warningText;"_s));
     note->setFixedHeight(m_pasteButton->sizeHint().height());
     flow->addWidget(m_sampleButton);
     flow->addWidget(m_pasteButton);
@@ -102,7 +103,7 @@ ExcelTemplateGenerator::ExcelTemplateGenerator(Services &services, QWidget *pare
     m_checkMark->setObjectName(u"checkMark"_s);
     m_checkMark->setAlignment(Qt::AlignCenter);
     m_checkMark->setFixedSize(28, 28);
-    m_checkMark->setStyleSheet(u"background: #67c23a; color: white; border-radius: 14px; font-size: 17px; font-weight: bold;"_s);
+    m_checkMark->setStyleSheet(theme::themed(u"background: @success; color: white; border-radius: 14px; font-size: 17px; font-weight: bold;"_s));
     m_checkMark->hide();
     m_veil = new QWidget(m_dropArea);
     m_veil->setObjectName(u"busyVeil"_s);

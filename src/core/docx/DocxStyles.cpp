@@ -38,11 +38,32 @@ Result<DocxStyles> DocxStyles::read(const QByteArray &bytes)
     if (auto ok = xml::parse(doc, bytes, u"word/styles.xml"_s); !ok)
         return std::unexpected(ok.error());
     for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element && xml::is(n, "docDefaults")) {
+            styles.m_defaultRun = DocxRunProperties::read(xml::child(xml::child(n, "rPrDefault"), "rPr"));
+            styles.m_defaultParagraph = DocxParagraphProperties::read(xml::child(xml::child(n, "pPrDefault"), "pPr"));
+            continue;
+        }
         if (n.type() != pugi::node_element || !xml::is(n, "style"))
             continue;
-        if (std::strcmp(xml::attr(n, "type").value(), "paragraph") != 0)
-            continue;
         const QString id = QString::fromUtf8(xml::attr(n, "styleId").value());
+        const QByteArray type = xml::attr(n, "type").value();
+        const QByteArray isDefault = xml::attr(n, "default").value();
+        const bool byDefault = isDefault == "1" || isDefault == "true" || isDefault == "on";
+        if (!styles.m_formats.contains(id)) {
+            Format format;
+            format.basedOn = value(n, "basedOn");
+            format.paragraph = DocxParagraphProperties::read(xml::child(n, "pPr"));
+            format.paragraph.style.reset();
+            format.run = DocxRunProperties::read(xml::child(n, "rPr"));
+            format.run.style.reset();
+            format.table = DocxTableProperties::read(xml::child(n, "tblPr"));
+            format.table.style.reset();
+            styles.m_formats.insert(id, std::move(format));
+        }
+        if (type == "table" && byDefault && styles.m_defaultTable.isEmpty())
+            styles.m_defaultTable = id;
+        if (type != "paragraph")
+            continue;
         Style style;
         style.name = value(n, "name");
         style.basedOn = value(n, "basedOn");
@@ -52,8 +73,7 @@ Result<DocxStyles> DocxStyles::read(const QByteArray &bytes)
             if (pugi::xml_node ilvl = xml::child(numPr, "ilvl"))
                 style.level = xml::attr(ilvl, "val").as_int();
         }
-        const QByteArray isDefault = xml::attr(n, "default").value();
-        if ((isDefault == "1" || isDefault == "true" || isDefault == "on") && styles.m_default.isEmpty())
+        if (byDefault && styles.m_default.isEmpty())
             styles.m_default = id;
         styles.m_styles.insert(id, std::move(style));
     }
@@ -94,6 +114,44 @@ std::optional<DocxStyles::Numbering> DocxStyles::numbering(const QString &styleI
     if (!numId || numId->isEmpty() || *numId == u"0")
         return std::nullopt;
     return Numbering{*numId, level.value_or(0)};
+}
+
+QList<const DocxStyles::Format *> DocxStyles::chain(const QString &styleId) const
+{
+    QList<const Format *> formats;
+    QString id = styleId;
+    for (int i = 0; i < maxChain && !id.isEmpty(); ++i) {
+        auto it = m_formats.constFind(id);
+        if (it == m_formats.constEnd() || formats.contains(&*it))
+            break;
+        formats.prepend(&*it);
+        id = it->basedOn;
+    }
+    return formats;
+}
+
+DocxParagraphProperties DocxStyles::paragraphProperties(const QString &styleId) const
+{
+    DocxParagraphProperties p;
+    for (const Format *f : chain(styleId))
+        p.overlay(f->paragraph);
+    return p;
+}
+
+DocxRunProperties DocxStyles::runProperties(const QString &styleId) const
+{
+    DocxRunProperties p;
+    for (const Format *f : chain(styleId))
+        p.overlay(f->run);
+    return p;
+}
+
+DocxTableProperties DocxStyles::tableProperties(const QString &styleId) const
+{
+    DocxTableProperties p;
+    for (const Format *f : chain(styleId))
+        p.overlay(f->table);
+    return p;
 }
 
 } // namespace tolvane

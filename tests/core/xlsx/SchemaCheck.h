@@ -38,10 +38,30 @@ inline QString schemaForPart(const QString &part)
     return QString();
 }
 
+// The schema file for a part of a .docx package, or "" for parts without a public schema.
+inline QString schemaForDocxPart(const QString &part)
+{
+    if (part == u"[Content_Types].xml")
+        return QStringLiteral("opc-contentTypes.xsd");
+    if (part.endsWith(u".rels"))
+        return QStringLiteral("opc-relationships.xsd");
+    if (part == u"docProps/core.xml")
+        return QStringLiteral("opc-coreProperties.xsd");
+    if (part == u"docProps/app.xml")
+        return QStringLiteral("shared-documentPropertiesExtended.xsd");
+    if (part.startsWith(u"word/theme/"))
+        return QStringLiteral("dml-main.xsd");
+    if (part.startsWith(u"word/") && part.endsWith(u".xml") && part.indexOf(u'/', 5) < 0)
+        return QStringLiteral("wml.xsd");
+    return QString();
+}
+
 // The validation errors of the package's parts ("part: message"), empty when all are valid;
 // none when the schemas, xmllint or xsltproc are not available. `checked` receives the
 // names of the parts that were validated.
-inline std::optional<QStringList> schemaErrors(const QByteArray &package, QStringList *checked = nullptr)
+// `schemaFor` picks the schema of each part (the workbook parts' by default).
+inline std::optional<QStringList> schemaErrors(const QByteArray &package, QStringList *checked = nullptr,
+                                               QString (*schemaFor)(const QString &) = schemaForPart)
 {
     const QString schemas = QStringLiteral(TOLVANE_SHARED_DIR "/ooxml-schemas");
     if (!QFileInfo::exists(schemas + QStringLiteral("/sml.xsd")) || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()
@@ -53,7 +73,7 @@ inline std::optional<QStringList> schemaErrors(const QByteArray &package, QStrin
         return QStringList{zip.error().message};
     QTemporaryDir dir;
     for (const ZipEntry &e : zip->entries()) {
-        const QString schema = schemaForPart(e.name);
+        const QString schema = schemaFor(e.name);
         if (schema.isEmpty())
             continue;
         const QString raw = dir.filePath(QStringLiteral("raw.xml"));

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TemplateGenerators/TemplateRecord.h"
+#include "core/text/Error.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace tolvane {
+
+// The name under which a template finds the list of records.
+inline constexpr QStringView kRecordListName = u"loop";
+// The logical entry that is true on every record but the last one printed.
+inline constexpr QStringView kNextFlagName = u"next";
+// Elements may lie at most this many levels below the root of a part that is filled.
+inline constexpr int kTemplateDepthLimit = 20;
+// A filled document may hold at most this many elements made by repeating content.
+inline constexpr qint64 kTemplateElementBudget = 4'000'000;
+
+// Fills a .docx template with `records` (the list named "loop"): the tags in braces of the
+// body (tables and text boxes included) and of the headers and footers of the last section
+// are replaced by values, blocks {#name}…{/name} are repeated per record or kept or removed
+// by their value, pictures become inline pictures of their own media parts. Every other part
+// is copied unchanged; the package is written deflated (level 6). Fails with a readable error
+// when the bytes are no .docx package or the template breaks the tag rules.
+Result<QByteArray> renderDocumentTemplate(const QByteArray &templateBytes, const QList<TemplateRecord> &records);
+
+// The text a value prints as: "" for the empty value and pictures, the text itself, the
+// shortest decimal form of a number (exponent form from 1e21 and below 1e-6), true or false.
+QString templateValueText(const TemplateValue &value);
+
+} // namespace tolvane

@@ -1,0 +1,122 @@
+#include "TemplateGenerators/TemplateRecords.h"
+
+#include "TemplateGenerators/DocumentTemplate.h"
+#include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/records/TableRecords.h"
+#include "core/zip/ZipWriter.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+namespace {
+
+TemplateValue templateValueOf(const CellValue &cell)
+{
+    const CellValue value = cell.resolved();
+    switch (value.kind()) {
+    case CellValue::Kind::Empty:
+        return std::monostate{};
+    case CellValue::Kind::Number:
+    case CellValue::Kind::Date:
+        return value.numberValue();
+    case CellValue::Kind::Boolean:
+        return value.booleanValue();
+    default:
+        return value.plainText();
+    }
+}
+
+} // namespace
+
+void setNextFlags(QList<TemplateRecord> &records)
+{
+    for (qsizetype i = 0; i < records.size(); ++i)
+        records[i].insert(kNextFlagName.toString(), i + 1 < records.size());
+}
+
+Result<QList<TemplateRecord>> readTemplateRecords(const QByteArray &xlsxBytes)
+{
+    auto table = readRecords(xlsxBytes);
+    if (!table)
+        return std::unexpected(table.error());
+    LoadOptions options;
+    options.firstSheetOnly = true;
+    auto workbook = loadWorkbook(xlsxBytes, options);
+    if (!workbook)
+        return std::unexpected(workbook.error());
+
+    QList<TemplateRecord> records;
+    records.reserve(table->size());
+    for (const TableRecord &row : std::as_const(*table)) {
+        QList<TemplateValue> values;
+        values.reserve(row.size());
+        for (const CellValue &v : row.values())
+            values.append(templateValueOf(v));
+        records.append(TemplateRecord(row.titles(), std::move(values)));
+    }
+    setNextFlags(records);
+
+    // Only a text can be a DISPIMG formula's result; a name the workbook lacks stays text.
+    for (TemplateRecord &record : records) {
+        for (qsizetype i = 0; i < record.size(); ++i) {
+            const auto *text = std::get_if<QString>(&record.valueAt(i));
+            if (!text || !text->contains(u"DISPIMG"))
+                continue;
+            if (auto image = readCellImage(*workbook, *text)) {
+                PictureValue picture;
+                picture.bytes = image->bytes;
+                record.insert(record.titles()[i], picture);
+            }
+        }
+    }
+    return records;
+}
+
+QString archiveEntryName(const QString &name)
+{
+    QStringList segments;
+    for (const QString &s : QString(name).replace(u'\\', u'/').split(u'/')) {
+        if (!s.isEmpty() && s != u"." && s != u"..")
+            segments.append(s);
+    }
+    return segments.join(u'/');
+}
+
+Result<QByteArray> renderDocumentsPerRecord(const QByteArray &templateBytes, const QList<TemplateRecord> &records,
+                                            const QString &namingColumn)
+{
+    QList<std::pair<QString, QByteArray>> entries;
+    QHash<QString, qsizetype> positions;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        TemplateRecord record = records[i];
+        record.insert(kNextFlagName.toString(), false);
+        const TemplateValue *value = record.find(namingColumn);
+        const QString base = value ? archiveEntryName(templateValueText(*value)) : QString();
+        const bool named = value && !std::holds_alternative<PictureValue>(*value) && !base.isEmpty()
+                           && !(std::holds_alternative<double>(*value) && std::get<double>(*value) == 0.0)
+                           && !(std::holds_alternative<bool>(*value) && !std::get<bool>(*value));
+        if (!named)
+            return fail(u"第 %1 条数据没有用于文件命名“%2”的数据"_s.arg(i + 1).arg(namingColumn));
+        auto document = renderDocumentTemplate(templateBytes, {record});
+        if (!document)
+            return std::unexpected(document.error());
+        const QString name = base + u".docx"_s;
+        if (auto it = positions.constFind(name); it != positions.constEnd()) {
+            entries[*it].second = std::move(*document);
+        } else {
+            positions.insert(name, entries.size());
+            entries.append({name, std::move(*document)});
+        }
+    }
+    ZipWriter writer;
+    for (auto &[name, bytes] : entries) {
+        if (auto ok = writer.add(name, std::move(bytes), false); !ok)
+            return std::unexpected(ok.error());
+    }
+    return writer.finish();
+}
+
+} // namespace tolvane

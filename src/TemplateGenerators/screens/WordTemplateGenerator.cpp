@@ -1,0 +1,306 @@
+#include "TemplateGenerators/screens/WordTemplateGenerator.h"
+
+#include "TemplateGenerators/DocumentTemplate.h"
+#include "TemplateGenerators/TemplateRecords.h"
+#include "core/async/RunInBackground.h"
+#include "host/DialogService.h"
+#include "host/FileService.h"
+#include "ui/FileDropArea.h"
+#include "ui/FlowLayout.h"
+#include "ui/MessageService.h"
+#include "ui/SaveFile.h"
+#include "ui/Services.h"
+#include "ui/Spinner.h"
+#include "ui/Theme.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane {
+
+namespace {
+
+const QString kSampleAsset = u":/files/文档模板生成_示例文件.zip"_s;
+const QString kDataFailed = u"表格数据上传失败，请检查表格文件是否正确"_s;
+const QString kTemplateFailed = u"模板生成失败，请检查文档模板是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s;
+const QList<FileFilter> kExportFilters{FileFilter{u"docx"_s, {u"docx"_s}}, FileFilter{u"zip"_s, {u"zip"_s}}};
+
+QLabel *checkMark(QWidget *parent, const QString &name)
+{
+    auto *mark = new QLabel(u"✓"_s, parent);
+    mark->setObjectName(name);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setFixedSize(28, 28);
+    mark->setStyleSheet(theme::themed(u"background: @success; color: white; border-radius: 14px; font-size: 17px; font-weight: bold;"));
+    mark->hide();
+    return mark;
+}
+
+QCheckBox *largeCheckBox(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setProperty("large", true);
+    return box;
+}
+
+} // namespace
+
+WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_namingColumn(kDefaultNamingColumn.toString())
+{
+    setObjectName(u"WordTemplateGenerator"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(14);
+
+    // 1. The sample and the note.
+    auto *toolbar = new QWidget(page);
+    auto *flow = new FlowLayout(toolbar, 10);
+    m_sampleButton = new QPushButton(u"下载示例文件"_s, toolbar);
+    m_sampleButton->setObjectName(u"sampleButton"_s);
+    auto *note = new QLabel(u"注意：只支持 xlsx 和 docx 格式文件"_s, toolbar);
+    note->setObjectName(u"formatNote"_s);
+    note->setStyleSheet(theme::themed(u"color: @warning;"));
+    note->setFixedHeight(m_sampleButton->sizeHint().height());
+    flow->addWidget(m_sampleButton);
+    flow->addWidget(note);
+    layout->addWidget(toolbar);
+
+    // 2. The two drop areas side by side, each with its check mark.
+    auto *areas = new QHBoxLayout;
+    areas->setSpacing(16);
+    m_dataArea = new FileDropArea(services, u"点击或拖拽表格文件"_s, u"xlsx"_s, false, page);
+    m_dataArea->setObjectName(u"dataDropArea"_s);
+    m_templateArea = new FileDropArea(services, u"点击或拖拽文档模板"_s, u"docx"_s, false, page);
+    m_templateArea->setObjectName(u"templateDropArea"_s);
+    m_dataCheck = checkMark(m_dataArea, u"dataCheckMark"_s);
+    m_templateCheck = checkMark(m_templateArea, u"templateCheckMark"_s);
+    m_dataArea->installEventFilter(this);
+    m_templateArea->installEventFilter(this);
+    areas->addWidget(m_dataArea, 1);
+    areas->addWidget(m_templateArea, 1);
+    layout->addLayout(areas);
+
+    // 3. The export button.
+    auto *exportRow = new QHBoxLayout;
+    m_exportButton = new QPushButton(u"点击导出"_s, page);
+    m_exportButton->setObjectName(u"exportButton"_s);
+    m_exportButton->setProperty("primary", true);
+    m_exportButton->setMinimumSize(180, 44);
+    QFont large = m_exportButton->font();
+    large.setPixelSize(16);
+    m_exportButton->setFont(large);
+    exportRow->addStretch();
+    exportRow->addWidget(m_exportButton);
+    exportRow->addStretch();
+    layout->addLayout(exportRow);
+
+    // 4. and 5. The two options and the naming field, with the spinner of a running rendering.
+    auto *options = new QHBoxLayout;
+    options->setSpacing(16);
+    m_previewBox = largeCheckBox(u"开启预览"_s, u"previewBox"_s, page);
+    m_onePerRecordBox = largeCheckBox(u"一条数据一个文件"_s, u"onePerRecordBox"_s, page);
+    m_namingField = new QLineEdit(page);
+    m_namingField->setObjectName(u"namingField"_s);
+    m_namingField->setPlaceholderText(u"文件名格式(默认以序号命名)"_s);
+    m_namingField->setFixedWidth(300);
+    m_namingField->hide();
+    m_namingField->installEventFilter(this);
+    m_spinner = new Spinner(page, QString(), 20);
+    m_spinner->setObjectName(u"renderSpinner"_s);
+    m_spinner->hide();
+    options->addStretch();
+    options->addWidget(m_previewBox);
+    options->addWidget(m_onePerRecordBox);
+    options->addWidget(m_namingField);
+    options->addWidget(m_spinner);
+    options->addStretch();
+    layout->addLayout(options);
+
+    // 6. The preview, centred under the controls.
+    m_previewArea = new QWidget(page);
+    m_previewArea->setObjectName(u"previewArea"_s);
+    auto *previewLayout = new QVBoxLayout(m_previewArea);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    // TODO(preview): the paged view of the filled document goes here.
+    m_previewGap = new QLabel(u"文档预览暂不可用"_s, m_previewArea);
+    m_previewGap->setObjectName(u"previewGap"_s);
+    m_previewGap->setAlignment(Qt::AlignCenter);
+    m_previewGap->setMinimumHeight(200);
+    m_previewGap->setStyleSheet(theme::themed(u"color: @textSecondary; border: 1px dashed @border;"));
+    previewLayout->addWidget(m_previewGap);
+    m_previewArea->hide();
+    layout->addWidget(m_previewArea, 1);
+    layout->addStretch();
+
+    connect(m_sampleButton, &QPushButton::clicked, this, &WordTemplateGenerator::saveSample);
+    connect(m_dataArea, &FileDropArea::fileLoaded, this, &WordTemplateGenerator::takeDataFile);
+    connect(m_templateArea, &FileDropArea::fileLoaded, this, &WordTemplateGenerator::takeTemplateFile);
+    connect(m_exportButton, &QPushButton::clicked, this, &WordTemplateGenerator::startExport);
+    connect(m_previewBox, &QCheckBox::toggled, m_previewArea, &QWidget::setVisible);
+    connect(m_onePerRecordBox, &QCheckBox::toggled, m_namingField, &QWidget::setVisible);
+    updateControls();
+}
+
+void WordTemplateGenerator::saveSample()
+{
+    QFile asset(kSampleAsset);
+    if (!asset.open(QIODevice::ReadOnly)) {
+        m_services.messages->error(u"下载失败：示例文件缺失"_s);
+        return;
+    }
+    saveFile(m_services, asset.readAll(),
+             SaveFileOptions{u"文档模板生成_示例文件.zip"_s, {FileFilter{u"zip"_s, {u"zip"_s}}}, u"保存示例文件"_s});
+}
+
+void WordTemplateGenerator::takeDataFile(const QString &, const QByteArray &bytes)
+{
+    const quint64 serial = ++m_latestLoad;
+    setBusy(m_loading, true);
+    runInBackground(this, [bytes] { return readTemplateRecords(bytes); },
+                    [this, serial](Result<QList<TemplateRecord>> records) {
+                        if (serial != m_latestLoad)
+                            return; // a later load replaces this one
+                        setBusy(m_loading, false);
+                        if (!records) {
+                            m_services.messages->error(kDataFailed);
+                            return;
+                        }
+                        m_records = std::move(*records);
+                        updateControls();
+                        if (m_template && !m_records.isEmpty())
+                            renderPreview();
+                        if (m_records.isEmpty())
+                            m_services.messages->warning(u"表格内无数据"_s);
+                        else
+                            m_services.messages->success(u"表格数据上传成功"_s);
+                    });
+}
+
+void WordTemplateGenerator::takeTemplateFile(const QString &, const QByteArray &bytes)
+{
+    m_template = bytes;
+    updateControls();
+    if (!m_records.isEmpty())
+        renderPreview();
+    m_services.messages->success(u"模板上传完成"_s);
+}
+
+void WordTemplateGenerator::renderPreview()
+{
+    const quint64 serial = ++m_latestRender;
+    setBusy(m_rendering, true);
+    runInBackground(this, [bytes = *m_template, records = m_records] { return renderDocumentTemplate(bytes, records); },
+                    [this, serial](Result<QByteArray> document) {
+                        if (serial != m_latestRender)
+                            return; // a later rendering replaces this one: its result is never shown
+                        setBusy(m_rendering, false);
+                        if (!document) {
+                            // The preview keeps what it showed; the template goes.
+                            m_template.reset();
+                            updateControls();
+                            m_services.messages->error(kTemplateFailed);
+                            return;
+                        }
+                        m_previewDocument = std::move(*document);
+                        m_services.messages->success(u"模板生成成功"_s);
+                    });
+}
+
+void WordTemplateGenerator::startExport()
+{
+    if (m_exporting || m_records.isEmpty() || !m_template)
+        return;
+    const bool archive = m_onePerRecordBox->isChecked();
+    m_exporting = true;
+    updateControls();
+    if (archive) {
+        runInBackground(this,
+                        [bytes = *m_template, records = m_records, column = m_namingColumn] {
+                            return renderDocumentsPerRecord(bytes, records, column);
+                        },
+                        [this](Result<QByteArray> result) { exported(std::move(result), true); });
+    } else {
+        runInBackground(this, [bytes = *m_template, records = m_records] { return renderDocumentTemplate(bytes, records); },
+                        [this](Result<QByteArray> result) { exported(std::move(result), false); });
+    }
+}
+
+void WordTemplateGenerator::exported(Result<QByteArray> bytes, bool archive)
+{
+    m_exporting = false;
+    updateControls();
+    if (!bytes) {
+        // A record without a naming value brings its own message; other failures are export failures.
+        const QString &message = bytes.error().message;
+        m_services.messages->error(message.startsWith(u"第 "_s) ? message : u"导出失败："_s + message);
+        return;
+    }
+    const std::optional<QString> path = m_services.dialogs->saveFile(
+        archive ? u"文档模板生成.zip"_s : u"文档模板生成.docx"_s, u"导出文件"_s, kExportFilters);
+    if (!path)
+        return;
+    const Result<void> written = m_services.files->writeFile(*path, *bytes);
+    if (!written)
+        m_services.messages->error(u"导出失败："_s + written.error().message);
+    else
+        m_services.messages->success(u"导出成功"_s);
+}
+
+void WordTemplateGenerator::setBusy(bool &flag, bool busy)
+{
+    flag = busy;
+    m_spinner->setSpinning(isBusy());
+    if (!isBusy())
+        Q_EMIT settled();
+}
+
+void WordTemplateGenerator::updateControls()
+{
+    m_exportButton->setText(m_exporting ? u"导出中"_s : u"点击导出"_s);
+    m_exportButton->setEnabled(!m_exporting && !m_records.isEmpty() && m_template.has_value());
+    m_dataCheck->setVisible(!m_records.isEmpty());
+    m_templateCheck->setVisible(m_template.has_value());
+    placeCheckMarks();
+}
+
+void WordTemplateGenerator::placeCheckMarks()
+{
+    for (auto [area, mark] : {std::pair{m_dataArea, m_dataCheck}, std::pair{m_templateArea, m_templateCheck}}) {
+        mark->move(area->width() - mark->width() - 10, 10);
+        mark->raise();
+    }
+}
+
+bool WordTemplateGenerator::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_dataArea || watched == m_templateArea) && event->type() == QEvent::Resize)
+        placeCheckMarks();
+    if (watched == m_namingField && event->type() == QEvent::FocusOut) {
+        const QString text = m_namingField->text();
+        m_namingColumn = text.isEmpty() ? kDefaultNamingColumn.toString() : text;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tolvane

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "TemplateGenerators/TemplateRecord.h"
+#include "core/text/Error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tolvane {
+
+struct Services;
+class FileDropArea;
+class Spinner;
+
+// "文档模板生成": a spreadsheet's records fill a .docx template, into one document or one
+// document per record in a zip archive. Loading either file fills the template with every
+// record on a worker for the preview; the latest request wins and earlier results are
+// dropped unseen. A template that cannot be filled is reported and dropped.
+class WordTemplateGenerator : public QWidget {
+    Q_OBJECT
+public:
+    explicit WordTemplateGenerator(Services &services, QWidget *parent = nullptr);
+
+    // "下载示例文件".
+    QPushButton *sampleButton() const { return m_sampleButton; }
+    // The drop area for the spreadsheet ("点击或拖拽表格文件") and its check mark.
+    FileDropArea *dataDropArea() const { return m_dataArea; }
+    QLabel *dataCheckMark() const { return m_dataCheck; }
+    // The drop area for the template ("点击或拖拽文档模板") and its check mark.
+    FileDropArea *templateDropArea() const { return m_templateArea; }
+    QLabel *templateCheckMark() const { return m_templateCheck; }
+    // "点击导出" ("导出中" while documents are made).
+    QPushButton *exportButton() const { return m_exportButton; }
+    // "开启预览" and "一条数据一个文件".
+    QCheckBox *previewBox() const { return m_previewBox; }
+    QCheckBox *onePerRecordBox() const { return m_onePerRecordBox; }
+    // The naming field, shown while "一条数据一个文件" is on.
+    QLineEdit *namingField() const { return m_namingField; }
+    // The preview area, shown while "开启预览" is on.
+    QWidget *previewArea() const { return m_previewArea; }
+
+    // The records of the last spreadsheet loaded, with "next" set and pictures resolved.
+    const QList<TemplateRecord> &records() const { return m_records; }
+    // The template held (none before the first, or after a template failed).
+    const std::optional<QByteArray> &templateBytes() const { return m_template; }
+    // The document of the last successful preview rendering (none before the first).
+    const std::optional<QByteArray> &previewDocument() const { return m_previewDocument; }
+    // The column whose values name the documents made one per record.
+    const QString &namingColumn() const { return m_namingColumn; }
+    // True while a load or a preview rendering runs.
+    bool isBusy() const { return m_loading || m_rendering; }
+    // True while an export makes its documents.
+    bool isExporting() const { return m_exporting; }
+
+    // A spreadsheet handed over by the left drop area.
+    void takeDataFile(const QString &fileName, const QByteArray &bytes);
+    // A template handed over by the right drop area.
+    void takeTemplateFile(const QString &fileName, const QByteArray &bytes);
+
+Q_SIGNALS:
+    // A load or a rendering ended and nothing else runs.
+    void settled();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void saveSample();
+    void renderPreview();
+    void startExport();
+    void exported(Result<QByteArray> bytes, bool archive);
+    void updateControls();
+    void placeCheckMarks();
+    void setBusy(bool &flag, bool busy);
+
+    Services &m_services;
+    QPushButton *m_sampleButton;
+    FileDropArea *m_dataArea;
+    FileDropArea *m_templateArea;
+    QLabel *m_dataCheck;
+    QLabel *m_templateCheck;
+    QPushButton *m_exportButton;
+    QCheckBox *m_previewBox;
+    QCheckBox *m_onePerRecordBox;
+    QLineEdit *m_namingField;
+    Spinner *m_spinner;
+    QWidget *m_previewArea;
+    QLabel *m_previewGap;
+
+    QList<TemplateRecord> m_records;
+    std::optional<QByteArray> m_template;
+    std::optional<QByteArray> m_previewDocument;
+    QString m_namingColumn;
+    bool m_exporting = false;
+    quint64 m_latestLoad = 0;   // serial of the latest spreadsheet load
+    quint64 m_latestRender = 0; // serial of the latest preview rendering
+    bool m_loading = false;     // the latest load has not ended
+    bool m_rendering = false;   // the latest rendering has not ended
+};
+
+} // namespace tolvane

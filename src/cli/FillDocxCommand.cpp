@@ -1,0 +1,81 @@
+#include "TemplateGenerators/DocumentTemplate.h"
+#include "TemplateGenerators/TemplateRecords.h"
+#include "cli/CliCommand.h"
+#include "core/zip/ZipArchive.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace tolvane::cli {
+
+// fill-docx TEMPLATE.docx DATA.xlsx OUT [--one-per-record [--name-column T]]: fills the
+// document template with the records of the spreadsheet's first sheet, into one document, or
+// into one document per record packed in a zip archive named by column T (default 序号).
+// Prints the number of records filled, or of documents in the archive.
+static int runFillDocx(const QString &usageText, const QStringList &args)
+{
+    bool onePerRecord = false;
+    QString namingColumn = kDefaultNamingColumn.toString();
+    bool namingGiven = false;
+    QStringList paths;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == u"--one-per-record") {
+            onePerRecord = true;
+        } else if (a == u"--name-column") {
+            if (i + 1 >= args.size())
+                return failWith(u"--name-column needs a column title; %1"_s.arg(usageText));
+            namingColumn = args[++i];
+            namingGiven = true;
+        } else if (a.startsWith(u"--")) {
+            return failWith(u"unknown option %1; %2"_s.arg(a, usageText));
+        } else {
+            paths.append(a);
+        }
+    }
+    if (paths.size() != 3)
+        return failWith(usageText);
+    if (namingGiven && !onePerRecord)
+        return failWith(u"--name-column goes with --one-per-record; %1"_s.arg(usageText));
+    if (namingColumn.isEmpty())
+        namingColumn = kDefaultNamingColumn.toString();
+
+    QFile templateFile(paths[0]);
+    if (!templateFile.open(QIODevice::ReadOnly))
+        return failWith(u"cannot read %1: %2"_s.arg(paths[0], templateFile.errorString()));
+    const QByteArray templateBytes = templateFile.readAll();
+    QFile dataFile(paths[1]);
+    if (!dataFile.open(QIODevice::ReadOnly))
+        return failWith(u"cannot read %1: %2"_s.arg(paths[1], dataFile.errorString()));
+    auto records = readTemplateRecords(dataFile.readAll());
+    if (!records)
+        return failWith(u"表格数据上传失败，请检查表格文件是否正确：%1"_s.arg(records.error().message));
+    if (records->isEmpty())
+        return failWith(u"表格内无数据"_s);
+
+    Result<QByteArray> result = onePerRecord ? renderDocumentsPerRecord(templateBytes, *records, namingColumn)
+                                             : renderDocumentTemplate(templateBytes, *records);
+    if (!result)
+        return failWith(u"%1: %2"_s.arg(paths[0], result.error().message));
+    QSaveFile out(paths[2]);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*result) != result->size() || !out.commit())
+        return failWith(u"cannot write %1: %2"_s.arg(paths[2], out.errorString()));
+    qsizetype count = records->size();
+    if (onePerRecord) {
+        auto zip = ZipArchive::read(*result);
+        count = zip ? zip->entries().size() : 0;
+    }
+    writeStdout(QByteArray::number(count) + '\n');
+    return 0;
+}
+
+static const QString fillDocxUsage = u"fill-docx TEMPLATE.docx DATA.xlsx OUT [--one-per-record [--name-column 序号]]"_s;
+
+static CliRegistration registration({u"fill-docx"_s, fillDocxUsage,
+                                     u"fill a document template with the records of a spreadsheet: one OUT.docx, or one "
+                                     u"document per record in OUT.zip; prints the number of records filled or of documents made"_s,
+                                     [](const QStringList &args) { return runFillDocx(u"usage: "_s + fillDocxUsage, args); }});
+
+} // namespace tolvane::cli

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# tolvane-cli fill-docx over the document template sample: one document with the nine records,
+# their photos and eight page breaks; one document per record named by 序号 or another column,
+# without page breaks; a column no record fills stops with the record's position; bad input
+# gives one error line, a non-zero exit code and no output file.
+set -u
+cli="$1"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+fail() { echo "$1"; exit 1; }
+
+unzip -q -d "$tmp/sample" "$root/assets/files/文档模板生成_示例文件.zip" || fail "cannot unpack the sample archive"
+tpl="$tmp/sample/文档模板.docx"
+data="$tmp/sample/表格数据.xlsx"
+[ -f "$tpl" ] && [ -f "$data" ] || fail "sample archive lacks the template or the workbook"
+
+count=$("$cli" fill-docx "$tpl" "$data" "$tmp/out.docx" 2>"$tmp/err") || fail "fill-docx failed: $(cat "$tmp/err")"
+[ "$count" = "9" ] || fail "expected 9 records, got '$count'"
+unzip -p "$tmp/out.docx" word/document.xml > "$tmp/doc.xml" || fail "the result is no package"
+[ "$(grep -o 'w:type="page"' "$tmp/doc.xml" | wc -l)" -eq 8 ] || fail "expected eight page breaks"
+[ "$(grep -o '<wp:extent cx="1143000" cy="1143000"/>' "$tmp/doc.xml" | wc -l)" -eq 9 ] || fail "expected nine 120 × 120 photos"
+grep -qE '<w:t( [^>]*)?>[^<]*[{}]' "$tmp/doc.xml" && fail "a tag was left in the document"
+first=$(grep -o '苏映雪' "$tmp/doc.xml" | head -1); [ "$first" = "苏映雪" ] || fail "the first person is missing"
+[ "$(unzip -l "$tmp/out.docx" | grep -c 'word/media/media[0-9]*\.jpg')" -eq 9 ] || fail "expected nine media parts"
+
+count=$("$cli" fill-docx --one-per-record "$tpl" "$data" "$tmp/out.zip" 2>"$tmp/err") || fail "one per record failed: $(cat "$tmp/err")"
+[ "$count" = "9" ] || fail "expected 9 documents, got '$count'"
+names=$(unzip -Z1 "$tmp/out.zip" | tr '\n' ' ')
+[ "$names" = "1.docx 2.docx 3.docx 4.docx 5.docx 6.docx 7.docx 8.docx 9.docx " ] || fail "unexpected names: $names"
+for i in 1 5 9; do
+  unzip -p "$tmp/out.zip" "$i.docx" > "$tmp/one.docx"
+  unzip -p "$tmp/one.docx" word/document.xml | grep -q 'w:type="page"' && fail "$i.docx holds a page break"
+done
+
+"$cli" fill-docx --one-per-record --name-column 姓名 "$tpl" "$data" "$tmp/names.zip" >/dev/null 2>"$tmp/err" \
+  || fail "naming by 姓名 failed: $(cat "$tmp/err")"
+first=$(/usr/bin/python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist()[0])' "$tmp/names.zip")
+[ "$first" = "苏映雪.docx" ] || fail "documents not named by 姓名: $first"
+
+"$cli" fill-docx --one-per-record --name-column 手机号码 "$tpl" "$data" "$tmp/none.zip" 2>"$tmp/err" && fail "a missing naming column was accepted"
+grep -q '第 1 条数据没有用于文件命名“手机号码”的数据' "$tmp/err" || fail "wrong message: $(cat "$tmp/err")"
+[ ! -e "$tmp/none.zip" ] || fail "an archive was written although naming failed"
+
+# Bad input.
+printf 'not a document' > "$tmp/bad.docx"
+"$cli" fill-docx "$tmp/bad.docx" "$data" "$tmp/none.docx" 2>"$tmp/err" && fail "bad template accepted"
+[ "$(wc -l < "$tmp/err")" -eq 1 ] || fail "expected one error line, got: $(cat "$tmp/err")"
+"$cli" fill-docx "$tpl" "$tmp/bad.docx" "$tmp/none.docx" 2>"$tmp/err" && fail "bad spreadsheet accepted"
+grep -q '表格数据上传失败' "$tmp/err" || fail "wrong message for a bad spreadsheet: $(cat "$tmp/err")"
+"$cli" fill-docx "$tpl" "$data" 2>/dev/null && fail "missing argument accepted"
+"$cli" fill-docx --name-column 姓名 "$tpl" "$data" "$tmp/none.docx" 2>/dev/null && fail "--name-column without --one-per-record accepted"
+"$cli" fill-docx --one-per-record "$tpl" "$data" "$tmp/none.docx" --name-column 2>/dev/null && fail "--name-column without value accepted"
+[ ! -e "$tmp/none.docx" ] || fail "output written on bad input"
+exit 0
