@@ -4,6 +4,7 @@
 #include "core/xml/XmlUtil.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 #include <cstring>
@@ -457,6 +458,11 @@ void adoptCarriedLinks(Worksheet &sheet)
     const QByteArray &carried = sheet.fragments()[at].xml;
     if (!doc.load_buffer(carried.constData(), size_t(carried.size())))
         return;
+    QHash<QString, const PartRelation *> relations;
+    for (const PartRelation &r : sheet.relations()) {
+        if (!relations.contains(r.id))
+            relations.insert(r.id, &r);  // a repeated id: the first one counts, as when reading
+    }
     QSet<QString> adoptedIds;
     QSet<std::pair<int, int>> adoptedCells;
     QByteArray kept;
@@ -504,7 +510,7 @@ void adoptCarriedLinks(Worksheet &sheet)
         }
         QString target;
         if (hasId) {
-            const PartRelation *r = relationById(sheet.relations(), id);
+            const PartRelation *r = relations.value(id);
             // The writer takes a target that reads as a place in the workbook for one.
             if (!r || !r->external || r->externalTarget.isEmpty() || isInternal(r->externalTarget)) {
                 keep();
