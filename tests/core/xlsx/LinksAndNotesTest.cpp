@@ -7,6 +7,7 @@
 #include "core/xlsx/model/Workbook.h"
 #include "core/zip/ZipArchive.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -420,4 +421,58 @@ print(json.dumps(out))
     EXPECT_EQ(o[q("B1")].toObject()[q("note")].toString(), q("第一条备注\n第二行 <&>"));
     EXPECT_EQ(o[q("B1")].toObject()[q("author")].toString(), q("张三"));
     EXPECT_EQ(o[q("C5")].toObject()[q("note")].toString(), q("another"));
+}
+
+// Run with the interop label: openpyxl reads a loaded file's links and notes after a resave in
+// which one note was removed (the range link covers A3 and B3).
+TEST(InteropLinksAndNotes, OpenpyxlReadsALoadedFileAfterResave)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    QProcess probe;
+    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        TOLVANE_SKIP_MISSING("python3-openpyxl not available");
+    auto loaded = loadWorkbook(fileWithLinksAndNotes());
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_TRUE(loaded->sheetAt(0)->removeNote(2, 3));
+    auto bytes = saveWorkbook(*loaded);
+    ASSERT_TRUE(bytes.has_value());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("resaved.xlsx"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(*bytes);
+    f.close();
+    const QString script = QStringLiteral(R"(
+import json, sys, warnings
+warnings.filterwarnings("ignore")
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+out = {"links": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.hyperlink)}
+for ref in ("A1", "B1", "C1", "A2", "C2", "B3"):
+    c = ws[ref]
+    out[ref] = {"value": c.value,
+                "target": c.hyperlink.target if c.hyperlink else None,
+                "location": c.hyperlink.location if c.hyperlink else None,
+                "note": c.comment.text if c.comment else None}
+print(json.dumps(out))
+)");
+    QProcess py;
+    py.start(python, {QStringLiteral("-c"), script, path});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    auto cell = [&](const char *ref) { return o[q(ref)].toObject(); };
+    QStringList links;
+    for (const QJsonValue &v : o[q("links")].toArray())
+        links << v.toString();
+    EXPECT_EQ(links, (QStringList{q("A1"), q("A2"), q("A3"), q("B1"), q("B2"), q("B3"), q("C1")}));
+    EXPECT_EQ(cell("A1")[q("value")].toString(), q("官网"));
+    EXPECT_EQ(cell("A1")[q("target")].toString(), q("https://example.com/?a=1&b=2"));
+    EXPECT_EQ(cell("B1")[q("location")].toString(), q("Sheet1!C2"));
+    EXPECT_EQ(cell("C1")[q("value")].toDouble(), 42.0);
+    EXPECT_EQ(cell("C1")[q("target")].toString(), q("https://example.com/n"));
+    EXPECT_EQ(cell("A2")[q("target")].toString(), q("https://example.com/t"));
+    EXPECT_TRUE(cell("C2")[q("note")].isNull());
+    EXPECT_EQ(cell("B3")[q("note")].toString(), q("第二条"));
 }
