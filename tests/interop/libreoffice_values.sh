@@ -29,23 +29,73 @@ convert() {
 }
 convert "$corpus" "$tmp/before" || { echo "LibreOffice failed on the originals"; cat "$tmp/convert.log"; exit 1; }
 convert "$tmp/resaved" "$tmp/after" || { echo "LibreOffice failed on the resaved files"; cat "$tmp/convert.log"; exit 1; }
+# The functions that a sheet's formulas call whose results change from one load to the next
+# (the time, random numbers, the file's place), read from the original file ("" when none):
+# LibreOffice recalculates them on every load, so two loads differ whatever we wrote. OFFSET
+# and INDIRECT are recalculated too but give the same result each time, so a sheet that uses
+# them is still compared (one such sheet showed a real fault).
+volatile_functions() {
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import re, sys, zipfile, posixpath, html
+path, csv_name = sys.argv[1], sys.argv[2]
+z = zipfile.ZipFile(path)
+def read(name):
+    try:
+        return z.read(name).decode("utf-8", "replace")
+    except KeyError:
+        return ""
+book = read("xl/workbook.xml")
+rels = dict(re.findall(r'<Relationship\b[^>]*?\bId="([^"]+)"[^>]*?\bTarget="([^"]+)"', read("xl/_rels/workbook.xml.rels")))
+rels.update({i: t for t, i in re.findall(r'<Relationship\b[^>]*?\bTarget="([^"]+)"[^>]*?\bId="([^"]+)"', read("xl/_rels/workbook.xml.rels"))})
+stem = csv_name[:-4]
+found = set()
+for attrs in re.findall(r'<(?:\w+:)?sheet\b([^>]*)/?>', book):
+    name = re.search(r'\bname="([^"]*)"', attrs)
+    rid = re.search(r'\br:id="([^"]*)"', attrs) or re.search(r'\b\w+:id="([^"]*)"', attrs)
+    if not name or not rid or not stem.endswith("-" + html.unescape(name.group(1))):
+        continue
+    target = rels.get(rid.group(1), "")
+    part = target.lstrip("/") if target.startswith("/") else posixpath.normpath(posixpath.join("xl", target))
+    for formula in re.findall(r'<(?:\w+:)?f\b[^>]*>([^<]*)<', read(part)):
+        found.update(f.upper() for f in re.findall(
+            r'\b(NOW|TODAY|RAND|RANDBETWEEN|RANDARRAY|CELL|INFO)\s*\(', formula, re.I))
+print(" ".join(sorted(found)))
+PY
+}
 compared=0
+skipped=0
 for before in "$tmp/before"/*.csv; do
   name=$(basename "$before")
   after="$tmp/after/$name"
-  compared=$((compared + 1))
   if [ ! -f "$after" ]; then
+    compared=$((compared + 1))
     echo "missing after resave: $name"; status=1; continue
   fi
-  if ! cmp -s "$before" "$after"; then
-    echo "values differ: $name"
-    diff "$before" "$after" | head -6
-    status=1
+  if cmp -s "$before" "$after"; then
+    compared=$((compared + 1))
+    continue
   fi
+  # The CSV is named after the file and the sheet: "<file stem>-<sheet name>.csv".
+  source=""
+  for f in "$corpus"/*.xlsx; do
+    stem=$(basename "$f" .xlsx)
+    case "$name" in "$stem-"*) if [ ${#stem} -gt ${#source} ]; then source="$f"; fi ;; esac
+  done
+  volatile=""
+  [ -n "$source" ] && volatile=$(volatile_functions "$source" "$name")
+  if [ -n "$volatile" ]; then
+    skipped=$((skipped + 1))
+    echo "skipped, not compared: $name (calls $volatile; $(diff "$before" "$after" | grep -c '^<') lines differ)"
+    continue
+  fi
+  compared=$((compared + 1))
+  echo "values differ: $name"
+  diff "$before" "$after" | head -6
+  status=1
 done
 for after in "$tmp/after"/*.csv; do
   [ -f "$tmp/before/$(basename "$after")" ] || { echo "extra sheet after resave: $(basename "$after")"; status=1; }
 done
-echo "compared $compared sheets"
+echo "compared $compared sheets; skipped $skipped with volatile functions"
 [ "$compared" -gt 100 ] || { echo "too few sheets exported"; status=1; }
 exit $status

@@ -91,45 +91,50 @@ XmlScanner::Token XmlScanner::next()
             return Token::Text;
         }
         const std::string_view rest(m_pos, size_t(m_end - m_pos));
-        if (rest.starts_with("<!--")) {
-            m_pos += 4;
-            if (!skipPast("-->"))
-                return fail();
-            continue;
-        }
-        if (rest.starts_with("<![CDATA[")) {
-            if (m_open.empty())
-                return fail();
-            const char *start = m_pos + 9;
-            m_pos = start;
-            if (!skipPast("]]>"))
-                return fail();
-            m_text = std::string_view(start, size_t(m_pos - 3 - start));
-            m_cdata = true;
-            return Token::Text;
-        }
-        if (rest.starts_with("<!"))
-            return fail();  // document type declarations are never read
-        if (rest.starts_with("<?")) {
-            m_pos += 2;
-            if (!skipPast("?>"))
-                return fail();
-            continue;
-        }
-        if (rest.starts_with("</")) {
-            const char *p = m_pos + 2;
-            const char *nameStart = p;
-            while (p < m_end && !isNameEnd(*p))
-                ++p;
-            const std::string_view name(nameStart, size_t(p - nameStart));
-            while (p < m_end && isSpace(*p))
-                ++p;
-            if (p >= m_end || *p != '>' || m_open.empty() || m_open.back() != name)
-                return fail();
-            m_pos = p + 1;
-            m_open.pop_back();
-            m_localName = localOf(name);
-            return Token::EndElement;
+        const char second = rest.size() > 1 ? rest[1] : '\0';
+        // Comments, CDATA, declarations, processing instructions and end tags; every branch
+        // returns or goes on with the next token.
+        if (second == '!' || second == '?' || second == '/') {
+            if (rest.starts_with("<!--")) {
+                m_pos += 4;
+                if (!skipPast("-->"))
+                    return fail();
+                continue;
+            }
+            if (rest.starts_with("<![CDATA[")) {
+                if (m_open.empty())
+                    return fail();
+                const char *start = m_pos + 9;
+                m_pos = start;
+                if (!skipPast("]]>"))
+                    return fail();
+                m_text = std::string_view(start, size_t(m_pos - 3 - start));
+                m_cdata = true;
+                return Token::Text;
+            }
+            if (rest.starts_with("<!"))
+                return fail();  // document type declarations are never read
+            if (rest.starts_with("<?")) {
+                m_pos += 2;
+                if (!skipPast("?>"))
+                    return fail();
+                continue;
+            }
+            if (rest.starts_with("</")) {
+                const char *p = m_pos + 2;
+                const char *nameStart = p;
+                while (p < m_end && !isNameEnd(*p))
+                    ++p;
+                const std::string_view name(nameStart, size_t(p - nameStart));
+                while (p < m_end && isSpace(*p))
+                    ++p;
+                if (p >= m_end || *p != '>' || m_open.empty() || m_open.back() != name)
+                    return fail();
+                m_pos = p + 1;
+                m_open.pop_back();
+                m_localName = localOf(name);
+                return Token::EndElement;
+            }
         }
         // A start tag.
         const char *p = m_pos + 1;
@@ -198,6 +203,27 @@ XmlScanner::Token XmlScanner::next()
     if (!m_open.empty() || !m_rootSeen)
         return fail();
     return Token::End;
+}
+
+bool XmlScanner::takeText(std::string_view &text)
+{
+    if (m_failed || m_pendingEnd || m_open.empty())
+        return false;
+    const void *lt = std::memchr(m_pos, '<', size_t(m_end - m_pos));
+    if (!lt)
+        return false;
+    const char *close = static_cast<const char *>(lt);
+    const std::string_view name = m_open.back();
+    const size_t tagSize = name.size() + 3;
+    if (size_t(m_end - close) < tagSize || close[1] != '/' || close[tagSize - 1] != '>'
+        || std::memcmp(close + 2, name.data(), name.size()) != 0)
+        return false;
+    text = std::string_view(m_pos, size_t(close - m_pos));
+    m_tokenBegin = close;
+    m_pos = close + tagSize;
+    m_open.pop_back();
+    m_localName = localOf(name);
+    return true;
 }
 
 std::string_view XmlScanner::attribute(std::string_view localName, bool *found) const

@@ -21,6 +21,12 @@ public:
     // The next token. A self-closing element gives a StartElement and then its EndElement.
     Token next();
 
+    // Right after a start tag: when the element holds nothing but character data (no markup,
+    // not even a comment) directly followed by its end tag "</name>", gives that raw text and
+    // moves past the end tag as if its EndElement had been read; false, changing nothing,
+    // otherwise (also for a self-closing element).
+    bool takeText(std::string_view &text);
+
     // The local name (without prefix) of the current start or end element.
     std::string_view localName() const { return m_localName; }
     // The raw value of an attribute of the current start element, looked up by local name;

@@ -49,8 +49,11 @@ TEST(WorkbookSplit, OneFilePerSheetInTabOrderKeepingWhatTheSheetCarries)
     EXPECT_EQ(s.printArea(), u"$A$1:$D$6"_qs);
     ASSERT_EQ(s.pictures().size(), 1);
     EXPECT_TRUE(s.pictures()[0].isPicture());
-    for (const char *part : {"conditionalFormatting", "dataValidations", "hyperlinks", "pageSetup", "sheetViews"})
+    for (const char *part : {"conditionalFormatting", "dataValidations", "pageSetup", "sheetViews"})
         EXPECT_NE(s.fragment(QString::fromLatin1(part)), nullptr) << part;
+    // The link on A3 is read back as a Link value.
+    EXPECT_EQ(s.cellValue(3, 1).kind(), CellValue::Kind::Link);
+    EXPECT_EQ(s.cellLink(3, 1), u"https://example.org/"_qs);
     QStringList kinds;
     for (const PartRelation &r : s.relations())
         kinds << r.type.section(u'/', -1);

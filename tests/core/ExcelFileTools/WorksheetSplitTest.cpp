@@ -126,9 +126,11 @@ TEST(WorksheetSplit, SourceSheetKeepsEverythingAndFormulasIntoRemovedSheetsKeepT
     ASSERT_TRUE(split);
     expectSoundPackage(split->bytes, u"split-sheet of the rich workbook"_qs);
     Workbook wb = reload(split->bytes);
-    // Row 6's name cell holds a formula: a group of its own under a default name.
-    EXPECT_EQ(namesOf(wb), (QStringList{u"原表"_qs, u"张三"_qs, u"李四"_qs, u"sheet4"_qs}));
-    EXPECT_EQ(split->warnings, QStringList{u"'165' 不符合表名命名规范，将使用默认表名：'sheet4'"_qs});
+    // Row 3's name cell carries a link and row 6's holds a formula: neither is plain text, so
+    // each is a group of its own under a default name.
+    EXPECT_EQ(namesOf(wb), (QStringList{u"原表"_qs, u"sheet2"_qs, u"李四"_qs, u"sheet4"_qs}));
+    EXPECT_EQ(split->warnings, (QStringList{u"'张三' 不符合表名命名规范，将使用默认表名：'sheet2'"_qs,
+                                            u"'165' 不符合表名命名规范，将使用默认表名：'sheet4'"_qs}));
     const Worksheet &source = *wb.sheetAt(0);
     EXPECT_EQ(source.pictures().size(), 1);
     EXPECT_EQ(source.cellValue(4, 4), CellValue::number(80));

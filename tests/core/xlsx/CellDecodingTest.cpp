@@ -6,7 +6,12 @@
 #include "XlsxFixture.h"
 
 #include <gtest/gtest.h>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace tolvane;
 
@@ -62,6 +67,36 @@ TEST(CellDecoding, BooleansAndNumbers)
             EXPECT_TRUE(std::isnan(v)) << c.text;
         else
             EXPECT_EQ(v, c.value) << c.text;
+    }
+
+    // Numbers as files write them parse to the same double as a full decimal parse, to the
+    // last bit: short and long, with and without decimals, negative, at the 15-digit edge.
+    std::vector<std::string> texts = {"0",       "-0",          "0.1",           "0.3",         "1.005",
+                                      "12.",     ".5",          "-.5",           "1e5",         "123456789012345",
+                                      "1234567890123456", "0.000000000000001", "99999.999999999", "9007199254740993",
+                                      "45123.999988426", "-8.5", "007", "1.10"};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int decimals = int(rng() % 10);
+        const qint64 mantissa = qint64(rng() % 1000000000000000ULL);
+        std::string t = std::to_string(mantissa);
+        if (decimals > 0) {
+            if (int(t.size()) <= decimals)
+                t.insert(0, size_t(decimals + 1 - int(t.size())), '0');
+            t.insert(t.size() - size_t(decimals), ".");
+        }
+        texts.push_back(rng() % 2 ? '-' + t : t);
+    }
+    for (const std::string &t : texts) {
+        double expected = NAN;
+        const auto res = std::from_chars(t.data(), t.data() + t.size(), expected);
+        const bool parses = res.ec == std::errc() && res.ptr == t.data() + t.size();
+        const double v = decoding::doubleValue(t, NAN);
+        if (!parses) {
+            EXPECT_TRUE(std::isnan(v)) << t;
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << t << ": " << v << " vs " << expected;
     }
 }
 

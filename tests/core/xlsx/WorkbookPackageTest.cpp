@@ -456,3 +456,36 @@ TEST(SaveWorkbook, FormulaTextResultsKeepEscapedCharacters)
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->sheetAt(0)->cellValue(1, 1).formulaResult().plainText(), result);
 }
+
+// A formula's text result with outer white space or a line feed is written so that readers keep
+// it (xml:space="preserve" on <v>, as spreadsheet programs write it), and read back unchanged.
+TEST(SaveWorkbook, FormulaTextResultsKeepTheirOuterSpaces)
+{
+    const struct {
+        const char *result;
+        const char *written;
+    } cases[] = {
+        {" beginsWithSpace", "<v xml:space=\"preserve\"> beginsWithSpace</v>"},
+        {"a ", "<v xml:space=\"preserve\">a </v>"},
+        {"two\nlines", "<v xml:space=\"preserve\">two\nlines</v>"},
+        {"\u3000全角", "<v xml:space=\"preserve\">\u3000全角</v>"},
+        {"in side", "<v>in side</v>"},
+    };
+    Workbook workbook = makeBlankWorkbook();
+    int row = 0;
+    for (const auto &c : cases)
+        workbook.sheetAt(0)->setCellValue(++row, 1, CellValue::formula(QStringLiteral("B1&\"\""), CellValue::text(QString::fromUtf8(c.result))));
+    auto saved = saveWorkbook(workbook);
+    ASSERT_TRUE(saved.has_value());
+    auto zip = ZipArchive::read(*saved);
+    ASSERT_TRUE(zip.has_value());
+    const QByteArray sheet = zip->find(QStringLiteral("xl/worksheets/sheet1.xml"))->data;
+    auto loaded = loadWorkbook(*saved);
+    ASSERT_TRUE(loaded.has_value());
+    row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.result);
+        EXPECT_TRUE(sheet.contains(c.written)) << sheet.toStdString();
+        EXPECT_EQ(loaded->sheetAt(0)->cellValue(++row, 1).formulaResult().plainText(), QString::fromUtf8(c.result));
+    }
+}

@@ -90,3 +90,59 @@ TEST(XmlScanner, CharacterDataIsDecoded)
         EXPECT_FALSE(appendXmlText(out, bad)) << bad;
     }
 }
+
+// takeText after the start tag of <v>: it takes plain text with the element's own end tag and
+// nothing else; after a refusal the tokens come as if it had not been asked.
+TEST(XmlScanner, TakeTextOnlyForPlainContent)
+{
+    const struct {
+        std::string xml;
+        bool taken;
+        std::string text;  // when taken
+        std::string rest;  // trace of the tokens after the <v> start tag
+    } cases[] = {
+        {"<c><v>12</v></c>", true, "12", "</c>"},
+        {"<c><x:v>a&amp;b</x:v></c>", true, "a&amp;b", "</c>"},
+        {"<c><v></v></c>", true, "", "</c>"},
+        {"<c><v/></c>", false, "", "</v></c>"},
+        {"<c><v>1<!--x-->2</v></c>", false, "", "\"1\"\"2\"</v></c>"},
+        {"<c><v><![CDATA[1]]></v></c>", false, "", "[1]</v></c>"},
+        {"<c><v>1</vv></c>", false, "", "\"1\"ERROR"},
+        {"<c><v>1</c>", false, "", "\"1\"ERROR"},
+        {"<c><v>1", false, "", "\"1\"ERROR"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xml);
+        XmlScanner scan(c.xml.data(), c.xml.data() + c.xml.size());
+        ASSERT_EQ(scan.next(), XmlScanner::Token::StartElement);
+        ASSERT_EQ(scan.next(), XmlScanner::Token::StartElement);
+        std::string_view text;
+        EXPECT_EQ(scan.takeText(text), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(text, c.text);
+            EXPECT_EQ(scan.depth(), 1);
+        }
+        std::string rest;
+        for (bool done = false; !done;) {
+            switch (scan.next()) {
+            case XmlScanner::Token::StartElement:
+                rest += '<' + std::string(scan.localName()) + '>';
+                break;
+            case XmlScanner::Token::EndElement:
+                rest += "</" + std::string(scan.localName()) + '>';
+                break;
+            case XmlScanner::Token::Text:
+                rest += scan.isCData() ? '[' + std::string(scan.text()) + ']' : '"' + std::string(scan.text()) + '"';
+                break;
+            case XmlScanner::Token::End:
+                done = true;
+                break;
+            case XmlScanner::Token::Error:
+                rest += "ERROR";
+                done = true;
+                break;
+            }
+        }
+        EXPECT_EQ(rest, c.rest);
+    }
+}

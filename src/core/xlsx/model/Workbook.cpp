@@ -222,6 +222,19 @@ void Workbook::rewriteSheetReferences(const SheetPrefixRewrite &rewrite)
     for (const auto &sheet : m_sheets) {
         for (auto &[number, row] : sheet->m_rows) {
             for (Cell &cell : row.cells) {
+                if (cell.value.kind() == CellValue::Kind::Link) {
+                    // A link to a place in the workbook ("#Sheet1!A1", or without "#" when it is
+                    // no address) follows the sheet like a reference.
+                    const QString target = cell.value.linkTarget();
+                    const bool place = target.startsWith(u'#');
+                    if (!target.contains(u'!') || (!place && (target.contains(u'/') || target.contains(u':'))))
+                        continue;
+                    const QString before = place ? target.mid(1) : target;
+                    const QString after = tolvane::rewriteSheetReferences(before, rewrite);
+                    if (after != before)
+                        cell.value = CellValue::link(cell.value.plainText(), place ? u'#' + after : after);
+                    continue;
+                }
                 if (cell.value.kind() != CellValue::Kind::Formula)
                     continue;
                 const QString text = cell.value.formulaText();
@@ -517,6 +530,7 @@ std::expected<Worksheet *, SheetNameError> Workbook::copySheet(const Worksheet &
         copy.m_rows.emplace_hint(copy.m_rows.end(), number, std::move(r));
     }
     copy.m_notes = source.m_notes;
+    copy.m_removedNotes = source.m_removedNotes;
     copy.m_namespaces = source.m_namespaces;
     copy.m_drawingNamespaces = source.m_drawingNamespaces;
     copy.m_printArea = source.m_printArea;

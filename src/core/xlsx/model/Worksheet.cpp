@@ -415,12 +415,16 @@ std::optional<CellNote> Worksheet::note(int row, int column) const
     auto it = m_notes.find({row, column});
     if (it != m_notes.end())
         return it->second;
+    if (m_removedNotes.count({row, column}))
+        return std::nullopt;
     return package::carriedNote(*this, row, column);
 }
 
 std::map<std::pair<int, int>, CellNote> Worksheet::allNotes() const
 {
     std::map<std::pair<int, int>, CellNote> notes = package::carriedNotes(*this);
+    for (const auto &cell : m_removedNotes)
+        notes.erase(cell);
     for (const auto &[cell, note] : m_notes)
         notes[cell] = note;
     return notes;
@@ -430,10 +434,25 @@ void Worksheet::setNote(int row, int column, const CellNote &note)
 {
     if (row < 1 || row > CellAddress::maxRow || column < 1 || column > CellAddress::maxColumn)
         return;
-    if (note.text.isEmpty())
-        m_notes.erase({row, column});
-    else
-        m_notes[{row, column}] = note;
+    if (note.text.isEmpty()) {
+        (void)removeNote(row, column);
+        return;
+    }
+    m_notes[{row, column}] = note;
+    m_removedNotes.erase({row, column});
+}
+
+bool Worksheet::removeNote(int row, int column)
+{
+    const bool set = m_notes.erase({row, column}) > 0;
+    if (m_removedNotes.count({row, column}))
+        return set;
+    // A note from the file is left out when the sheet is written.
+    if (package::carriedNote(*this, row, column)) {
+        m_removedNotes.insert({row, column});
+        return true;
+    }
+    return set;
 }
 
 std::optional<QString> Worksheet::cellLink(int row, int column) const

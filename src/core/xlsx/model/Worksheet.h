@@ -13,6 +13,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolvane {
@@ -194,11 +195,16 @@ public:
     // ---- notes and links
     // The note on a cell: one set through setNote, else one the file held; none when neither.
     std::optional<CellNote> note(int row, int column) const;
-    // Puts a note on a cell (replacing the note it had); an empty text removes a note set
-    // through setNote. Written with the sheet's comments part and its VML drawing.
+    // Puts a note on a cell (replacing the note it had); an empty text removes the cell's note,
+    // whether set through setNote or held by the file. Written with the sheet's comments part
+    // and its VML drawing.
     void setNote(int row, int column, const CellNote &note);
+    // Removes the cell's note (set through setNote or held by the file); false when it had none.
+    bool removeNote(int row, int column);
     // The notes set through setNote, by (row, column).
     const std::map<std::pair<int, int>, CellNote> &notes() const { return m_notes; }
+    // The cells whose note from the file was removed (and not set again).
+    const std::set<std::pair<int, int>> &removedNotes() const { return m_removedNotes; }
     // Every note of the sheet, by (row, column): those the file held and those set through
     // setNote (which win). One read for tools that carry notes cell by cell.
     std::map<std::pair<int, int>, CellNote> allNotes() const;
@@ -248,6 +254,7 @@ private:
     SheetFormat m_format;
     MergeIndex m_merges;
     std::map<std::pair<int, int>, CellNote> m_notes;
+    std::set<std::pair<int, int>> m_removedNotes;
     QList<AnchoredPicture> m_pictures;
     QString m_printArea;
     QString m_dimension;

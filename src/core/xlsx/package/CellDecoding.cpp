@@ -72,6 +72,36 @@ double doubleValue(std::string_view text, double fallback)
         ++p;
     while (end > p && isSpace(end[-1]))
         --end;
+    // Up to 15 significant digits with an optional point are exact in a double, and so is a
+    // power of ten up to 1e22: one division then rounds exactly as a full parse would.
+    {
+        const char *q = p;
+        const bool negative = q < end && *q == '-';
+        if (negative)
+            ++q;
+        qint64 mantissa = 0;
+        int digits = 0, decimals = -1;
+        for (; q < end; ++q) {
+            if (*q >= '0' && *q <= '9') {
+                mantissa = mantissa * 10 + (*q - '0');
+                ++digits;
+                if (decimals >= 0)
+                    ++decimals;
+            } else if (*q == '.' && decimals < 0 && digits > 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
+        }
+        if (q == end && digits > 0 && digits <= 15 && decimals != 0) {
+            static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                                1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            double v = double(mantissa);
+            if (decimals > 0)
+                v /= powers[decimals];
+            return negative ? -v : v;
+        }
+    }
     double v = 0;
     const auto res = std::from_chars(p, end, v);
     return res.ec == std::errc() && res.ptr == end ? v : fallback;
@@ -111,7 +141,8 @@ QString decodeEscapes(QStringView text)
 QString decodeText(std::string_view utf8)
 {
     const QString s = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    return s.contains(u"_x") ? decodeEscapes(s) : s;
+    // "_x" is plain ASCII, so the bytes tell whether there is an escape to decode.
+    return utf8.find("_x") != std::string_view::npos ? decodeEscapes(s) : s;
 }
 
 qsizetype scanStart(const QByteArray &data)
@@ -293,6 +324,8 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
     const char *itemBegin = nullptr;
     bool rich = false, inText = false, inRun = false;
     QByteArray text;
+    std::string_view view;  // the text of the open <t> while it is one plain token
+    bool viewed = false;
     QString plain, runs;
     std::vector<CellValue> strings;
     for (;;) {
@@ -303,7 +336,21 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
             break;
         const int depth = scan.depth();
         if (token == XmlScanner::Token::Text) {
-            if (inText && !appendText(text, scan.text(), scan.isCData()))
+            if (!inText)
+                continue;
+            const std::string_view raw = scan.text();
+            // The usual text is one token without references: it is decoded straight from
+            // the part's bytes.
+            if (text.isEmpty() && !viewed && (scan.isCData() || raw.find_first_of("&\r") == std::string_view::npos)) {
+                view = raw;
+                viewed = true;
+                continue;
+            }
+            if (viewed) {
+                text.append(view.data(), qsizetype(view.size()));
+                viewed = false;
+            }
+            if (!appendText(text, raw, scan.isCData()))
                 return std::nullopt;
             continue;
         }
@@ -318,14 +365,28 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
                 rich = inRun = true;
             } else if (itemBegin && (depth == 3 || (depth == 4 && inRun)) && name == "t") {
                 inText = true;
-                text.clear();
+                text.resize(0);
+                viewed = false;
+                // The usual <t> is plain text and its end tag, taken in one step.
+                std::string_view raw;
+                if (scan.takeText(raw)) {
+                    inText = false;
+                    if (raw.find_first_of("&\r") == std::string_view::npos) {
+                        (inRun ? runs : plain) += decodeText(raw);
+                    } else {
+                        if (!appendText(text, raw, false))
+                            return std::nullopt;
+                        (inRun ? runs : plain) += decodeText(std::string_view(text.constData(), size_t(text.size())));
+                    }
+                }
             }
             continue;
         }
         // An end tag; depth counts the elements still open.
         if (inText && name == "t") {
             inText = false;
-            (inRun ? runs : plain) += decodeText(std::string_view(text.constData(), size_t(text.size())));
+            (inRun ? runs : plain) += decodeText(viewed ? view : std::string_view(text.constData(), size_t(text.size())));
+            viewed = false;
         } else if (depth == 2 && inRun && name == "r") {
             inRun = false;
         } else if (depth == 1 && itemBegin && name == "si") {

@@ -2,6 +2,8 @@
 
 #include "core/xml/XmlUtil.h"
 
+#include <cstring>
+
 namespace tolvane {
 
 namespace {
@@ -74,13 +76,152 @@ static QString escapedXstring(const QString &text)
     return escaped;
 }
 
+namespace {
+
+// What one look at a text tells before it is written the quick way.
+struct PlainText {
+    bool plain = true;          // no _xHHHH_ escape, no protected "_xHHHH_", no surrogate
+    bool lineFeed = false;      // holds a line feed
+    qsizetype utf8Length = 0;   // bytes once encoded and XML-escaped
+};
+
+PlainText lookAt(QStringView text)
+{
+    PlainText t;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+                t.plain = false;
+                return t;
+            }
+            t.utf8Length += c < 0x800 ? 2 : 3;
+            continue;
+        }
+        switch (c) {
+        case u'&':
+            t.utf8Length += 5;
+            break;
+        case u'<':
+        case u'>':
+            t.utf8Length += 4;
+            break;
+        case u'"':
+            t.utf8Length += 6;
+            break;
+        case u'\n':
+            t.lineFeed = true;
+            t.utf8Length += 1;
+            break;
+        case u'_':
+            if (i + 6 < n && text[i + 1] == u'x' && text[i + 6] == u'_') {
+                t.plain = false;
+                return t;
+            }
+            t.utf8Length += 1;
+            break;
+        default:
+            if (needsEscape(c)) {
+                t.plain = false;
+                return t;
+            }
+            t.utf8Length += 1;
+            break;
+        }
+    }
+    return t;
+}
+
+// Writes a plain text (see lookAt) as XML-escaped UTF-8 at `p`; returns the end.
+char *writePlain(char *p, QStringView text)
+{
+    auto put = [&p](const char *s, int n) {
+        std::memcpy(p, s, size_t(n));
+        p += n;
+    };
+    for (QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case u'&':
+                put("&amp;", 5);
+                break;
+            case u'<':
+                put("&lt;", 4);
+                break;
+            case u'>':
+                put("&gt;", 4);
+                break;
+            case u'"':
+                put("&quot;", 6);
+                break;
+            default:
+                *p++ = char(c);
+                break;
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return p;
+}
+
+// Appends a plain text (see lookAt) as XML-escaped UTF-8 of the given length, in one pass.
+void appendPlain(QByteArray &out, QStringView text, qsizetype utf8Length)
+{
+    const qsizetype at = out.size();
+    out.resize(at + utf8Length);
+    writePlain(out.data() + at, text);
+}
+
+} // namespace
+
 void appendXstring(QByteArray &out, const QString &text)
 {
+    if (const PlainText look = lookAt(text); look.plain) {
+        appendPlain(out, text, look.utf8Length);
+        return;
+    }
     xml::appendEscaped(out, escapedXstring(text));
 }
 
+namespace {
+
+// Appends `before`, the <t> element of a plain text (see lookAt) and `after`, with one resize.
+void appendPlainElement(QByteArray &out, const QString &text, const PlainText &look, std::string_view before,
+                        std::string_view after)
+{
+    const bool preserve = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || look.lineFeed);
+    const std::string_view open = preserve ? std::string_view("<t xml:space=\"preserve\">") : std::string_view("<t>");
+    const std::string_view close = "</t>";
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(before.size() + open.size() + close.size() + after.size()) + look.utf8Length);
+    char *p = out.data() + at;
+    auto put = [&p](std::string_view piece) {
+        std::memcpy(p, piece.data(), piece.size());
+        p += piece.size();
+    };
+    put(before);
+    put(open);
+    p = writePlain(p, text);
+    put(close);
+    put(after);
+}
+
+} // namespace
+
 void appendStringElement(QByteArray &out, const QString &input)
 {
+    if (const PlainText look = lookAt(input); look.plain) {
+        appendPlainElement(out, input, look, {}, {});
+        return;
+    }
     const QString text = escapedXstring(input);
     bool preserve = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n'));
     out += preserve ? "<t xml:space=\"preserve\">" : "<t>";
@@ -141,6 +282,10 @@ int SharedStringTable::indexOf(const QString &text)
         return *it;
     int index = m_count++;
     m_plain.insert(text, index);
+    if (const PlainText look = lookAt(text); look.plain) {
+        appendPlainElement(m_items, text, look, "<si>", "</si>");
+        return index;
+    }
     m_items += "<si>";
     appendStringElement(m_items, text);
     m_items += "</si>";

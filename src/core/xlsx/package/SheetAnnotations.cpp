@@ -4,7 +4,10 @@
 #include "core/xml/XmlUtil.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
+
+#include <cstring>
 
 namespace tolvane::package {
 
@@ -136,9 +139,12 @@ QByteArray hyperlinksXml(const Worksheet &sheet, const QList<std::pair<CellAddre
     return out;
 }
 
+// The comments part with the notes set through the model added (replacing the file's note of
+// a cell) and the removed ones left out; `count` tells how many comments it holds.
 QByteArray commentsXml(const CarriedPart *carried, const std::map<std::pair<int, int>, CellNote> &notes,
-                       QSet<QString> &alreadyNoted)
+                       const std::set<std::pair<int, int>> &removed, QSet<QString> &alreadyNoted, int &count)
 {
+    count = 0;
     QStringList authors;
     QByteArray list;
     pugi::xml_document doc;
@@ -151,9 +157,10 @@ QByteArray commentsXml(const CarriedPart *carried, const std::map<std::pair<int,
             if (!address)
                 continue;
             alreadyNoted.insert(address->toString());
-            if (notes.count({address->row, address->column}))
-                continue;  // replaced below
+            if (notes.count({address->row, address->column}) || removed.count({address->row, address->column}))
+                continue;  // replaced below, or removed
             list += xml::print(c);
+            ++count;
         }
     }
     for (const auto &[cell, note] : notes) {
@@ -167,6 +174,7 @@ QByteArray commentsXml(const CarriedPart *carried, const std::map<std::pair<int,
         list += " authorId=\"" + QByteArray::number(author) + "\"><text><t xml:space=\"preserve\">";
         xml::appendEscaped(list, note.text);
         list += "</t></text></comment>";
+        ++count;
     }
     QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                      "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors>";
@@ -206,6 +214,53 @@ QByteArray noteShapes(const std::map<std::pair<int, int>, CellNote> &notes, cons
             + QByteArray::number(column - 1) + "</x:Column></x:ClientData></v:shape>";
     }
     return out;
+}
+
+// The VML drawing without the note boxes of the given cells (0-based <x:Row>/<x:Column> in a
+// ClientData of type Note); other shapes stay as written.
+QByteArray withoutNoteShapes(const QByteArray &vml, const std::set<std::pair<int, int>> &cells)
+{
+    if (cells.empty())
+        return vml;
+    static const QRegularExpression rowOf(QStringLiteral("<x:Row>\\s*(\\d+)\\s*</x:Row>"));
+    static const QRegularExpression columnOf(QStringLiteral("<x:Column>\\s*(\\d+)\\s*</x:Column>"));
+    QByteArray out;
+    qsizetype copied = 0;
+    for (qsizetype at = vml.indexOf("<v:shape"); at >= 0; at = vml.indexOf("<v:shape", at + 1)) {
+        const char after = at + 8 < vml.size() ? vml[at + 8] : '\0';
+        if (after != ' ' && after != '>' && after != '\n' && after != '\r' && after != '\t')
+            continue;  // v:shapetype and the like
+        const qsizetype close = vml.indexOf("</v:shape>", at);
+        if (close < 0)
+            break;
+        const qsizetype end = close + 10;
+        const QString shape = QString::fromUtf8(vml.mid(at, end - at));
+        if (!shape.contains(QStringLiteral("ObjectType=\"Note\"")))
+            continue;
+        const auto row = rowOf.match(shape);
+        const auto column = columnOf.match(shape);
+        if (!row.hasMatch() || !column.hasMatch()
+            || !cells.count({row.captured(1).toInt() + 1, column.captured(1).toInt() + 1}))
+            continue;
+        out += vml.mid(copied, at - copied);
+        copied = end;
+        at = end - 1;
+    }
+    if (copied == 0)
+        return vml;
+    out += vml.mid(copied);
+    return out;
+}
+
+// True when a VML drawing still holds a shape (not only shape types and layout).
+bool hasShapes(const QByteArray &vml)
+{
+    for (qsizetype at = vml.indexOf("<v:"); at >= 0; at = vml.indexOf("<v:", at + 1)) {
+        const QByteArray tag = vml.mid(at + 3, 10);
+        if (!tag.startsWith("shapetype") && !tag.startsWith("shapelayout"))
+            return true;
+    }
+    return false;
 }
 
 QByteArray vmlXml(const CarriedPart *carried, int sheetNumber,
@@ -251,7 +306,8 @@ SheetAnnotations annotateSheet(const Worksheet &sheet)
         }
     }
     const auto &notes = sheet.notes();
-    if (links.isEmpty() && notes.empty())
+    const auto &removed = sheet.removedNotes();
+    if (links.isEmpty() && notes.empty() && removed.empty())
         return a;
     QSet<QString> ids;
     for (const PartRelation &r : a.relations)
@@ -264,7 +320,7 @@ SheetAnnotations annotateSheet(const Worksheet &sheet)
         a.fragments.removeIf([](const SheetFragment &f) { return f.name == u"hyperlinks"; });
         a.fragments.append({QStringLiteral("hyperlinks"), xml});
     }
-    if (!notes.empty()) {
+    if (!notes.empty() || !removed.empty()) {
         const PartRelation *commentsRel = commentsRelation(a.relations);
         const QString vmlId = legacyDrawingId(a.fragments);
         const PartRelation *vmlRel = vmlId.isEmpty() ? nullptr : relationById(a.relations, vmlId);
@@ -274,13 +330,44 @@ SheetAnnotations annotateSheet(const Worksheet &sheet)
         auto comments = std::make_shared<CarriedPart>();
         comments->path = commentsRel ? commentsRel->part->path : QStringLiteral("xl/comments%1.xml").arg(sheet.sheetNumber());
         comments->contentType = QString::fromLatin1(ctComments);
-        comments->bytes = commentsXml(commentsRel ? commentsRel->part.get() : nullptr, notes, alreadyNoted);
+        int commentCount = 0;
+        comments->bytes = commentsXml(commentsRel ? commentsRel->part.get() : nullptr, notes, removed, alreadyNoted,
+                                      commentCount);
         auto vml = std::make_shared<CarriedPart>();
         vml->path = vmlRel ? vmlRel->part->path : QStringLiteral("xl/drawings/vmlDrawing%1.vml").arg(sheet.sheetNumber());
         vml->contentType = vmlRel ? vmlRel->part->contentType : QString::fromLatin1(ctVml);
         vml->relations = vmlRel ? vmlRel->part->relations : QList<PartRelation>();
-        vml->bytes = vmlXml(vmlRel ? vmlRel->part.get() : nullptr, sheet.sheetNumber(),
+        std::set<std::pair<int, int>> unboxed;  // removed notes whose boxes go too
+        for (const auto &cell : removed) {
+            if (!notes.count(cell))
+                unboxed.insert(cell);
+        }
+        CarriedPart kept;
+        if (vmlRel) {
+            kept = *vmlRel->part;
+            kept.bytes = withoutNoteShapes(kept.bytes, unboxed);
+        }
+        vml->bytes = vmlXml(vmlRel ? &kept : nullptr, sheet.sheetNumber(),
                             [&](int first) { return noteShapes(notes, alreadyNoted, first); });
+        if (commentCount == 0) {
+            // Every note is gone: no comments part, and no VML drawing when nothing else is in it.
+            // (ids first: removing relations moves the entries the pointers name)
+            const QString commentsId = commentsRel ? commentsRel->id : QString();
+            const QString drawingId = vmlRel ? vmlRel->id : QString();
+            const bool dropDrawing = vmlRel && !hasShapes(kept.bytes);
+            a.relations.removeIf([&](const PartRelation &r) {
+                return (!commentsId.isEmpty() && r.id == commentsId) || (dropDrawing && r.id == drawingId);
+            });
+            if (dropDrawing) {
+                a.fragments.removeIf([](const SheetFragment &f) { return f.name == u"legacyDrawing"; });
+            } else if (!drawingId.isEmpty()) {
+                for (PartRelation &r : a.relations) {
+                    if (r.id == drawingId)
+                        r.part = vml;
+                }
+            }
+            return a;
+        }
         if (commentsRel) {
             comments->relations = commentsRel->part->relations;
             for (PartRelation &r : a.relations) {
@@ -354,6 +441,114 @@ std::map<std::pair<int, int>, CellNote> carriedNotes(const Worksheet &sheet)
         return true;
     });
     return notes;
+}
+
+void adoptCarriedLinks(Worksheet &sheet)
+{
+    const qsizetype at = [&] {
+        for (qsizetype i = 0; i < sheet.fragments().size(); ++i) {
+            if (sheet.fragments()[i].name == u"hyperlinks")
+                return i;
+        }
+        return qsizetype(-1);
+    }();
+    if (at < 0)
+        return;
+    pugi::xml_document doc;
+    const QByteArray &carried = sheet.fragments()[at].xml;
+    if (!doc.load_buffer(carried.constData(), size_t(carried.size())))
+        return;
+    QHash<QString, const PartRelation *> relations;
+    for (const PartRelation &r : sheet.relations()) {
+        if (!relations.contains(r.id))
+            relations.insert(r.id, &r);  // a repeated id: the first one counts, as when reading
+    }
+    QSet<QString> adoptedIds;
+    QSet<std::pair<int, int>> adoptedCells;
+    QByteArray kept;
+    int keptCount = 0;
+    for (pugi::xml_node h = doc.document_element().first_child(); h; h = h.next_sibling()) {
+        if (h.type() != pugi::node_element)
+            continue;
+        auto keep = [&] {
+            kept += xml::print(h);
+            ++keptCount;
+        };
+        // Only a plain link fits a Link value: one cell holding plain text, one target, a
+        // display text that is the cell's text, nothing else (a revision uid aside).
+        std::optional<CellAddress> address;
+        QString id, location, display;
+        bool hasId = false, hasLocation = false, other = false;
+        for (pugi::xml_attribute a = h.first_attribute(); a; a = a.next_attribute()) {
+            const char *name = xml::localName(a.name());
+            const QString value = QString::fromUtf8(a.value());
+            if (!std::strcmp(name, "ref")) {
+                if (auto range = MergedRange::parse(value); range && range->cellCount() == 1)
+                    address = range->first;
+            } else if (!std::strcmp(name, "id") && std::strchr(a.name(), ':')) {
+                id = value;
+                hasId = true;
+            } else if (!std::strcmp(name, "location")) {
+                location = value;
+                hasLocation = true;
+            } else if (!std::strcmp(name, "display")) {
+                display = value;
+            } else if (std::strcmp(name, "uid") != 0 && std::strncmp(a.name(), "xmlns", 5) != 0) {
+                other = true;
+            }
+        }
+        Row *row = address ? [&]() -> Row * {
+            auto it = sheet.rows().find(address->row);
+            return it == sheet.rows().end() ? nullptr : &it->second;
+        }() : nullptr;
+        const Cell *cell = row ? row->find(address->column) : nullptr;
+        if (other || !cell || cell->value.kind() != CellValue::Kind::Text || hasId == hasLocation
+            || adoptedCells.contains({address->row, address->column})
+            || (!display.isEmpty() && display != cell->value.plainText())) {
+            keep();
+            continue;
+        }
+        QString target;
+        if (hasId) {
+            const PartRelation *r = relations.value(id);
+            // The writer takes a target that reads as a place in the workbook for one.
+            if (!r || !r->external || r->externalTarget.isEmpty() || isInternal(r->externalTarget)) {
+                keep();
+                continue;
+            }
+            target = r->externalTarget;
+            adoptedIds.insert(id);
+        } else {
+            if (location.isEmpty()) {
+                keep();
+                continue;
+            }
+            target = u'#' + location;
+        }
+        adoptedCells.insert({address->row, address->column});
+        row->at(address->column).value = CellValue::link(cell->value.plainText(), target);
+    }
+    if (adoptedCells.isEmpty())
+        return;
+    if (keptCount == 0)
+        sheet.fragments().removeAt(at);
+    else
+    {
+        const QByteArray element = doc.document_element().name();
+        sheet.fragments()[at].xml = '<' + element + '>' + kept + "</" + element + '>';
+    }
+    // A relationship of an adopted link is written again with the Link value; one that the
+    // kept links or other settings still name stays.
+    sheet.relations().removeIf([&](const PartRelation &r) {
+        if (!adoptedIds.contains(r.id))
+            return false;
+        const QByteArray quoted = "\"" + r.id.toUtf8() + '"';
+        for (const SheetFragment &f : sheet.fragments()) {
+            if (f.xml.contains(quoted))
+                return false;
+        }
+        return true;
+    });
 }
 
 std::optional<QString> carriedLink(const Worksheet &sheet, int row, int column)

@@ -28,6 +28,11 @@ std::optional<CellNote> carriedNote(const Worksheet &sheet, int row, int column)
 // Every note of the sheet's carried comments part, by (row, column).
 std::map<std::pair<int, int>, CellNote> carriedNotes(const Worksheet &sheet);
 
+// Turns the links of a loaded sheet's hyperlinks element into Link values where a Link value
+// says all that they say (one cell of plain text, an address or a place in the workbook); those
+// leave the carried element, and so do the relationships that only they used.
+void adoptCarriedLinks(Worksheet &sheet);
+
 // The hyperlink that the sheet's carried hyperlinks element holds for a cell: its address,
 // or "#" followed by its place in the workbook.
 std::optional<QString> carriedLink(const Worksheet &sheet, int row, int column);

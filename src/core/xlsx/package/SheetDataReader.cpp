@@ -151,7 +151,8 @@ private:
                     if (!startCell(scan))
                         return false;
                 } else if (depth == 5 && m_inCell) {
-                    startCellChild(scan, name);
+                    if (!startCellChild(scan, name))
+                        return false;
                 }
                 continue;
             }
@@ -174,10 +175,11 @@ private:
         }
     }
 
-    bool addValueText(const XmlScanner &scan)
+    bool addValueText(const XmlScanner &scan) { return addValueText(scan.text(), scan.isCData()); }
+
+    bool addValueText(std::string_view raw, bool cdata)
     {
-        const std::string_view raw = scan.text();
-        if (scan.isCData() || (raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos)) {
+        if (cdata || (raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos)) {
             m_valueText.append(raw);
             return true;
         }
@@ -207,37 +209,54 @@ private:
         m_rowNumber = number;
         m_row = &m_sheet.rowAt(number);
         bool customFormat = false;
-        for (const char *an : {"ht", "customHeight", "s", "customFormat", "hidden", "outlineLevel", "collapsed",
-                               "thickTop", "thickBot"}) {
-            bool present = false;
-            const std::string_view v = scan.attribute(an, &present);
-            if (!present)
+        static constexpr std::string_view rowAttributes[] = {"ht", "customHeight", "s", "customFormat", "hidden",
+                                                             "outlineLevel", "collapsed", "thickTop", "thickBot"};
+        unsigned seen = 0;  // a repeated attribute: the first one counts
+        for (const auto &[key, v] : scan.attributes()) {
+            const auto known = std::find(std::begin(rowAttributes), std::end(rowAttributes), key);
+            if (known == std::end(rowAttributes))
                 continue;
+            const unsigned bit = 1u << (known - std::begin(rowAttributes));
+            if (seen & bit)
+                continue;
+            seen |= bit;
             if (!plainValue(v))
                 return false;
-            const std::string_view key(an);
-            if (key == "ht")
+            switch (known - std::begin(rowAttributes)) {
+            case 0:
                 m_row->height = decoding::doubleValue(v, 0.0);
-            else if (key == "customHeight")
+                break;
+            case 1:
                 m_row->customHeight = truthy(v);
-            else if (key == "s") {
+                break;
+            case 2: {
                 int s = 0;
                 viewInt(v, s);
                 m_row->style = std::clamp(s, 0, std::max(m_styleCount - 1, 0));
-            } else if (key == "customFormat")
+                break;
+            }
+            case 3:
                 customFormat = truthy(v);
-            else if (key == "hidden")
+                break;
+            case 4:
                 m_row->hidden = truthy(v);
-            else if (key == "outlineLevel") {
+                break;
+            case 5: {
                 int level = 0;
                 viewInt(v, level);
                 m_row->outlineLevel = level;
-            } else if (key == "collapsed")
+                break;
+            }
+            case 6:
                 m_row->collapsed = truthy(v);
-            else if (key == "thickTop")
+                break;
+            case 7:
                 m_row->thickTop = truthy(v);
-            else if (key == "thickBot")
+                break;
+            case 8:
                 m_row->thickBottom = truthy(v);
+                break;
+            }
         }
         if (m_row->style && !customFormat)
             m_row->style.reset();
@@ -283,12 +302,18 @@ private:
         return true;
     }
 
-    void startCellChild(const XmlScanner &scan, std::string_view name)
+    bool startCellChild(XmlScanner &scan, std::string_view name)
     {
         if (equals(name, "v")) {
             m_inValue = true;
             m_hasValue = true;
             m_valueText.clear();
+            // The usual <v> is plain text and its end tag, taken in one step.
+            std::string_view raw;
+            if (scan.takeText(raw)) {
+                m_inValue = false;
+                return addValueText(raw, false);
+            }
         } else if (equals(name, "f")) {
             m_formulaBegin = scan.tokenBegin();
             m_formulaEnd = nullptr;
@@ -296,6 +321,7 @@ private:
             m_inlineBegin = scan.tokenBegin();
             m_inlineEnd = nullptr;
         }
+        return true;
     }
 
     void endCellChild(const XmlScanner &scan, std::string_view name)

@@ -70,6 +70,7 @@ public:
     void putInt(qint64 v) { m_end = std::to_chars(m_end, m_end + 24, v).ptr; }
     void putNumber(double v) { m_end = xml::writeNumber(m_end, v); }
     void appendTo(QByteArray &out) const { out.append(m_buf, m_end - m_buf); }
+    void appendTo(std::string &out) const { out.append(m_buf, size_t(m_end - m_buf)); }
 
 private:
     // Reference (3 letters + 7 digits), style, type, metadata and a number fit with room to spare.
@@ -118,7 +119,7 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
     case CellValue::Kind::Empty:
         attributes(nullptr);
         t.put("/>");
-        t.appendTo(m_out);
+        t.appendTo(m_cells);
         return;
     case CellValue::Kind::Number:
     case CellValue::Kind::Date:
@@ -126,7 +127,7 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
         t.put("><v>");
         t.putNumber(value.numberValue());
         t.put("</v></c>");
-        t.appendTo(m_out);
+        t.appendTo(m_cells);
         return;
     case CellValue::Kind::Text:
     case CellValue::Kind::Link:
@@ -134,7 +135,7 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
         t.put("><v>");
         t.putInt(m_strings.indexOf(cut(value.plainText())));
         t.put("</v></c>");
-        t.appendTo(m_out);
+        t.appendTo(m_cells);
         return;
     case CellValue::Kind::RichText:
         attributes("s");
@@ -142,7 +143,7 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
         t.putInt(value.plainText().size() > maxTextLength ? m_strings.indexOf(cut(value.plainText()))
                                                           : m_strings.indexOf(value.runs()));
         t.put("</v></c>");
-        t.appendTo(m_out);
+        t.appendTo(m_cells);
         return;
     case CellValue::Kind::Boolean:
         attributes("b");
@@ -150,11 +151,12 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
             t.put("><v>1</v></c>");
         else
             t.put("><v>0</v></c>");
-        t.appendTo(m_out);
+        t.appendTo(m_cells);
         return;
     case CellValue::Kind::Error:
         attributes("e");
         t.put("><v>");
+        flushCells();
         t.appendTo(m_out);
         xml::appendEscaped(m_out, value.plainText());
         m_out += "</v></c>";
@@ -180,6 +182,7 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
         break;
     }
     attributes(type);
+    flushCells();
     t.appendTo(m_out);
     m_out += "><f";
     switch (value.formulaShare()) {
@@ -232,18 +235,30 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
     case CellValue::Kind::Boolean:
         m_out += result.booleanValue() ? "<v>1</v>" : "<v>0</v>";
         break;
-    default:
-        m_out += "<v>";
-        appendXstring(m_out, cut(result.plainText()));
+    default: {
+        // Readers trim a text result's outer white space unless told to keep it, so <v> says
+        // so as spreadsheet programs write it (although the schema gives <v> no attributes).
+        const QString text = cut(result.plainText());
+        const bool preserve = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n'));
+        m_out += preserve ? "<v xml:space=\"preserve\">" : "<v>";
+        appendXstring(m_out, text);
         m_out += "</v>";
         break;
+    }
     }
     m_out += "</c>";
 }
 
 void SheetDataWriter::endRow()
 {
-    m_out += "</row>";
+    m_cells += "</row>";
+    flushCells();
+}
+
+void SheetDataWriter::flushCells()
+{
+    m_out.append(m_cells.data(), qsizetype(m_cells.size()));
+    m_cells.clear();
 }
 
 } // namespace tolvane

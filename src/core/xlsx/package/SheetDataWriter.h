@@ -4,6 +4,7 @@
 #include "core/xlsx/model/Worksheet.h"
 
 #include <QByteArray>
+#include <string>
 #include <vector>
 
 namespace tolvane {
@@ -26,10 +27,15 @@ public:
     static constexpr int maxTextLength = 32767;
 
 private:
+    // Moves the cells gathered in m_cells to the part.
+    void flushCells();
+
     QByteArray &m_out;
     SharedStringTable &m_strings;
     int m_row = 0;
     QByteArray m_rowText;
+    // Plain cells of the open row, gathered here and added to the part in one piece.
+    std::string m_cells;
     std::vector<QByteArray> m_columnNames;
 };
 

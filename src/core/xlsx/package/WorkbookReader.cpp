@@ -1,6 +1,7 @@
 #include "core/xlsx/package/WorkbookReader.h"
 
 #include "core/xlsx/package/PackagePaths.h"
+#include "core/xlsx/package/SheetAnnotations.h"
 #include "core/xlsx/package/SheetDataReader.h"
 #include "core/xlsx/package/StrictNamespaces.h"
 #include "core/xml/XmlUtil.h"
@@ -906,6 +907,7 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
         if (kept(pr))
             sheet.m_relations.append(pr);
     }
+    package::adoptCarriedLinks(sheet);
     return {};
 }
 
