@@ -2,9 +2,11 @@
 // 100,000 + 5,000 + 5,000 rows, 10 columns) with a merged title, a styled header, dates,
 // numbers, Chinese text and column widths; the first sheet holds the 100,000 rows.
 #include "core/xlsx/records/TableRecords.h"
+#include "core/xlsx/model/CellAddress.h"
 #include "core/xlsx/model/Workbook.h"
 
 #include <QRandomGenerator>
+#include <sys/resource.h>
 #include <benchmark/benchmark.h>
 
 using namespace tolvane;
@@ -96,6 +98,67 @@ static void BM_ListCellContents(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ListCellContents)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Large sheets that hold little: values in columns A and XFD on 3,000 rows (records once held
+// 16,384 values a row: 3.6 GB), and 65,536 rows of 16 numbers listed entry by entry as the
+// command line prints them. `held_MB` is the peak resident size of the process so far.
+static QByteArray farApartColumns()
+{
+    Workbook workbook;
+    Worksheet *sheet = *workbook.addSheet(CellValue::text(QStringLiteral("宽")));
+    sheet->setCellValue(1, 1, CellValue::text(QStringLiteral("左")));
+    sheet->setCellValue(1, CellAddress::maxColumn, CellValue::text(QStringLiteral("右")));
+    for (int r = 2; r <= 3001; ++r) {
+        sheet->setCellValue(r, 1, CellValue::number(r));
+        sheet->setCellValue(r, CellAddress::maxColumn, CellValue::number(-r));
+    }
+    return *saveWorkbook(workbook, SaveOptions{true, 6});
+}
+
+static QByteArray tallSheet()
+{
+    Workbook workbook;
+    Worksheet *sheet = *workbook.addSheet(CellValue::text(QStringLiteral("高")));
+    for (int r = 1; r <= 65536; ++r) {
+        Row &row = sheet->rowAt(r);
+        row.cells.reserve(16);
+        for (int c = 1; c <= 16; ++c)
+            row.at(c).value = CellValue::number((r + c) % 1000);
+    }
+    return *saveWorkbook(workbook, SaveOptions{true, 6});
+}
+
+static double peakResidentMB()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+static void BM_ReadRecordsFarApartColumns(benchmark::State &state)
+{
+    static const QByteArray bytes = farApartColumns();
+    for (auto _ : state) {
+        auto records = readRecords(bytes);
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["held_MB"] = peakResidentMB();
+}
+BENCHMARK(BM_ReadRecordsFarApartColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_ListCellContentsTallStreamed(benchmark::State &state)
+{
+    static const QByteArray bytes = tallSheet();
+    qsizetype written = 0;
+    for (auto _ : state) {
+        written = 0;
+        auto listed = listCellContents(bytes, [&written](QByteArrayView entry) { written += entry.size() + 1; });
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["output_MB"] = double(written) / 1e6;
+    state.counters["held_MB"] = peakResidentMB();
+}
+BENCHMARK(BM_ListCellContentsTallStreamed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_RecordsToWorkbook(benchmark::State &state)
 {

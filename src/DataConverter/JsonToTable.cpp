@@ -133,10 +133,15 @@ QString jsonToTableText(const JsonData &data)
             newLine();
             if (!jsonRowHasMembers(element))
                 continue;
+            // Elements usually give their members in the order of the titles: a member at the
+            // title's own position is taken as it is (names within an object are unique), any
+            // other through the lookup.
+            const bool object = element.isObject();
             for (size_t t = 0; t < titles.size(); ++t) {
                 if (t > 0)
                     out.append(u'\t');
-                appendField(out, jsonRowMember(element, titles[t]), scratch);
+                const bool inPlace = object && t < element.size() && element.nameAt(t) == titles[t];
+                appendField(out, inPlace ? &element.valueAt(t) : jsonRowMember(element, titles[t]), scratch);
             }
         }
         return out;

@@ -2,58 +2,84 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <string>
+#include <cstdint>
+#include <cstring>
 
 namespace tolvane {
 
-QString formatJsNumber(double value)
+namespace {
+
+// Appends a literal and gives the position after it.
+char *put(char *out, std::string_view text)
 {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+} // namespace
+
+qsizetype writeJsNumber(double value, char *out)
+{
+    char *const start = out;
     if (std::isnan(value))
-        return QStringLiteral("NaN");
+        return put(out, "NaN") - start;
     if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        return put(out, value > 0 ? std::string_view("Infinity") : std::string_view("-Infinity")) - start;
     if (value == 0)
-        return QStringLiteral("0");
+        return put(out, "0") - start;
+    // Whole numbers that a 64-bit integer holds exactly print as that integer.
+    if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value))
+        return std::to_chars(out, out + jsNumberMaxLength, std::int64_t(value)).ptr - start;
 
     // Shortest round-trip digits in scientific form: "-d.ddde±x".
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    const std::string_view sci(buf, size_t(res.ptr - buf));
-    const bool negative = sci.front() == '-';
-    const size_t ePos = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0))) {
+    char sci[48];
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    const std::string_view text(sci, size_t(res.ptr - sci));
+    const bool negative = text.front() == '-';
+    const size_t ePos = text.find('e');
+    char digits[24];
+    int k = 0;
+    for (char c : text.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0))) {
         if (c != '.')
-            digits += c;
+            digits[k++] = c;
     }
-    const int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
-    const int k = int(digits.size());
+    int exponent = 0;
+    std::from_chars(text.data() + ePos + (text[ePos + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
     const int n = exponent + 1; // the decimal point sits after n digits
+    const std::string_view all(digits, size_t(k));
 
-    std::string out = negative ? "-" : "";
+    if (negative)
+        *out++ = '-';
     if (k <= n && n <= 21) {
-        out += digits;
-        out.append(size_t(n - k), '0');
+        out = put(out, all);
+        std::memset(out, '0', size_t(n - k));
+        out += n - k;
     } else if (0 < n && n <= 21) {
-        out += digits.substr(0, size_t(n));
-        out += '.';
-        out += digits.substr(size_t(n));
+        out = put(out, all.substr(0, size_t(n)));
+        *out++ = '.';
+        out = put(out, all.substr(size_t(n)));
     } else if (-6 < n && n <= 0) {
-        out += "0.";
-        out.append(size_t(-n), '0');
-        out += digits;
+        out = put(out, "0.");
+        std::memset(out, '0', size_t(-n));
+        out += -n;
+        out = put(out, all);
     } else {
-        out += digits[0];
+        *out++ = digits[0];
         if (k > 1) {
-            out += '.';
-            out += digits.substr(1);
+            *out++ = '.';
+            out = put(out, all.substr(1));
         }
-        out += 'e';
-        out += n - 1 >= 0 ? '+' : '-';
-        out += std::to_string(std::abs(n - 1));
+        *out++ = 'e';
+        *out++ = n - 1 >= 0 ? '+' : '-';
+        out = std::to_chars(out, start + jsNumberMaxLength, std::abs(n - 1)).ptr;
     }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return out - start;
+}
+
+QString formatJsNumber(double value)
+{
+    char buffer[jsNumberMaxLength];
+    return QString::fromLatin1(buffer, writeJsNumber(value, buffer));
 }
 
 } // namespace tolvane

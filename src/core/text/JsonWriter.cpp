@@ -1,6 +1,7 @@
 #include "core/text/JsonWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tolvane {
@@ -17,7 +18,13 @@ JsonWriter::~JsonWriter()
 
 void JsonWriter::raw(std::string_view text)
 {
-    m_buffer.append(text.data(), qsizetype(text.size()));
+    // Copied in place: append() takes the general path (aliasing checks) for every short piece.
+    const qsizetype at = m_buffer.size();
+    const qsizetype needed = at + qsizetype(text.size());
+    if (needed > m_buffer.capacity())
+        m_buffer.reserve(std::max(needed, m_buffer.capacity() * 2));
+    m_buffer.resize(needed);
+    std::memcpy(m_buffer.data() + at, text.data(), text.size());
     maybeFlush();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace tolvane {
 namespace {
@@ -18,6 +19,9 @@ class JsNumberTest : public ::testing::TestWithParam<JsNumberCase> {};
 TEST_P(JsNumberTest, FormatsLikeJavaScript)
 {
     EXPECT_EQ(formatJsNumber(GetParam().value), QString::fromLatin1(GetParam().expected));
+    char buffer[jsNumberMaxLength];
+    const qsizetype length = writeJsNumber(GetParam().value, buffer);
+    EXPECT_EQ(std::string(buffer, size_t(length)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -30,6 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
         JsNumberCase{1.0 / 3.0, "0.3333333333333333"}, JsNumberCase{2.0 / 3.0, "0.6666666666666666"},
         JsNumberCase{2.0 / 7.0, "0.2857142857142857"}, JsNumberCase{0.1 + 0.2, "0.30000000000000004"},
         JsNumberCase{9007199254740992.0, "9007199254740992"},
+        JsNumberCase{9007199254740991.0, "9007199254740991"}, JsNumberCase{-9007199254740991.0, "-9007199254740991"},
+        JsNumberCase{-45292.0, "-45292"}, JsNumberCase{-1.7976931348623157e308, "-1.7976931348623157e+308"},
+        JsNumberCase{-1.2345678901234567e-300, "-1.2345678901234567e-300"},
+        JsNumberCase{-0.0000012345678901234567, "-0.0000012345678901234567"},
         // plain notation up to below 1e21, trailing zeros written out
         JsNumberCase{1e20, "100000000000000000000"},
         JsNumberCase{123456789012345680000.0, "123456789012345680000"},

@@ -309,7 +309,7 @@ TEST(TableView, SparseRecordReadsLikeTheSameRecordWithEveryValue)
 {
     const QStringList titles{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs};
     const CellValue fill = CellValue::text(QString());
-    TableRecord sparse(titles, {1, 3}, {CellValue::number(5), CellValue()}, fill);
+    TableRecord sparse(titles, {1, 3}, {CellValue::number(5), CellValue()});
     const TableRecord dense(titles, {fill, CellValue::number(5), fill, CellValue()});
     EXPECT_TRUE(sparse.isSparse());
     EXPECT_EQ(render(sparse), u"{a:\"\", b:5, c:\"\", d:null}"_qs);
@@ -318,7 +318,7 @@ TEST(TableView, SparseRecordReadsLikeTheSameRecordWithEveryValue)
     EXPECT_EQ(sparse.values(), dense.values());
     EXPECT_NE(sparse, TableRecord(titles, {fill, CellValue::number(6), fill, CellValue()}));
     // Positions past the titles are dropped rather than read out of bounds.
-    EXPECT_EQ(render(TableRecord({u"a"_qs}, {0, 7}, {CellValue::number(1), CellValue::number(2)}, fill)), u"{a:1}"_qs);
+    EXPECT_EQ(render(TableRecord({u"a"_qs}, {0, 7}, {CellValue::number(1), CellValue::number(2)})), u"{a:1}"_qs);
 
     // A change turns it into an ordinary record with the same values.
     TableRecord changed = sparse;

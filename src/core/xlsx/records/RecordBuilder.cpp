@@ -48,7 +48,7 @@ bool RecordBuilder::beginRow(int row)
     return true;
 }
 
-void RecordBuilder::cell(int column, int style, const CellValue &value, bool formula)
+void RecordBuilder::cell(int column, int style, CellValue value, bool formula)
 {
     if (column < m_left || column > m_right)
         return;
@@ -64,7 +64,7 @@ void RecordBuilder::cell(int column, int style, const CellValue &value, bool for
         return;
     m_lastValued = std::max(m_lastValued, column);
     if (m_inTitleRow) {
-        m_titleCells.push_back({column, style, value});
+        m_titleCells.push_back({column, style, std::move(value)});
         return;
     }
     // The raw value: numbers (dates as their serial number), booleans and non-empty texts;
@@ -112,7 +112,7 @@ void RecordBuilder::cell(int column, int style, const CellValue &value, bool for
     case CellValue::Kind::Number:
     case CellValue::Kind::Boolean:
     case CellValue::Kind::Text:
-        slot = value;
+        slot = std::move(value);
         m_rowHasValue = true;
         break;
     case CellValue::Kind::Date:
@@ -212,7 +212,7 @@ QList<TableRecord> RecordBuilder::finish(const Display &display)
             positions.append(int(at));
             values.append(std::move(row.values[i]));
         }
-        records.append(TableRecord(titles, std::move(positions), std::move(values), m_emptyText));
+        records.append(TableRecord(titles, std::move(positions), std::move(values)));
     }
     m_rows.clear();
     return records;

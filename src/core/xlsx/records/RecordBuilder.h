@@ -22,7 +22,7 @@ public:
     bool beginRow(int row);
     // A stored cell of the current row: its value, or for a formula its cached result with
     // `formula` set (a formula counts as a value of its column even without a result).
-    void cell(int column, int style, const CellValue &value, bool formula = false);
+    void cell(int column, int style, CellValue value, bool formula = false);
     // Ends the current row.
     void endRow();
 

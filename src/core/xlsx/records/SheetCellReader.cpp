@@ -239,7 +239,8 @@ private:
         if (!m_cellType.empty() && m_cellType[0] == 'd' && m_value.present())
             return false;  // ISO dates: left to the full reader
         const std::string_view text = m_value.view();
-        const CellValue inlineValue = CellValue::text(m_inlineRuns.isEmpty() ? m_inlinePlain : m_inlinePlain + m_inlineRuns);
+        const CellValue inlineValue = m_inlinePresent ? CellValue::text(m_inlineRuns.isEmpty() ? m_inlinePlain : m_inlinePlain + m_inlineRuns)
+                                                      : CellValue();
         CellValue value = decoding::cellValue(m_cellType, m_value.present() ? &text : nullptr, m_strings,
                                               m_inlinePresent ? &inlineValue : nullptr, false);
         if (m_formula) {

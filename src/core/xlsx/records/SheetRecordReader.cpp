@@ -129,20 +129,27 @@ private:
     bool startCell(const XmlScanner &scan)
     {
         int col = m_column + 1;
-        bool found = false;
-        const std::string_view r = scan.attribute("r", &found);
-        if (found) {
+        // One pass over the attributes (the first of each name counts, as with attribute()).
+        const std::string_view *r = nullptr, *s = nullptr, *t = nullptr;
+        for (const auto &[name, value] : scan.attributes()) {
+            if (name.size() != 1)
+                continue;
+            const std::string_view **slot = name[0] == 'r' ? &r : name[0] == 's' ? &s : name[0] == 't' ? &t : nullptr;
+            if (slot && !*slot)
+                *slot = &value;
+        }
+        if (r) {
             int rr = m_rowNumber, cc = col;
-            if (xml::parseCellRef(r, rr, cc))
+            if (xml::parseCellRef(*r, rr, cc))
                 col = cc;
         }
         if (col <= m_column)
             return false;  // cells out of order
         m_cellColumn = col;
-        m_cellStyle = decoding::intValue(scan.attribute("s"), 0);
+        m_cellStyle = s ? decoding::intValue(*s, 0) : 0;
         if (m_cellStyle < 0 || m_cellStyle >= m_styleCount)
             m_cellStyle = 0;
-        m_cellType = scan.attribute("t");
+        m_cellType = t ? *t : std::string_view();
         m_inCell = true;
         m_formula = false;
         m_value.clear();
@@ -180,15 +187,16 @@ private:
         if (!m_cellType.empty() && m_cellType[0] == 'd' && m_value.present())
             return false;  // ISO dates: left to the full reader
         const std::string_view text = m_value.view();
-        const CellValue inlineValue = CellValue::text(m_inlineRuns.isEmpty() ? m_inlinePlain : m_inlinePlain + m_inlineRuns);
-        const CellValue v = decoding::cellValue(m_cellType, m_value.present() ? &text : nullptr, m_strings,
-                                                m_inlinePresent ? &inlineValue : nullptr, false);
+        const CellValue inlineValue = m_inlinePresent ? CellValue::text(m_inlineRuns.isEmpty() ? m_inlinePlain : m_inlinePlain + m_inlineRuns)
+                                                      : CellValue();
+        CellValue v = decoding::cellValue(m_cellType, m_value.present() ? &text : nullptr, m_strings,
+                                          m_inlinePresent ? &inlineValue : nullptr, false);
         // A value outside the recorded dimension means the dimension is wrong: the full
         // reader then takes the span of the cells.
         if (m_declared && (m_formula || !v.isEmpty()) && !m_declared->contains(m_rowNumber, m_cellColumn))
             return false;
         if (m_rowInRange)
-            m_builder->cell(m_cellColumn, m_cellStyle, v, m_formula);
+            m_builder->cell(m_cellColumn, m_cellStyle, std::move(v), m_formula);
         return true;
     }
 

@@ -22,9 +22,19 @@ TableRecord::TableRecord(QStringList titles, QList<CellValue> values)
         m_values.append(CellValue());
 }
 
-TableRecord::TableRecord(QStringList titles, QList<int> positions, QList<CellValue> values, CellValue fill)
-    : m_titles(std::move(titles)), m_values(std::move(values)), m_positions(std::move(positions)), m_fill(std::move(fill)),
-      m_sparse(true)
+namespace {
+
+// What a sparse record holds where it keeps no value.
+const CellValue &emptyText()
+{
+    static const CellValue empty = CellValue::text(QString());
+    return empty;
+}
+
+} // namespace
+
+TableRecord::TableRecord(QStringList titles, QList<int> positions, QList<CellValue> values)
+    : m_titles(std::move(titles)), m_values(std::move(values)), m_positions(std::move(positions)), m_sparse(true)
 {
     // Keep the lists paired and inside the titles whatever the caller gave.
     const qsizetype n = std::min(m_values.size(), m_positions.size());
@@ -52,7 +62,7 @@ const CellValue &TableRecord::sparseValueAt(qsizetype index) const
     const auto found = std::lower_bound(m_positions.cbegin(), m_positions.cend(), index);
     if (found != m_positions.cend() && *found == index)
         return m_values[found - m_positions.cbegin()];
-    return m_fill;
+    return emptyText();
 }
 
 void TableRecord::makeDense()
@@ -61,7 +71,6 @@ void TableRecord::makeDense()
         return;
     m_values = values();
     m_positions = {};
-    m_fill = CellValue();
     m_sparse = false;
 }
 

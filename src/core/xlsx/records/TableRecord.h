@@ -13,8 +13,8 @@ namespace tolvane {
 // text, a boolean or the empty value (CellValue()); the empty text "" is a text. Records
 // written by recordsToWorkbook may also hold dates (CellValue::date, 1900 date system).
 // Records read from one sheet share their list of titles, so a large table costs little
-// more than its values; a record whose values are mostly one filler (the empty text of a
-// sheet's missing cells) keeps only the others, so a wide sheet with few values stays small.
+// more than its values; a record whose values are mostly the empty text (a sheet's missing
+// cells) keeps only the others, so a wide sheet with few values stays small.
 class TableRecord {
 public:
     // A record without entries.
@@ -24,9 +24,10 @@ public:
     // A record with these titles and values, position by position (both of the same length;
     // the titles must be distinct).
     TableRecord(QStringList titles, QList<CellValue> values);
-    // A record with these titles whose values are `fill` except at `positions` (ascending,
-    // distinct, each below the number of titles), which hold `values` in the same order.
-    TableRecord(QStringList titles, QList<int> positions, QList<CellValue> values, CellValue fill);
+    // A record with these titles whose values are the empty text "" (a sheet's missing cell)
+    // except at `positions` (ascending, distinct, each below the number of titles), which hold
+    // `values` in the same order.
+    TableRecord(QStringList titles, QList<int> positions, QList<CellValue> values);
 
     // Number of entries.
     qsizetype size() const { return m_titles.size(); }
@@ -40,7 +41,7 @@ public:
     const QString &titleAt(qsizetype index) const { return m_titles[index]; }
     // The value at a position (0-based).
     const CellValue &valueAt(qsizetype index) const { return m_sparse ? sparseValueAt(index) : m_values[index]; }
-    // True when the record keeps only the values that differ from its filler.
+    // True when the record keeps only its values other than the empty text.
     bool isSparse() const { return m_sparse; }
     // The position of a title, or -1.
     qsizetype indexOf(const QString &title) const { return m_titles.indexOf(title); }
@@ -64,7 +65,6 @@ private:
     QStringList m_titles;
     QList<CellValue> m_values;  // one per title, or (sparse) those at m_positions
     QList<int> m_positions;
-    CellValue m_fill;
     bool m_sparse = false;
 };
 
