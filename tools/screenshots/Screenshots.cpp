@@ -112,7 +112,8 @@ QStringList ending(const QStringList &paths, const QString &suffix)
 template <typename Busy>
 void waitIdle(Busy busy)
 {
-    QTest::qWaitFor([&] { return !busy(); }, 10000);
+    if (!QTest::qWaitFor([&] { return !busy(); }, 10000))
+        std::fprintf(stderr, "a screen's work did not finish in time; its picture shows it busy\n");
     settle();
 }
 
