@@ -358,6 +358,31 @@ private Q_SLOTS:
         QCOMPARE(strip->shownArea().width(), tabs->tabRect(9).right() + 1);
     }
 
+    void everyToolsTabShowsWholeAtTheSmallestWindow()
+    {
+        // 600 px with the menu open leaves the strip the least room; even the longest titles
+        // show whole, with their close marks, between the scroll buttons.
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {600, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        TabStrip *strip = window.titleBar()->tabStrip();
+        QTabBar *tabs = strip->tabBar();
+        for (const ToolGroup &group : tolvaneTools().groups()) {
+            for (const ToolEntry &entry : group.entries) {
+                host.manage.jump(entry.key, entry.title);
+                QCoreApplication::processEvents();
+                const int current = tabs->currentIndex();
+                QVERIFY2(strip->shownArea().contains(tabs->tabRect(current)), qPrintable(entry.title));
+                QWidget *closeMark = tabs->tabButton(current, QTabBar::RightSide);
+                QVERIFY(closeMark && closeMark->isVisible());
+                QVERIFY(strip->shownArea().contains(closeMark->geometry()));
+                QCOMPARE(tornTab(*strip), -1);
+                QVERIFY(strip->geometry().right() < window.titleBar()->findChild<QWidget *>(u"titleDragArea"_s)->geometry().left());
+            }
+        }
+    }
+
     void clickingAGroupHeadingKeepsTheActiveToolMarked()
     {
         TestHost host;
