@@ -70,6 +70,10 @@ private Q_SLOTS:
                                u"voteMinus"_s, u"voteField"_s, u"votePlus"_s, u"pagerNumber"_s};
         QTest::newRow("vote 800") << u"/ExcelSearchTools/vote"_s << QSize(800, 600) << vote;
         QTest::newRow("vote 600") << u"/ExcelSearchTools/vote"_s << QSize(600, 600) << vote;
+        // Note boxes pass Tab on to the next row's note.
+        QTest::newRow("note") << u"/ExcelSearchTools/note"_s << QSize(800, 600)
+                              << QStringList{u"pasteButton"_s, u"searchBox"_s, u"keyColumnField"_s, u"exportButton"_s,
+                                             u"lookupTable"_s, u"noteBox"_s, u"pagerNumber"_s};
         // The inbox column, then the filing panel beside it.
         QTest::newRow("categorizer")
             << u"/ElectronicRecords/categorizer"_s << QSize(1280, 800)
