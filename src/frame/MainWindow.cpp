@@ -2,6 +2,7 @@
 
 #include "frame/Assets.h"
 #include "frame/ManageStore.h"
+#include "frame/PageScrollArea.h"
 #include "frame/Pages.h"
 #include "ui/Services.h"
 #include "ui/UnsavedWork.h"
@@ -114,7 +115,7 @@ void MainWindow::showPage(const QString &key)
     m_outer->setCurrentWidget(m_frame);
     QWidget *page = m_pageByKey.value(key);
     if (!page) {
-        auto *scroll = new QScrollArea(m_pages);
+        auto *scroll = new PageScrollArea(m_pages);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -27,7 +27,7 @@ public:
     // Takes at most `room` pixels of width (the strip sets its own width to what it uses).
     void fitInto(int room);
     // Width of each scroll button.
-    static constexpr int scrollButtonWidth = 30;
+    static constexpr int scrollButtonWidth = 24;
 
 private:
     // Lays the bar out again; with `keepCurrent` the current tab is brought into view.

@@ -18,7 +18,9 @@ namespace tolvane {
 
 namespace {
 
-constexpr int dragMinimumWidth = 40;
+// The least free space left to drag the window by: small, so that at the smallest window a
+// long title still fits beside the scroll buttons (the menu's header is a drag area too).
+constexpr int dragMinimumWidth = 16;
 
 QToolButton *titleButton(const QString &name, const QString &icon, QWidget *parent)
 {

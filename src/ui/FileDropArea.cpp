@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -43,8 +44,11 @@ FileDropArea::FileDropArea(Services &services, const QString &text, const QStrin
     setHover(false);
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
-    auto *icon = new QLabel(u"📄"_s, this);
-    icon->setStyleSheet(theme::themed(u"font-size: 40px; color: @primary; border: none; background: transparent;"_s));
+    // A drawn icon rather than an emoji: not every system has a font with that picture.
+    auto *icon = new QLabel(this);
+    icon->setObjectName(u"dropIcon"_s);
+    icon->setPixmap(QIcon(u":/ui/upload-file.svg"_s).pixmap(QSize(48, 48), devicePixelRatioF()));
+    icon->setStyleSheet(u"border: none; background: transparent;"_s);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *label = new QLabel(text, this);
     label->setObjectName(u"dropText"_s);

@@ -175,12 +175,6 @@ QList<LookupTableModel::Column> LookupScreen::pastedColumnsWith(LookupTableModel
 
 void LookupScreen::showRows(QList<LookupTableModel::Column> columns, std::vector<qsizetype> rows, bool toFirstPage)
 {
-    const bool sameColumns = m_model->titles() == [&] {
-        QStringList t;
-        for (const auto &c : columns)
-            t << c.title;
-        return t;
-    }();
     m_columns = std::move(columns);
     m_shownRows = std::move(rows);
     m_pager->blockSignals(true);

@@ -21,6 +21,8 @@ LookupTableView::LookupTableView(LookupTableModel *model, ClipboardService &clip
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setFocusPolicy(Qt::StrongFocus);
+    // Tab leaves the table for the next control (arrows move between cells).
+    setTabKeyNavigation(false);
     setProperty("copyMenu", true);
 }
 

@@ -493,6 +493,71 @@ private Q_SLOTS:
         QVERIFY(!page->horizontalScrollBar()->isVisible());
     }
 
+    void aPortraitScanFitsTheColumnsHeightAndIsScaledDownSmoothly()
+    {
+        // A tall page of fine vertical stripes, one dark column in three: scaled down by
+        // averaging it turns an even light grey; sampled, it would show stripes again.
+        QImage stripes(1800, 2600, QImage::Format_RGB32);
+        for (int x = 0; x < stripes.width(); ++x) {
+            const QRgb colour = x % 3 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            for (int y = 0; y < stripes.height(); ++y)
+                stripes.setPixel(x, y, colour);
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        stripes.save(&buffer, "PNG");
+
+        Fixture f;
+        f.putScan(u"portrait.png"_s, bytes);
+        MainWindow window(f.host.services, tolvaneTools());
+        QVERIFY(showActive(window, {1280, 800}));
+        f.host.manage.getActive(u"/"_s, u"欢迎"_s);
+        f.host.manage.jump(u"/ElectronicRecords/categorizer"_s, u"档案归类"_s);
+        auto *screen = qobject_cast<CategorizerScreen *>(window.currentScreen());
+        QVERIFY(screen);
+        auto *view = child<ScanImageView>(screen, u"scanImage"_s);
+        QTRY_VERIFY(!view->image().isNull() && !screen->isLoading());
+        QCoreApplication::processEvents();
+
+        // "刷新图片" and the check boxes stay in view below the picture, without scrolling.
+        auto *inbox = child<QScrollArea>(screen, u"inboxPanel"_s);
+        for (const QString &name : {u"reloadScan"_s, u"recognition"_s, u"preview"_s}) {
+            QWidget *w = child<QWidget>(screen, name);
+            const QRect inViewport(w->mapTo(inbox->viewport(), QPoint(0, 0)), w->size());
+            QVERIFY2(inbox->viewport()->rect().contains(inViewport), qPrintable(name));
+        }
+        QVERIFY(!inbox->verticalScrollBar()->isVisible());
+        // The picture keeps its proportions: narrower than the column, centred in it.
+        const QRect picture = view->pictureRect();
+        QVERIFY(picture.width() < view->width());
+        QVERIFY(qAbs(picture.height() * 1800.0 / 2600.0 - picture.width()) <= 2);
+        QVERIFY(qAbs(picture.left() - (view->width() - picture.right() - 1)) <= 1);
+        QCOMPARE(view->displayedWidth(), qreal(picture.width()));
+        QVERIFY(picture.width() * 3 < 1800);
+
+        // Averaged, each drawn pixel is near the page's mean grey (two thirds light, about
+        // 170); sampled, the pixels would be black, white or half and half.
+        const QImage drawn = view->grab(picture).toImage();
+        double sum = 0;
+        double spread = 0;
+        for (int x = 0; x < drawn.width(); ++x)
+            sum += qGray(drawn.pixel(x, drawn.height() / 2));
+        const double mean = sum / drawn.width();
+        for (int x = 0; x < drawn.width(); ++x)
+            spread += qAbs(qGray(drawn.pixel(x, drawn.height() / 2)) - mean);
+        spread /= drawn.width();
+        QVERIFY2(qAbs(mean - 170) <= 15 && spread <= 30, qPrintable(u"mean %1, spread %2"_s.arg(mean).arg(spread)));
+
+        // A taller window gives the picture more height; a short one keeps a least height
+        // and lets the column scroll.
+        window.resize(1280, 1000);
+        QTRY_VERIFY(view->pictureRect().height() > picture.height());
+        window.resize(1280, 600);
+        QTRY_VERIFY(view->pictureRect().height() < picture.height());
+        QVERIFY(view->pictureRect().height() >= CategorizerScreen::minimumPictureHeight);
+    }
+
     void theFilingPanelIsResizedFromItsLeftEdge()
     {
         Fixture f;

@@ -13,6 +13,8 @@
 
 #include <QAbstractItemModel>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QLineEdit>
@@ -356,6 +358,31 @@ private Q_SLOTS:
         QCOMPARE(strip->shownArea().width(), tabs->tabRect(9).right() + 1);
     }
 
+    void everyToolsTabShowsWholeAtTheSmallestWindow()
+    {
+        // 600 px with the menu open leaves the strip the least room; even the longest titles
+        // show whole, with their close marks, between the scroll buttons.
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {600, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        TabStrip *strip = window.titleBar()->tabStrip();
+        QTabBar *tabs = strip->tabBar();
+        for (const ToolGroup &group : tolvaneTools().groups()) {
+            for (const ToolEntry &entry : group.entries) {
+                host.manage.jump(entry.key, entry.title);
+                QCoreApplication::processEvents();
+                const int current = tabs->currentIndex();
+                QVERIFY2(strip->shownArea().contains(tabs->tabRect(current)), qPrintable(entry.title));
+                QWidget *closeMark = tabs->tabButton(current, QTabBar::RightSide);
+                QVERIFY(closeMark && closeMark->isVisible());
+                QVERIFY(strip->shownArea().contains(closeMark->geometry()));
+                QCOMPARE(tornTab(*strip), -1);
+                QVERIFY(strip->geometry().right() < window.titleBar()->findChild<QWidget *>(u"titleDragArea"_s)->geometry().left());
+            }
+        }
+    }
+
     void clickingAGroupHeadingKeepsTheActiveToolMarked()
     {
         TestHost host;
@@ -447,6 +474,37 @@ private Q_SLOTS:
         QCOMPARE(tabKeys(host.manage), QStringList{u"/"_s});
         QVERIFY(window.close());
         QCOMPARE(host.dialogs.confirmTexts.size(), 3);
+    }
+
+    void homePageFitsTheWindowWithoutAScrollBar_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("600x600") << QSize(600, 600);
+        QTest::newRow("800x600") << QSize(800, 600);
+        QTest::newRow("1280x800") << QSize(1280, 800);
+    }
+    void homePageFitsTheWindowWithoutAScrollBar()
+    {
+        QFETCH(QSize, size);
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, size));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        host.manage.jump(u"/"_s);
+        QCoreApplication::processEvents();
+        auto *page = qobject_cast<QScrollArea *>(window.currentScreen()->parentWidget()->parentWidget());
+        QVERIFY(page);
+        QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
+        // The last line, the contact, is in view.
+        const QList<QLabel *> labels = window.currentScreen()->findChildren<QLabel *>();
+        QLabel *contact = nullptr;
+        for (QLabel *label : labels) {
+            if (label->text().contains(u"欢迎联系我"_s))
+                contact = label;
+        }
+        QVERIFY(contact);
+        QVERIFY(contact->mapTo(page->viewport(), QPoint(0, contact->height())).y() <= page->viewport()->height());
     }
 
     void homePageChangeLogLinkOpensOneTab()

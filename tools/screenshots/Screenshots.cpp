@@ -1,5 +1,6 @@
 // Takes the screenshots of the README's tour: the window at 600x600, 800x600 and 1280x800 with
-// the main screens holding sample data, and with ten tabs open. Run without a display:
+// every screen holding sample data (the workbook tools and the extraction tools fed with the
+// program's own sample files), and with ten tabs open. Run without a display:
 //   QT_QPA_PLATFORM=offscreen build/tolvane-screenshots docs/screenshots
 // It drives the real window through the test host, as the screen tests do.
 #include "ExcelSearchTools/screens/MarkScreen.h"
@@ -7,6 +8,16 @@
 #include "ExcelSearchTools/screens/SimilarityScreen.h"
 #include "ExcelSearchTools/screens/VoteScreen.h"
 #include "ElectronicRecords/screens/CategorizerScreen.h"
+#include "ElectronicRecords/screens/SearcherScreen.h"
+#include "DataConverter/screens/ConverterScreen.h"
+#include "ExcelFileTools/screens/CellRulesDialog.h"
+#include "ExcelFileTools/screens/GetDocxTableData.h"
+#include "ExcelFileTools/screens/GetWorksheetData.h"
+#include "ExcelFileTools/screens/LabelRulesDialog.h"
+#include "core/zip/ZipArchive.h"
+#include "ui/FileDropArea.h"
+#include "ui/PasteTableDialog.h"
+#include "support/TestFiles.h"
 #include "app/ToolTable.h"
 #include "frame/MainWindow.h"
 #include "frame/ToolRegistry.h"
@@ -18,10 +29,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPalette>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tolvane;
@@ -49,6 +66,7 @@ void settle()
 // A scan-like page: a white sheet with a few grey lines of "text".
 void putScan(const QString &path)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QImage page(620, 877, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter p(&page);
@@ -60,6 +78,63 @@ void putScan(const QString &path)
         p.drawLine(60, y, 560 - (y % 96), y);
     p.end();
     page.save(path);
+}
+
+// Unpacks one of the program's sample archives into `dir`; gives the paths of its files.
+QStringList unpackSample(const QString &name, const QString &dir)
+{
+    QFile f(u":/files/"_s + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    auto zip = ZipArchive::read(f.readAll());
+    if (!zip)
+        return {};
+    QStringList paths;
+    for (const ZipEntry &e : zip->entries()) {
+        const QString path = dir + u'/' + e.name;
+        writeFile(path, e.data);
+        paths << path;
+    }
+    return paths;
+}
+
+QStringList ending(const QStringList &paths, const QString &suffix)
+{
+    QStringList out;
+    for (const QString &p : paths) {
+        if (p.endsWith(suffix))
+            out << p;
+    }
+    return out;
+}
+
+// Waits until `busy` is false (a worker finished), at most ten seconds.
+template <typename Busy>
+void waitIdle(Busy busy)
+{
+    if (!QTest::qWaitFor([&] { return !busy(); }, 10000))
+        std::fprintf(stderr, "a screen's work did not finish in time; its picture shows it busy\n");
+    settle();
+}
+
+// Imports the rules file of a sample into an extraction screen, then drops the files on it.
+template <typename Screen>
+void feedExtraction(Screen *screen, const QString &rules, const QStringList &files, TestHost &host)
+{
+    QTest::mouseClick(screen->rulesButton(), Qt::LeftButton);
+    host.dialogs.openAnswers.enqueue(rules);
+    QTest::mouseClick(screen->rulesDialog()->importButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->rulesDialog()->okButton(), Qt::LeftButton);
+    screen->dropArea()->takeFiles(files);
+    waitIdle([screen] { return screen->isBusy(); });
+}
+
+// Opens a converter's input dialog, puts `text` in and confirms.
+void putIn(ConverterScreen *screen, const QString &text)
+{
+    QTest::mouseClick(screen->inputButton(), Qt::LeftButton);
+    screen->inputDialog()->setText(text);
+    QTest::mouseClick(screen->inputDialog()->findChild<QPushButton *>(u"pasteOk"_s), Qt::LeftButton);
 }
 
 class Shooter {
@@ -78,6 +153,11 @@ public:
 
     QWidget *open(const QString &key, const QString &title)
     {
+        // Messages of the screen before are not this screen's: they go before it opens.
+        for (const QString &name : {u"toast"_s, u"notification"_s}) {
+            for (QWidget *bubble : m_window->findChildren<QWidget *>(name))
+                bubble->hide();
+        }
         m_host.manage.jump(key, title);
         settle();
         return m_window->currentScreen();
@@ -88,6 +168,12 @@ public:
         settle();
         const QString file = QDir(m_folder).filePath(u"%1-%2x%3.png"_s.arg(name).arg(m_size.width()).arg(m_size.height()));
         m_window->grab().save(file);
+        // An 8-bit palette makes the committed pictures about a third the size with no visible
+        // change; without pngquant (scripts/setup installs it) Qt's PNG stays.
+        const QString quantizer = QStandardPaths::findExecutable(u"pngquant"_s);
+        if (!quantizer.isEmpty())
+            QProcess::execute(quantizer, {u"--quality=80-100"_s, u"--speed"_s, u"1"_s, u"--strip"_s,
+                                          u"--skip-if-larger"_s, u"--force"_s, u"--ext"_s, u".png"_s, file});
         std::printf("%s\n", qPrintable(file));
     }
 
@@ -134,10 +220,76 @@ void shootAll(const QString &folder, QSize size)
     QTest::qWait(700);
     s.shoot(u"categorizer"_s);
 
+    // The records library with a few filed pages: its search, and its settings.
+    const QStringList types{u"户口本"_s, u"身份证"_s, u"毕业证"_s};
+    writeFile(s.m_host.resourceDir.filePath(u"electronic-records/config.json"_s),
+              R"({"types":["户口本","身份证","毕业证"]})");
+    s.m_host.scanTypes.setScanImageTypies(types);
+    for (const auto &[owner, type] : {std::pair{u"张三"_s, u"户口本"_s}, {u"张三"_s, u"身份证"_s},
+                                      {u"李四"_s, u"户口本"_s}, {u"王五"_s, u"毕业证"_s}}) {
+        for (int page = 1; page <= 2; ++page)
+            putScan(s.m_host.resourceDir.filePath(u"electronic-records/%1/%2/%3.png"_s.arg(owner, type).arg(page)));
+    }
+    auto *searcher = qobject_cast<SearcherScreen *>(s.open(u"/ElectronicRecords/searcher"_s, u"档案查询"_s));
+    QTest::qWait(300);
+    if (auto *update = searcher->findChild<QPushButton *>(u"updateData"_s)) {
+        QSignalSpy updated(searcher, &SearcherScreen::updateFinished);
+        QTest::mouseClick(update, Qt::LeftButton);
+        updated.wait(5000);
+    }
+    s.shoot(u"records-search"_s);
+    s.open(u"/ElectronicRecords/setting"_s, u"电子档案库设置"_s);
+    s.shoot(u"records-settings"_s);
+
+    // The two converters with a conversion done.
+    auto *toJson = qobject_cast<ConverterScreen *>(s.open(u"/DataConverter/ExcelToJSON"_s, u"表格数据转JSON"_s));
+    putIn(toJson, people);
+    s.shoot(u"table-to-json"_s);
+    auto *toTable = qobject_cast<ConverterScreen *>(s.open(u"/DataConverter/JSONToExcel"_s, u"JSON转表格数据"_s));
+    putIn(toTable, u"[{\"姓名\":\"张三\",\"电话\":\"13800000001\"},{\"姓名\":\"李四\",\"电话\":\"13800000002\"},"
+                   "{\"姓名\":\"王五\",\"电话\":\"13800000003\"}]"_s);
+    s.shoot(u"json-to-table"_s);
+
+    // The workbook tools, each with the sample workbook dropped on it.
+    const QString samples = s.m_host.resourceDir.filePath(u"samples"_s);
+    const QStringList sheetSample = unpackSample(u"工作表数据提取_示例文件.zip"_s, samples + u"/sheets"_s);
+    QStringList workbooks = ending(sheetSample, u".xlsx"_s);
+    // A second workbook of another name, for the merge.
+    const QString copy = samples + u"/另一个表格.xlsx"_s;
+    QFile::copy(workbooks.value(0), copy);
+    workbooks << copy;
+    for (const auto &[key, title, name] : {std::tuple{u"/ExcelFileTools/ExcelDivide"_s, u"工作簿拆分"_s, u"workbook-split"_s},
+                                           {u"/ExcelFileTools/ExcelContact"_s, u"工作簿合并"_s, u"workbook-merge"_s},
+                                           {u"/ExcelFileTools/WorkSheetDivide"_s, u"工作表拆分"_s, u"sheet-split"_s},
+                                           {u"/ExcelFileTools/WorkSheetContact"_s, u"工作表合并"_s, u"sheet-merge"_s},
+                                           {u"/ExcelFileTools/WorkSheetRename"_s, u"工作表名批量修改"_s, u"sheet-rename"_s}}) {
+        QWidget *screen = s.open(key, title);
+        if (auto *drop = screen->findChild<FileDropArea *>())
+            drop->takeFiles(key.endsWith(u"ExcelContact"_s) ? workbooks : workbooks.mid(0, 1));
+        QTest::qWait(1500);
+        s.shoot(name);
+    }
+
+    // The two extraction tools with their sample rules and files.
+    auto *sheets = qobject_cast<GetWorksheetData *>(s.open(u"/ExcelFileTools/GetWorksheetData"_s, u"工作表数据提取"_s));
+    feedExtraction(sheets, ending(sheetSample, u".json"_s).value(0), workbooks.mid(0, 1), s.m_host);
+    s.shoot(u"sheet-extract"_s);
+    const QStringList docxSample = unpackSample(u"文档表格数据提取_示例文件.zip"_s, samples + u"/docx"_s);
+    auto *documents = qobject_cast<GetDocxTableData *>(s.open(u"/ExcelFileTools/GetDocxTableData"_s, u"文档表格数据提取"_s));
+    feedExtraction(documents, ending(docxSample, u".json"_s).value(0), ending(docxSample, u".docx"_s), s.m_host);
+    s.shoot(u"docx-extract"_s);
+
+    // Ten tabs: home and the first nine tools, the search current.
+    s.open(u"/"_s, u"欢迎"_s);
+    while (s.m_host.manage.tabs().size() > 1)
+        s.m_host.manage.closeTab(int(s.m_host.manage.tabs().size()) - 1);
     const ToolRegistry &tools = tolvaneTools();
+    int opened = 1;
     for (const ToolGroup &group : tools.groups()) {
-        for (const ToolEntry &entry : group.entries)
-            s.m_host.manage.jump(entry.key, entry.title);
+        for (const ToolEntry &entry : group.entries) {
+            if (opened++ < 10)
+                s.m_host.manage.jump(entry.key, entry.title);
+        }
     }
     s.m_host.manage.jump(u"/ExcelSearchTools/search"_s);
     s.shoot(u"tabs"_s);

@@ -1,5 +1,6 @@
 #include "ExcelFileTools/screens/GetDocxTableData.h"
 #include "ui/Theme.h"
+#include "ui/FlowLayout.h"
 
 #include "ExcelFileTools/screens/LabelRulesDialog.h"
 #include "ExcelFileTools/screens/PagedRowTable.h"
@@ -79,20 +80,20 @@ GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
     top->addStretch();
     layout->addLayout(top);
 
-    auto *options = new QHBoxLayout;
-    options->setSpacing(16);
-    m_rulesButton = new QPushButton(u"提取规则"_s, this);
+    // The options wrap onto a second line in a narrow window instead of widening the page.
+    auto *optionsBox = new QWidget(this);
+    auto *options = new FlowLayout(optionsBox, 16);
+    m_rulesButton = new QPushButton(u"提取规则"_s, optionsBox);
     m_rulesButton->setObjectName(u"rulesButton"_s);
     m_rulesButton->setProperty("primary", true);
-    m_showOrder = optionBox(u"显示序号"_s, u"showOrder"_s, true, this);
-    m_showFileName = optionBox(u"显示文件名"_s, u"showFileName"_s, true, this);
-    m_firstImage = optionBox(u"提取表格内第一张图片"_s, u"extractFirstImage"_s, false, this);
+    m_showOrder = optionBox(u"显示序号"_s, u"showOrder"_s, true, optionsBox);
+    m_showFileName = optionBox(u"显示文件名"_s, u"showFileName"_s, true, optionsBox);
+    m_firstImage = optionBox(u"提取表格内第一张图片"_s, u"extractFirstImage"_s, false, optionsBox);
     options->addWidget(m_rulesButton);
     options->addWidget(m_showOrder);
     options->addWidget(m_showFileName);
     options->addWidget(m_firstImage);
-    options->addStretch();
-    layout->addLayout(options);
+    layout->addWidget(optionsBox);
 
     m_drop = new FileDropArea(services, u"点击或拖拽文档文件"_s, u"docx"_s, true, this);
     layout->addWidget(m_drop);

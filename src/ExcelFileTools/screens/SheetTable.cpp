@@ -1,5 +1,7 @@
 #include "ExcelFileTools/screens/SheetTable.h"
 
+#include "ui/CellTextDelegate.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -15,6 +17,9 @@ QTableWidget *makeSheetTable(const QStringList &titles, QWidget *parent)
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Titles and cell texts start the same distance in from the column's edge.
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->setItemDelegate(new CellTextDelegate(table));
     table->setMinimumHeight(240);
     return table;
 }

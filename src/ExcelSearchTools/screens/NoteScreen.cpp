@@ -62,6 +62,8 @@ QWidget *NoteScreen::makeBox(qsizetype row, QWidget *parent)
     box->setObjectName(u"noteBox"_s);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab goes on to the next row's note (a note has no use for tab characters).
+    box->setTabChangesFocus(true);
     box->setPlainText(m_notes[size_t(row)].value_or(QString()));
     connect(box, &QPlainTextEdit::textChanged, this, [this, box, row] {
         setNote(row, box->toPlainText());
