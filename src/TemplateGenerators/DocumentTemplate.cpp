@@ -218,8 +218,10 @@ private:
 // Fills the parts of a package and lays out the filled package.
 class PackageFiller {
 public:
-    PackageFiller(DocxPackage package, const QList<TemplateRecord> &records)
-        : m_package(std::move(package)), m_records(records) {}
+    // `deflated`, when given, holds parts of the package deflated ahead of time.
+    PackageFiller(const DocxPackage &package, const QList<TemplateRecord> &records,
+                  const QHash<QString, DeflatedEntry> *deflated = nullptr)
+        : m_package(package), m_records(records), m_deflated(deflated) {}
 
     Result<QByteArray> run();
 
@@ -238,8 +240,9 @@ public:
 private:
     QByteArray contentTypesBytes() const;
 
-    DocxPackage m_package;
+    const DocxPackage &m_package;
     const QList<TemplateRecord> &m_records;
+    const QHash<QString, DeflatedEntry> *m_deflated;
     qint64 m_budget = kTemplateElementBudget;
     bool m_mediaIndexed = false;
     QHash<QByteArray, QString> m_mediaByHash;
@@ -1038,6 +1041,13 @@ Result<QByteArray> PackageFiller::run()
     ZipWriter writer(6);
     for (const ZipEntry &e : m_package.archive().entries()) {
         auto it = replaced.constFind(e.name);
+        if (it == replaced.constEnd() && m_deflated) {
+            if (auto d = m_deflated->constFind(e.name); d != m_deflated->constEnd()) {
+                if (auto ok = writer.addDeflated(*d); !ok)
+                    return std::unexpected(ok.error());
+                continue;
+            }
+        }
         if (auto ok = writer.add(e.name, it != replaced.constEnd() ? *it : e.data, true); !ok)
             return std::unexpected(ok.error());
     }
@@ -1061,12 +1071,44 @@ QString templateValueText(const TemplateValue &value)
     return {};
 }
 
+// What a prepared template holds: the package read once, and its parts other than the main
+// document deflated once (the filled parts replace theirs).
+struct DocumentTemplate::Data {
+    DocxPackage package;
+    QHash<QString, DeflatedEntry> deflated;
+};
+
+Result<DocumentTemplate> DocumentTemplate::prepare(const QByteArray &templateBytes)
+{
+    auto package = DocxPackage::read(templateBytes);
+    if (!package)
+        return std::unexpected(package.error());
+    auto data = std::make_shared<Data>();
+    data->package = std::move(*package);
+    const QString main = data->package.archive().find(data->package.mainPart())->name;
+    for (const ZipEntry &e : data->package.archive().entries()) {
+        if (e.name == main || data->deflated.contains(e.name))
+            continue;
+        auto deflated = ZipWriter::deflate(e.name, e.data, 6);
+        if (!deflated)
+            return std::unexpected(deflated.error());
+        data->deflated.insert(e.name, std::move(*deflated));
+    }
+    return DocumentTemplate(std::move(data));
+}
+
+Result<QByteArray> DocumentTemplate::render(const QList<TemplateRecord> &records) const
+{
+    PackageFiller filler(d->package, records, &d->deflated);
+    return filler.run();
+}
+
 Result<QByteArray> renderDocumentTemplate(const QByteArray &templateBytes, const QList<TemplateRecord> &records)
 {
     auto package = DocxPackage::read(templateBytes);
     if (!package)
         return std::unexpected(package.error());
-    PackageFiller filler(std::move(*package), records);
+    PackageFiller filler(*package, records);
     return filler.run();
 }
 

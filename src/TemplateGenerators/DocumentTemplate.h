@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <memory>
 
 namespace tolvane {
 
@@ -24,6 +25,22 @@ inline constexpr qint64 kTemplateElementBudget = 4'000'000;
 // is copied unchanged; the package is written deflated (level 6). Fails with a readable error
 // when the bytes are no .docx package or the template breaks the tag rules.
 Result<QByteArray> renderDocumentTemplate(const QByteArray &templateBytes, const QList<TemplateRecord> &records);
+
+// A template read once to be filled many times, as one document per record is: the package
+// is read and its unchanged parts compressed only once. Cheap to copy; render() may run on
+// several threads at once.
+class DocumentTemplate {
+public:
+    // Reads the template; fails as renderDocumentTemplate does on bytes that are no .docx package.
+    static Result<DocumentTemplate> prepare(const QByteArray &templateBytes);
+    // The filled document, as renderDocumentTemplate gives it.
+    Result<QByteArray> render(const QList<TemplateRecord> &records) const;
+
+private:
+    struct Data;
+    explicit DocumentTemplate(std::shared_ptr<const Data> data) : d(std::move(data)) {}
+    std::shared_ptr<const Data> d;
+};
 
 // The text a value prints as: "" for the empty value and pictures, the text itself, the
 // shortest decimal form of a number (exponent form from 1e21 and below 1e-6), true or false.

@@ -6,6 +6,8 @@
 #include "core/zip/ZipWriter.h"
 
 #include <QHash>
+#include <numeric>
+#include <QtConcurrent/QtConcurrentMap>
 
 using namespace Qt::StringLiterals;
 
@@ -88,27 +90,44 @@ QString archiveEntryName(const QString &name)
 Result<QByteArray> renderDocumentsPerRecord(const QByteArray &templateBytes, const QList<TemplateRecord> &records,
                                             const QString &namingColumn)
 {
-    QList<std::pair<QString, QByteArray>> entries;
-    QHash<QString, qsizetype> positions;
+    // Names first: a record without one stops the export before any document is made.
+    QStringList names;
+    names.reserve(records.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
-        TemplateRecord record = records[i];
-        record.insert(kNextFlagName.toString(), false);
-        const TemplateValue *value = record.find(namingColumn);
+        const TemplateValue *value = records[i].find(namingColumn);
         const QString base = value ? archiveEntryName(templateValueText(*value)) : QString();
         const bool named = value && !std::holds_alternative<PictureValue>(*value) && !base.isEmpty()
                            && !(std::holds_alternative<double>(*value) && std::get<double>(*value) == 0.0)
                            && !(std::holds_alternative<bool>(*value) && !std::get<bool>(*value));
         if (!named)
             return fail(u"第 %1 条数据没有用于文件命名“%2”的数据"_s.arg(i + 1).arg(namingColumn));
-        auto document = renderDocumentTemplate(templateBytes, {record});
-        if (!document)
-            return std::unexpected(document.error());
-        const QString name = base + u".docx"_s;
-        if (auto it = positions.constFind(name); it != positions.constEnd()) {
-            entries[*it].second = std::move(*document);
+        names.append(base + u".docx"_s);
+    }
+
+    auto prepared = DocumentTemplate::prepare(templateBytes);
+    if (!prepared)
+        return std::unexpected(prepared.error());
+    // Each record alone, its next flag false; the documents are made on the thread pool.
+    QList<qsizetype> indexes(records.size());
+    std::iota(indexes.begin(), indexes.end(), qsizetype(0));
+    const DocumentTemplate &tpl = *prepared;
+    const QList<Result<QByteArray>> documents = QtConcurrent::blockingMapped(indexes, [&](qsizetype i) {
+        TemplateRecord record = records[i];
+        record.insert(kNextFlagName.toString(), false);
+        return tpl.render({record});
+    });
+
+    // A name already used keeps its first place and takes the later document.
+    QList<std::pair<QString, QByteArray>> entries;
+    QHash<QString, qsizetype> positions;
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        if (!documents[i])
+            return std::unexpected(documents[i].error());
+        if (auto it = positions.constFind(names[i]); it != positions.constEnd()) {
+            entries[*it].second = *documents[i];
         } else {
-            positions.insert(name, entries.size());
-            entries.append({name, std::move(*document)});
+            positions.insert(names[i], entries.size());
+            entries.append({names[i], *documents[i]});
         }
     }
     ZipWriter writer;

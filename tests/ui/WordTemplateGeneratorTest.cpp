@@ -10,8 +10,11 @@
 #include "support/Fakes.h"
 #include "support/ScreenDriver.h"
 #include "support/TestFiles.h"
+#include "ui/DocxPageView.h"
 #include "ui/FileDropArea.h"
+#include "ui/Theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,6 +168,15 @@ private Q_SLOTS:
         QCOMPARE(host.toastTexts().last(), u"模板生成成功"_s);
         QVERIFY(screen.previewDocument().has_value());
         QCOMPARE(documentXml(*screen.previewDocument()).count("w:type=\"page\""), 8);
+        // The pages show the nine people in order, each on a page of their own at least.
+        const DocxPageLayout &pages = screen.pageView()->pages();
+        QVERIFY(pages.pageCount() >= 9);
+        QString text;
+        for (int page = 0; page < pages.pageCount(); ++page)
+            text += pages.facts(page).bodyText;
+        QVERIFY(text.indexOf(u"苏映雪"_s) >= 0);
+        QVERIFY(text.indexOf(u"顾明哲"_s) > text.indexOf(u"苏映雪"_s));
+        QVERIFY(text.indexOf(u"沈知秋"_s) > text.indexOf(u"顾明哲"_s));
         QVERIFY(screen.exportButton()->isEnabled());
 
         // The preview shows and hides without rendering again.
@@ -262,6 +274,8 @@ private Q_SLOTS:
         drop(host, screen.templateDropArea(), u"a.docx"_s, sampleEntry(u"文档模板.docx"_s));
         QVERIFY(settle(screen));
         const QByteArray shown = *screen.previewDocument();
+        const int shownPages = screen.pageView()->pages().pageCount();
+        QVERIFY(shownPages > 0);
 
         // A template with a tag over two paragraphs: the message, the template dropped, the
         // preview kept.
@@ -273,6 +287,7 @@ private Q_SLOTS:
         QVERIFY(!screen.templateCheckMark()->isVisible());
         QVERIFY(!screen.exportButton()->isEnabled());
         QCOMPARE(*screen.previewDocument(), shown);
+        QCOMPARE(screen.pageView()->pages().pageCount(), shownPages);
 
         // Not a .docx at all.
         drop(host, screen.templateDropArea(), u"c.docx"_s, QByteArray("PK but not a zip"));
@@ -340,6 +355,27 @@ private Q_SLOTS:
         QVERIFY(screen.templateBytes().has_value());
         QVERIFY(documentXml(*screen.previewDocument()).contains(QString(u"丙表"_s).toUtf8()));
         QVERIFY(!documentXml(*screen.previewDocument()).contains(QString(u"甲表"_s).toUtf8()));
+    }
+
+    // Writes the screen with the sample's preview as a PNG when TOLVANE_SHOTS_DIR names a folder.
+    void screenshotOfThePreview()
+    {
+        const QString dir = qEnvironmentVariable("TOLVANE_SHOTS_DIR");
+        if (dir.isEmpty())
+            QSKIP("set TOLVANE_SHOTS_DIR to write the screenshot");
+        TestHost host;
+        qApp->setStyleSheet(applicationStyleSheet());
+        WordTemplateGenerator screen(host.services);
+        QVERIFY(showActive(screen, {1000, 900}));
+        drop(host, screen.dataDropArea(), u"a.xlsx"_s, sampleEntry(u"表格数据.xlsx"_s));
+        QVERIFY(settle(screen));
+        drop(host, screen.templateDropArea(), u"a.docx"_s, sampleEntry(u"文档模板.docx"_s));
+        QVERIFY(settle(screen));
+        screen.previewBox()->click();
+        screen.onePerRecordBox()->click();
+        QTest::qWait(300);
+        QVERIFY(screen.grab().save(dir + u"/word-template-screen.png"_s));
+        qApp->setStyleSheet(QString());
     }
 };
 

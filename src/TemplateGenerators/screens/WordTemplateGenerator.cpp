@@ -3,8 +3,10 @@
 #include "TemplateGenerators/DocumentTemplate.h"
 #include "TemplateGenerators/TemplateRecords.h"
 #include "core/async/RunInBackground.h"
+#include "core/docx/DocxPageLayout.h"
 #include "host/DialogService.h"
 #include "host/FileService.h"
+#include "ui/DocxPageView.h"
 #include "ui/FileDropArea.h"
 #include "ui/FlowLayout.h"
 #include "ui/MessageService.h"
@@ -142,13 +144,10 @@ WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent
     m_previewArea->setObjectName(u"previewArea"_s);
     auto *previewLayout = new QVBoxLayout(m_previewArea);
     previewLayout->setContentsMargins(0, 0, 0, 0);
-    // TODO(preview): the paged view of the filled document goes here.
-    m_previewGap = new QLabel(u"文档预览暂不可用"_s, m_previewArea);
-    m_previewGap->setObjectName(u"previewGap"_s);
-    m_previewGap->setAlignment(Qt::AlignCenter);
-    m_previewGap->setMinimumHeight(200);
-    m_previewGap->setStyleSheet(theme::themed(u"color: @textSecondary; border: 1px dashed @border;"));
-    previewLayout->addWidget(m_previewGap);
+    m_pageView = new DocxPageView(m_previewArea);
+    m_pageView->setObjectName(u"pageView"_s);
+    m_pageView->setMinimumHeight(560);
+    previewLayout->addWidget(m_pageView);
     m_previewArea->hide();
     layout->addWidget(m_previewArea, 1);
     layout->addStretch();
@@ -210,21 +209,32 @@ void WordTemplateGenerator::renderPreview()
 {
     const quint64 serial = ++m_latestRender;
     setBusy(m_rendering, true);
-    runInBackground(this, [bytes = *m_template, records = m_records] { return renderDocumentTemplate(bytes, records); },
-                    [this, serial](Result<QByteArray> document) {
-                        if (serial != m_latestRender)
-                            return; // a later rendering replaces this one: its result is never shown
-                        setBusy(m_rendering, false);
-                        if (!document) {
-                            // The preview keeps what it showed; the template goes.
-                            m_template.reset();
-                            updateControls();
-                            m_services.messages->error(kTemplateFailed);
-                            return;
-                        }
-                        m_previewDocument = std::move(*document);
-                        m_services.messages->success(u"模板生成成功"_s);
-                    });
+    // The filled document and its pages, both made on the worker.
+    using Rendered = Result<std::pair<QByteArray, DocxPageLayout>>;
+    auto work = [bytes = *m_template, records = m_records]() -> Rendered {
+        auto document = renderDocumentTemplate(bytes, records);
+        if (!document)
+            return std::unexpected(document.error());
+        auto pages = layoutDocxPages(*document);
+        if (!pages)
+            return std::unexpected(pages.error());
+        return std::pair{std::move(*document), std::move(*pages)};
+    };
+    runInBackground(this, std::move(work), [this, serial](Rendered rendered) {
+        if (serial != m_latestRender)
+            return; // a later rendering replaces this one: its result is never shown
+        setBusy(m_rendering, false);
+        if (!rendered) {
+            // The preview keeps what it showed; the template goes.
+            m_template.reset();
+            updateControls();
+            m_services.messages->error(kTemplateFailed);
+            return;
+        }
+        m_previewDocument = std::move(rendered->first);
+        m_pageView->showPages(std::move(rendered->second));
+        m_services.messages->success(u"模板生成成功"_s);
+    });
 }
 
 void WordTemplateGenerator::startExport()

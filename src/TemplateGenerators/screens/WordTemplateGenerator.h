@@ -16,6 +16,7 @@ class QPushButton;
 namespace tolvane {
 
 struct Services;
+class DocxPageView;
 class FileDropArea;
 class Spinner;
 
@@ -43,8 +44,9 @@ public:
     QCheckBox *onePerRecordBox() const { return m_onePerRecordBox; }
     // The naming field, shown while "一条数据一个文件" is on.
     QLineEdit *namingField() const { return m_namingField; }
-    // The preview area, shown while "开启预览" is on.
+    // The preview area, shown while "开启预览" is on, and the pages in it.
     QWidget *previewArea() const { return m_previewArea; }
+    DocxPageView *pageView() const { return m_pageView; }
 
     // The records of the last spreadsheet loaded, with "next" set and pictures resolved.
     const QList<TemplateRecord> &records() const { return m_records; }
@@ -92,7 +94,7 @@ private:
     QLineEdit *m_namingField;
     Spinner *m_spinner;
     QWidget *m_previewArea;
-    QLabel *m_previewGap;
+    DocxPageView *m_pageView;
 
     QList<TemplateRecord> m_records;
     std::optional<QByteArray> m_template;

@@ -169,7 +169,13 @@ Result<void> ZipWriter::close()
             return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(entry.name)));
         entry.data = std::move(packed);
     }
-    // A later entry of the same name replaces the earlier one.
+    place(std::move(entry));
+    return {};
+}
+
+// Puts a finished entry in the archive; a later entry of the same name replaces the earlier one.
+void ZipWriter::place(Entry entry)
+{
     if (m_names.contains(entry.name)) {
         for (Entry &e : m_entries) {
             if (e.name == entry.name && e.pending)
@@ -183,7 +189,27 @@ Result<void> ZipWriter::close()
         m_entries.insert(m_entries.begin(), std::move(entry));
     else
         m_entries.push_back(std::move(entry));
+}
+
+Result<void> ZipWriter::addDeflated(const DeflatedEntry &deflated)
+{
+    if (auto ok = start(deflated.name, true, false); !ok)
+        return ok;
+    std::unique_ptr<Stream> s = std::move(m_open);
+    Entry &entry = s->entry;
+    entry.data = deflated.data;
+    entry.crc = deflated.crc;
+    entry.size = deflated.size;
+    place(std::move(entry));
     return {};
+}
+
+Result<DeflatedEntry> ZipWriter::deflate(const QString &name, const QByteArray &data, int level)
+{
+    DeflatedEntry entry{name, {}, crcOf(data), quint64(data.size())};
+    if (!deflateWhole(data, std::clamp(level, 1, 9), entry.data))
+        return fail(QStringLiteral("无法写入压缩包：%1").arg(name));
+    return entry;
 }
 
 Result<void> ZipWriter::add(const QString &name, QByteArray data, bool compressed)

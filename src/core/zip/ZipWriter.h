@@ -12,6 +12,15 @@
 
 namespace tolvane {
 
+// An entry deflated once ahead of time (ZipWriter::deflate), to be added unchanged to any
+// number of archives.
+struct DeflatedEntry {
+    QString name;
+    QByteArray data; // the deflated bytes
+    quint32 crc = 0; // of the uncompressed bytes
+    quint64 size = 0; // uncompressed
+};
+
 // Builds a zip archive in memory, entry by entry. A deflated entry is compressed whole when it
 // is closed: large ones on the thread pool, several at once, while the caller goes on with the
 // next entry; finish() waits for them and lays out the archive.
@@ -27,6 +36,10 @@ public:
 
     // Adds a whole entry at the end (replacing one of the same name), deflated or stored.
     Result<void> add(const QString &name, QByteArray data, bool compressed);
+    // Adds an entry deflated ahead of time at the end (replacing one of the same name).
+    Result<void> addDeflated(const DeflatedEntry &entry);
+    // Deflates `data` at `level` (1-9) once, for addDeflated.
+    static Result<DeflatedEntry> deflate(const QString &name, const QByteArray &data, int level = 6);
     // Adds a whole entry at the front of the archive.
     Result<void> prepend(const QString &name, QByteArray data, bool compressed);
     // Starts an entry at the end whose bytes come in pieces through write(), until close().
@@ -46,6 +59,7 @@ private:
     struct Deflated;
     struct Stream;
     Result<void> start(const QString &name, bool compressed, bool atFront);
+    void place(Entry entry);
     int m_level;
     std::vector<Entry> m_entries;
     QSet<QByteArray> m_names;

@@ -388,3 +388,21 @@ TEST(DocumentTemplate, OutputIsSchemaValid)
     EXPECT_EQ(*errors, QStringList());
     EXPECT_TRUE(checked.contains(u"word/document.xml"_s));
 }
+
+TEST(DocumentTemplate, APreparedTemplateFillsAsTheOneOffDoes)
+{
+    TemplateDocx docx;
+    docx.body = p(u"前{#loop}"_s) + tbl({{u"{姓名}"_s, u"{备注}"_s}}) + p(u"{/loop}后"_s);
+    docx.parts = {{u"footer1.xml"_s, u"footer"_s, p(u"{#loop}{姓名}{/loop}"_s), u"rId10"_s}};
+    docx.body += u"<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rId10\"/></w:sectPr>"_s;
+    const QByteArray bytes = docx.bytes();
+    auto prepared = DocumentTemplate::prepare(bytes);
+    ASSERT_TRUE(prepared.has_value());
+    for (const QList<TemplateRecord> &records : {people(), people().mid(1), QList<TemplateRecord>()}) {
+        auto once = renderDocumentTemplate(bytes, records);
+        auto again = prepared->render(records);
+        ASSERT_TRUE(once.has_value() && again.has_value());
+        EXPECT_EQ(*again, *once);
+    }
+    EXPECT_FALSE(DocumentTemplate::prepare(QByteArray("no package")).has_value());
+}

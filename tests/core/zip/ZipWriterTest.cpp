@@ -92,3 +92,33 @@ TEST(ZipWriter, MisuseIsAnError)
     ASSERT_TRUE(zip.has_value());
     EXPECT_EQ(zip->entries().size(), 1);
 }
+
+TEST(ZipWriter, EntriesDeflatedAheadGoIntoSeveralArchives)
+{
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    auto deflated = ZipWriter::deflate(QStringLiteral("shared.txt"), text);
+    ASSERT_TRUE(deflated.has_value());
+    EXPECT_LT(deflated->data.size(), text.size());
+    for (const QByteArray &other : {QByteArray("a"), QByteArray("b")}) {
+        ZipWriter writer;
+        ASSERT_TRUE(writer.add(QStringLiteral("own.txt"), other, true));
+        ASSERT_TRUE(writer.addDeflated(*deflated));
+        auto bytes = writer.finish();
+        ASSERT_TRUE(bytes.has_value());
+        auto zip = ZipArchive::read(*bytes);
+        ASSERT_TRUE(zip.has_value()) << zip.error().message.toStdString();
+        ASSERT_EQ(zip->entries().size(), 2);
+        EXPECT_EQ(zip->find(QStringLiteral("own.txt"))->data, other);
+        EXPECT_EQ(zip->find(QStringLiteral("shared.txt"))->data, text); // crc and size checked on reading
+    }
+    // A later entry of the same name replaces it in its place.
+    ZipWriter writer;
+    ASSERT_TRUE(writer.addDeflated(*deflated));
+    ASSERT_TRUE(writer.add(QStringLiteral("shared.txt"), QByteArray("new"), true));
+    auto zip = ZipArchive::read(*writer.finish());
+    ASSERT_TRUE(zip.has_value());
+    ASSERT_EQ(zip->entries().size(), 1);
+    EXPECT_EQ(zip->entries()[0].data, QByteArray("new"));
+}
