@@ -635,8 +635,9 @@ private:
             f.setAlignment(Qt::AlignJustify);
         else
             f.setAlignment(Qt::AlignLeft);
-        qreal left = p.leftChars ? *p.leftChars * fontSize : p.left.value_or(0);
-        qreal first = p.firstLineChars ? *p.firstLineChars * fontSize : p.firstLine.value_or(0);
+        // Characters win over lengths; zero characters leave the length in force.
+        qreal left = p.leftChars && *p.leftChars != 0 ? *p.leftChars * fontSize : p.left.value_or(0);
+        qreal first = p.firstLineChars && *p.firstLineChars != 0 ? *p.firstLineChars * fontSize : p.firstLine.value_or(0);
         left = std::clamp(left, -200.0, 1000.0);
         first = std::clamp(first, -1000.0, 1000.0);
         f.setLeftMargin(std::max(0.0, left));
@@ -1634,6 +1635,7 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
         bool first = true;
         w.blocks(c, parsed->document_element(), first, 1);
         state.finish(d);
+        d->setTextWidth(width);
         storyCache.insert(w.usedPageNumber() ? pageKey : fixedKey, d);
         return d;
     };
