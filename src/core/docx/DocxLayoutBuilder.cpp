@@ -1568,8 +1568,61 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
         }
     }
 
-    for (const Run &run : runs)
-        state.finish(run.document);
+    int total = 1;
+    // Headers and footers: one small document per part, or per page when it shows page numbers.
+    QHash<QString, QTextDocument *> storyCache;
+    QHash<QString, std::shared_ptr<pugi::xml_document>> storyXml;
+    auto story = [&](const QString &part, Story kind, int pageNumber, qreal width) -> QTextDocument * {
+        if (part.isEmpty())
+            return nullptr;
+        const QString fixedKey = part + u'|' + QString::number(width);
+        if (QTextDocument *d = storyCache.value(fixedKey))
+            return d;
+        const QString pageKey = fixedKey + u'|' + QString::number(pageNumber) + u'/' + QString::number(total);
+        if (QTextDocument *d = storyCache.value(pageKey))
+            return d;
+        std::shared_ptr<pugi::xml_document> &parsed = storyXml[part];
+        if (!parsed) {
+            parsed = std::make_shared<pugi::xml_document>();
+            const QByteArray *bytes = package.part(part);
+            if (!bytes || !xml::parse(*parsed, *bytes, part))
+                parsed->reset();
+        }
+        if (!parsed->document_element())
+            return nullptr;
+        QTextDocument *d = state.newDocument();
+        d->setTextWidth(width);
+        Writer w(state, d, relationsOf(package, part), kind);
+        w.setPageNumbers(pageNumber, total);
+        QTextCursor c(d);
+        bool first = true;
+        w.blocks(c, parsed->document_element(), first, 1);
+        state.finish(d);
+        d->setTextWidth(width);
+        storyCache.insert(w.usedPageNumber() ? pageKey : fixedKey, d);
+        return d;
+    };
+
+    // The body starts below a header taller than the top margin leaves room for, and ends
+    // above such a footer, as in word processors.
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const SectionInfo &info = sections[size_t(runs[r].firstSection)].info;
+        const qreal width = info.size.width() - info.margins.left() - info.margins.right();
+        qreal header = 0, footer = 0;
+        for (const QString &part : info.headers) {
+            if (QTextDocument *h = story(part, Story::Header, 1, width))
+                header = std::max(header, h->size().height());
+        }
+        for (const QString &part : info.footers) {
+            if (QTextDocument *f = story(part, Story::Footer, 1, width))
+                footer = std::max(footer, f->size().height());
+        }
+        QTextFrameFormat root = runs[r].document->rootFrame()->frameFormat();
+        root.setTopMargin(std::min(std::max(info.margins.top(), info.headerDistance + header), info.size.height() / 2));
+        root.setBottomMargin(std::min(std::max(info.margins.bottom(), info.footerDistance + footer), info.size.height() / 3));
+        runs[r].document->rootFrame()->setFrameFormat(root);
+        state.finish(runs[r].document);
+    }
 
     // Pages: each document's pages in turn, numbered on from the section before unless a
     // section restarts its numbers.
@@ -1604,41 +1657,7 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
             plan.push_back(std::move(p));
         }
     }
-    const int total = int(plan.size());
-
-    // Headers and footers: one small document per part, or per page when it shows page numbers.
-    QHash<QString, QTextDocument *> storyCache;
-    QHash<QString, std::shared_ptr<pugi::xml_document>> storyXml;
-    auto story = [&](const QString &part, Story kind, int pageNumber, qreal width) -> QTextDocument * {
-        if (part.isEmpty())
-            return nullptr;
-        const QString fixedKey = part + u'|' + QString::number(width);
-        if (QTextDocument *d = storyCache.value(fixedKey))
-            return d;
-        const QString pageKey = fixedKey + u'|' + QString::number(pageNumber);
-        if (QTextDocument *d = storyCache.value(pageKey))
-            return d;
-        std::shared_ptr<pugi::xml_document> &parsed = storyXml[part];
-        if (!parsed) {
-            parsed = std::make_shared<pugi::xml_document>();
-            const QByteArray *bytes = package.part(part);
-            if (!bytes || !xml::parse(*parsed, *bytes, part))
-                parsed->reset();
-        }
-        if (!parsed->document_element())
-            return nullptr;
-        QTextDocument *d = state.newDocument();
-        d->setTextWidth(width);
-        Writer w(state, d, relationsOf(package, part), kind);
-        w.setPageNumbers(pageNumber, total);
-        QTextCursor c(d);
-        bool first = true;
-        w.blocks(c, parsed->document_element(), first, 1);
-        state.finish(d);
-        d->setTextWidth(width);
-        storyCache.insert(w.usedPageNumber() ? pageKey : fixedKey, d);
-        return d;
-    };
+    total = int(plan.size());
 
     auto &pages = state.data->pages;
     pages.resize(plan.size());

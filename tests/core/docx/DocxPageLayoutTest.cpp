@@ -614,3 +614,33 @@ TEST(DocxPageLayoutTest, CorpusSweep)
             EXPECT_FALSE(layout.error().message.isEmpty());
     }
 }
+
+// A header taller than the top margin leaves room for pushes the body down instead of
+// overlapping it; a short one leaves the margin as it is.
+TEST(DocxPageLayoutTest, TallHeaderPushesTheBodyDown)
+{
+    for (int lines : {1, 8}) {
+        SCOPED_TRACE(lines);
+        DocxFixture fixture;
+        const QString line = QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"480\" w:lineRule=\"exact\" w:after=\"0\"/></w:pPr><w:r><w:t>页眉</w:t></w:r></w:p>");
+        QString header;
+        for (int i = 0; i < lines; ++i)
+            header += line;
+        fixture.parts = {story(u"rIdH1"_s, u"header"_s, u"header1.xml"_s, header)};
+        const QString picture = fixture.addMedia(u"p.png"_s, pngOf(4, 4));
+        // Top margin 72 pt, header 20 pt from the top edge, each header line exactly 24 pt.
+        fixture.body = QStringLiteral("<w:p>") + inlinePicture(picture) + QStringLiteral("</w:p>")
+                       + QStringLiteral("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+                                        "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"400\" w:footer=\"400\"/></w:sectPr>");
+        const DocxPageLayout layout = layoutOf(fixture);
+        ASSERT_EQ(layout.pageCount(), 1);
+        const DocxPageFacts facts = layout.facts(0);
+        ASSERT_EQ(facts.boxes.size(), 1);
+        const qreal bodyTop = facts.boxes[0].rect.top();
+        if (lines == 1)
+            EXPECT_NEAR(bodyTop, 72, 2.0);
+        else
+            EXPECT_GE(bodyTop, 20 + 8 * 24 - 0.5);
+        EXPECT_EQ(facts.margins.top(), 72); // the section's own margin, as written
+    }
+}
