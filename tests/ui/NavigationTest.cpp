@@ -507,6 +507,26 @@ private Q_SLOTS:
         QVERIFY(contact->mapTo(page->viewport(), QPoint(0, contact->height())).y() <= page->viewport()->height());
     }
 
+    void noScreenScrollsSidewaysAtTheSmallestWindow()
+    {
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        QVERIFY(showActive(window, {600, 600}));
+        host.manage.getActive(u"/"_s, u"欢迎"_s);
+        QStringList wide;
+        for (const ToolGroup &group : tolvaneTools().groups()) {
+            for (const ToolEntry &entry : group.entries) {
+                host.manage.jump(entry.key, entry.title);
+                QTest::qWait(50);
+                auto *page = qobject_cast<QScrollArea *>(window.currentScreen()->parentWidget()->parentWidget());
+                QVERIFY(page);
+                if (page->horizontalScrollBar()->maximum() > 0)
+                    wide << entry.title;
+            }
+        }
+        QCOMPARE(wide, QStringList());
+    }
+
     void homePageChangeLogLinkOpensOneTab()
     {
         TestHost host;

@@ -27,15 +27,17 @@ WorkSheetDivide::WorkSheetDivide(Services &services, QWidget *parent)
     m_header->setRange(1, 1048576);
     m_header->setValue(1);
     m_header->setKeyboardTracking(false);
-    m_header->setFixedWidth(120);
+    m_header->setFixedWidth(96);
     inputs->addWidget(m_header);
     inputs->addWidget(new QLabel(u"行"_s, this));
-    inputs->addSpacing(24);
+    inputs->addSpacing(16);
     inputs->addWidget(new QLabel(u"匹配项"_s, this));
     m_match = new QLineEdit(this);
     m_match->setObjectName(u"matchValue"_s);
-    m_match->setFixedWidth(220);
-    inputs->addWidget(m_match);
+    // Up to 220 px, narrower in a small window rather than widening the page.
+    m_match->setMinimumWidth(80);
+    m_match->setMaximumWidth(220);
+    inputs->addWidget(m_match, 1);
     inputs->addStretch();
     aboveDrop()->addLayout(inputs);
 
