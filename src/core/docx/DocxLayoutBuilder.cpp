@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -32,6 +33,10 @@ namespace {
 // Containers (tables in cells, text boxes, content controls) nested deeper than this are refused:
 // nothing a word processor writes comes close, and layout must not run out of stack.
 constexpr int maxDepth = 100;
+// Qt's table layout measures a nested table several times for each level around it, so time
+// grows exponentially with nesting; tables nested deeper than this show their cells' content
+// as plain paragraphs instead.
+constexpr int maxTableNesting = 6;
 // Paragraphs and table cells beyond this make a document too large to preview.
 constexpr int maxBlocks = 200000;
 // Longest side of a picture on a page, in points; larger sizes are damaged values.
@@ -312,6 +317,9 @@ public:
     std::vector<PendingCell> cells;
     std::vector<PendingOverlay> overlays;
     qreal defaultTab = 21;
+    // Font sizes are given to Qt in points of the layout device, whose resolution is the
+    // screen's (so that Qt scales no lengths); this turns document points into those.
+    qreal fontScale = 1;
     bool evenAndOddHeaders = false;
     int blocks = 0;
     int tables = 0;
@@ -325,8 +333,9 @@ public:
 
     QTextDocument *newDocument()
     {
+        // The layout is made only once the content is complete (finish()): a layout present
+        // while content goes in would be brought up to date after every insertion.
         auto doc = std::make_unique<QTextDocument>();
-        doc->documentLayout()->setPaintDevice(&data->metrics);
         doc->setUseDesignMetrics(true);
         doc->setDocumentMargin(0);
         doc->setUndoRedoEnabled(false);
@@ -336,12 +345,15 @@ public:
         option.setUseDesignMetrics(true);
         doc->setDefaultTextOption(option);
         QFont font(u"Noto Serif CJK SC"_s);
-        font.setPointSizeF(defaultFontSize);
+        font.setPointSizeF(defaultFontSize * fontScale);
         font.setHintingPreference(QFont::PreferNoHinting);
         doc->setDefaultFont(font);
         data->documents.push_back(std::move(doc));
         return data->documents.back().get();
     }
+
+    // Creates the layout of a document whose content is complete.
+    void finish(QTextDocument *doc) const { doc->documentLayout()->setPaintDevice(&data->metrics); }
 
     // The image of a picture part under a resource name of `doc` (a grey box when it cannot be
     // decoded, e.g. a metafile), or an empty name when the relationship names no part.
@@ -422,7 +434,7 @@ public:
             families << u"Noto Serif CJK SC"_s;
         if (!families.isEmpty())
             f.setFontFamilies(families);
-        f.setFontPointSize(p.size.value_or(defaultFontSize));
+        f.setFontPointSize(p.size.value_or(defaultFontSize) * fontScale);
         f.setFontHintingPreference(QFont::PreferNoHinting);
         if (p.bold.value_or(false))
             f.setFontWeight(QFont::Bold);
@@ -590,7 +602,10 @@ private:
         }
         if (fresh) {
             cursor.setBlockFormat(format);
-            cursor.setBlockCharFormat(charFormat);
+            // Merged: the first block of a table cell carries the cell's format and spans.
+            QTextCharFormat merged = cursor.blockCharFormat();
+            merged.merge(charFormat);
+            cursor.setBlockCharFormat(merged);
             fresh = false;
         } else {
             cursor.insertBlock(format, charFormat);
@@ -603,7 +618,7 @@ private:
         QTextBlockFormat spacer;
         spacer.setLineHeight(0, QTextBlockFormat::FixedHeight);
         QTextCharFormat tiny;
-        tiny.setFontPointSize(1);
+        tiny.setFontPointSize(m_state.fontScale);
         startBlock(cursor, fresh, spacer, tiny);
     }
 
@@ -620,8 +635,9 @@ private:
             f.setAlignment(Qt::AlignJustify);
         else
             f.setAlignment(Qt::AlignLeft);
-        qreal left = p.leftChars ? *p.leftChars * fontSize : p.left.value_or(0);
-        qreal first = p.firstLineChars ? *p.firstLineChars * fontSize : p.firstLine.value_or(0);
+        // Characters win over lengths; zero characters leave the length in force.
+        qreal left = p.leftChars && *p.leftChars != 0 ? *p.leftChars * fontSize : p.left.value_or(0);
+        qreal first = p.firstLineChars && *p.firstLineChars != 0 ? *p.firstLineChars * fontSize : p.firstLine.value_or(0);
         left = std::clamp(left, -200.0, 1000.0);
         first = std::clamp(first, -1000.0, 1000.0);
         f.setLeftMargin(std::max(0.0, left));
@@ -991,6 +1007,7 @@ private:
         bool fresh = true;
         Writer inner(m_state, m_doc, m_relations, m_story);
         inner.m_pageNumber = m_pageNumber;
+        inner.m_tableNesting = m_tableNesting;
         inner.m_pageTotal = m_pageTotal;
         inner.blocks(inside, content, fresh, depth + 1);
         m_usedPageNumber = m_usedPageNumber || inner.m_usedPageNumber;
@@ -1214,6 +1231,15 @@ private:
             }
         }
 
+        if (m_tableNesting >= maxTableNesting) {
+            for (const auto &row : rows) {
+                for (const Cell &cell : row) {
+                    if (cell.rowSpan > 0)
+                        blocks(cursor, cell.node, fresh, depth + 1);
+                }
+            }
+            return;
+        }
         makeSpacer(cursor, fresh);
         QTextTableFormat format;
         format.setBorderCollapse(true);
@@ -1271,7 +1297,16 @@ private:
                 QTextTableCell cell = table->cellAt(r, c.column);
                 if (!cell.isValid())
                     continue;
-                QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                QTextCursor inside = cell.firstCursorPosition();
+                bool cellFresh = true;
+                ++m_tableNesting;
+                blocks(inside, c.node, cellFresh, depth + 1);
+                --m_tableNesting;
+                if (m_state.tooDeep || m_state.tooLarge)
+                    return;
+                // The cell's format (which keeps the spans of its merge) lives on the character
+                // that starts its first block.
+                QTextTableCellFormat cf;
                 cf.setLeftPadding(own.cellLeft.value_or(props.cellLeft.value_or(defaultSide)));
                 cf.setRightPadding(own.cellRight.value_or(props.cellRight.value_or(defaultSide)));
                 cf.setTopPadding(own.cellTop.value_or(props.cellTop.value_or(0)));
@@ -1307,12 +1342,6 @@ private:
                 apply(side(own.right, props.right, props.insideV, lastColumn == columns - 1), &QTextTableCellFormat::setRightBorder,
                       &QTextTableCellFormat::setRightBorderBrush, &QTextTableCellFormat::setRightBorderStyle);
                 cell.setFormat(cf);
-
-                QTextCursor inside = cell.firstCursorPosition();
-                bool cellFresh = true;
-                blocks(inside, c.node, cellFresh, depth + 1);
-                if (m_state.tooDeep || m_state.tooLarge)
-                    return;
                 if (m_story == Story::Body) {
                     PendingCell pending;
                     pending.document = m_doc;
@@ -1341,6 +1370,7 @@ private:
     QString m_noteLabel;
     int m_pageNumber = 1;
     int m_pageTotal = 1;
+    int m_tableNesting = 0;
     bool m_usedPageNumber = false;
 };
 
@@ -1392,9 +1422,11 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
 
     LayoutState state(package);
     state.data = std::make_shared<DocxPageLayout::Data>();
+    // Qt's text layout takes table widths, paddings, frame margins and line heights in pixels
+    // of the default resolution and scales them to its device; a device of that resolution
+    // leaves them as given, so one layout unit is one point when font sizes are scaled instead.
     state.data->metrics = QImage(1, 1, QImage::Format_RGB32);
-    state.data->metrics.setDotsPerMeterX(2835); // 72 dpi: one unit is one point
-    state.data->metrics.setDotsPerMeterY(2835);
+    state.fontScale = 72.0 / std::max(1, state.data->metrics.logicalDpiY());
     if (const QByteArray *bytes = stylesPart.isEmpty() ? nullptr : package.part(stylesPart)) {
         auto read = DocxStyles::read(*bytes);
         if (!read)
@@ -1536,6 +1568,62 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
         }
     }
 
+    int total = 1;
+    // Headers and footers: one small document per part, or per page when it shows page numbers.
+    QHash<QString, QTextDocument *> storyCache;
+    QHash<QString, std::shared_ptr<pugi::xml_document>> storyXml;
+    auto story = [&](const QString &part, Story kind, int pageNumber, qreal width) -> QTextDocument * {
+        if (part.isEmpty())
+            return nullptr;
+        const QString fixedKey = part + u'|' + QString::number(width);
+        if (QTextDocument *d = storyCache.value(fixedKey))
+            return d;
+        const QString pageKey = fixedKey + u'|' + QString::number(pageNumber) + u'/' + QString::number(total);
+        if (QTextDocument *d = storyCache.value(pageKey))
+            return d;
+        std::shared_ptr<pugi::xml_document> &parsed = storyXml[part];
+        if (!parsed) {
+            parsed = std::make_shared<pugi::xml_document>();
+            const QByteArray *bytes = package.part(part);
+            if (!bytes || !xml::parse(*parsed, *bytes, part))
+                parsed->reset();
+        }
+        if (!parsed->document_element())
+            return nullptr;
+        QTextDocument *d = state.newDocument();
+        d->setTextWidth(width);
+        Writer w(state, d, relationsOf(package, part), kind);
+        w.setPageNumbers(pageNumber, total);
+        QTextCursor c(d);
+        bool first = true;
+        w.blocks(c, parsed->document_element(), first, 1);
+        state.finish(d);
+        d->setTextWidth(width);
+        storyCache.insert(w.usedPageNumber() ? pageKey : fixedKey, d);
+        return d;
+    };
+
+    // The body starts below a header taller than the top margin leaves room for, and ends
+    // above such a footer, as in word processors.
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const SectionInfo &info = sections[size_t(runs[r].firstSection)].info;
+        const qreal width = info.size.width() - info.margins.left() - info.margins.right();
+        qreal header = 0, footer = 0;
+        for (const QString &part : info.headers) {
+            if (QTextDocument *h = story(part, Story::Header, 1, width))
+                header = std::max(header, h->size().height());
+        }
+        for (const QString &part : info.footers) {
+            if (QTextDocument *f = story(part, Story::Footer, 1, width))
+                footer = std::max(footer, f->size().height());
+        }
+        QTextFrameFormat root = runs[r].document->rootFrame()->frameFormat();
+        root.setTopMargin(std::min(std::max(info.margins.top(), info.headerDistance + header), info.size.height() / 2));
+        root.setBottomMargin(std::min(std::max(info.margins.bottom(), info.footerDistance + footer), info.size.height() / 3));
+        runs[r].document->rootFrame()->setFrameFormat(root);
+        state.finish(runs[r].document);
+    }
+
     // Pages: each document's pages in turn, numbered on from the section before unless a
     // section restarts its numbers.
     struct PagePlan {
@@ -1569,39 +1657,7 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
             plan.push_back(std::move(p));
         }
     }
-    const int total = int(plan.size());
-
-    // Headers and footers: one small document per part, or per page when it shows page numbers.
-    QHash<QString, QTextDocument *> storyCache;
-    QHash<QString, std::shared_ptr<pugi::xml_document>> storyXml;
-    auto story = [&](const QString &part, Story kind, int pageNumber, qreal width) -> QTextDocument * {
-        if (part.isEmpty())
-            return nullptr;
-        const QString fixedKey = part + u'|' + QString::number(width);
-        if (QTextDocument *d = storyCache.value(fixedKey))
-            return d;
-        const QString pageKey = fixedKey + u'|' + QString::number(pageNumber);
-        if (QTextDocument *d = storyCache.value(pageKey))
-            return d;
-        std::shared_ptr<pugi::xml_document> &parsed = storyXml[part];
-        if (!parsed) {
-            parsed = std::make_shared<pugi::xml_document>();
-            const QByteArray *bytes = package.part(part);
-            if (!bytes || !xml::parse(*parsed, *bytes, part))
-                parsed->reset();
-        }
-        if (!parsed->document_element())
-            return nullptr;
-        QTextDocument *d = state.newDocument();
-        d->setTextWidth(width);
-        Writer w(state, d, relationsOf(package, part), kind);
-        w.setPageNumbers(pageNumber, total);
-        QTextCursor c(d);
-        bool first = true;
-        w.blocks(c, parsed->document_element(), first, 1);
-        storyCache.insert(w.usedPageNumber() ? pageKey : fixedKey, d);
-        return d;
-    };
+    total = int(plan.size());
 
     auto &pages = state.data->pages;
     pages.resize(plan.size());
@@ -1731,7 +1787,9 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
                 break;
         }
         cell.text = texts.join(u'\n');
-        cell.rect = QRectF(top.left(), y, std::max(top.width(), bottom.width()), bottom.bottom() - top.top());
+        // The width the cell's text wraps at: its first line's.
+        const qreal width = first.layout()->lineCount() > 0 ? first.layout()->lineAt(0).width() : top.width();
+        cell.rect = QRectF(top.left(), y, width, bottom.bottom() - top.top());
         pages[size_t(pageIndex)].facts.cells.append(cell);
     }
 
@@ -1792,10 +1850,11 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
         page.facts.boxes.append(DocxPageBox{DocxPageBox::Kind::Picture, rect, true});
     }
 
-    // Every document is laid out now; from here on they are only drawn.
+    // Every document is laid out now; from here on they are only drawn, on the application's
+    // thread, which also takes over their layouts' timers (and deletes them).
     for (const auto &d : state.data->documents) {
         d->documentLayout()->documentSize();
-        d->moveToThread(nullptr);
+        d->moveToThread(QCoreApplication::instance()->thread());
     }
     return DocxPageLayout(std::move(state.data));
 }

@@ -4,6 +4,7 @@
 #include "core/docx/DocxPageLayoutData.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
 
@@ -84,6 +85,9 @@ QImage DocxPageLayout::pageImage(int page, qreal scale) const
 
 Result<DocxPageLayout> layoutDocxPages(const QByteArray &docxBytes)
 {
+    // Text layout needs the fonts of a GUI application (the offscreen platform will do).
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return fail(QStringLiteral("无法排版文档：没有可用的字体环境"));
     auto package = DocxPackage::read(docxBytes);
     if (!package)
         return std::unexpected(package.error());

@@ -86,8 +86,9 @@ private:
     friend class DocxLayoutBuilder;
 };
 
-// Lays out the pages of a .docx document. Fails on bytes that are not a readable .docx package
-// and on documents nested too deep; never crashes on damaged content.
+// Lays out the pages of a .docx document. Fails on bytes that are not a readable .docx package,
+// on documents nested too deep or too large, and when no QGuiApplication exists (fonts come
+// with it); never crashes on damaged content. Safe to call on a worker thread.
 Result<DocxPageLayout> layoutDocxPages(const QByteArray &docxBytes);
 
 } // namespace tolvane

@@ -34,7 +34,7 @@ struct DocxPageLayout::Data {
         std::vector<Overlay> overlays;
     };
 
-    // The 72 dpi device that the documents are laid out for: one unit is one point.
+    // The device that the documents are laid out for (one layout unit is one point).
     QImage metrics;
     std::vector<std::unique_ptr<QTextDocument>> documents;
     std::vector<Page> pages;

@@ -58,11 +58,6 @@ DocxParagraphProperties DocxParagraphProperties::read(const pugi::xml_node &pPr)
         p.firstLineChars = hundredths(ind, "firstLineChars");
         if (auto hanging = hundredths(ind, "hangingChars"))
             p.firstLineChars = -*hanging;
-        // Characters given as zero leave the length in force.
-        if (p.leftChars && *p.leftChars == 0)
-            p.leftChars.reset();
-        if (p.firstLineChars && *p.firstLineChars == 0)
-            p.firstLineChars.reset();
     }
     if (pugi::xml_node sp = xml::child(pPr, "spacing")) {
         p.before = twips(sp, "before");

@@ -20,8 +20,8 @@ struct DocxParagraphProperties {
     std::optional<qreal> left;
     std::optional<qreal> right;
     std::optional<qreal> firstLine;   // positive: first-line indent; negative: hanging
-    std::optional<qreal> leftChars;
-    std::optional<qreal> firstLineChars; // negative: hanging
+    std::optional<qreal> leftChars;      // zero: the length applies
+    std::optional<qreal> firstLineChars; // negative: hanging; zero: the length applies
     std::optional<qreal> before;
     std::optional<qreal> after;
     std::optional<qreal> beforeLines;

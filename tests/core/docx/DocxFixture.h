@@ -18,6 +18,15 @@ struct DocxFixture {
     QString styles;                // the children of w:styles ("" = no styles part)
     QString numbering;             // the children of w:numbering ("" = no numbering part)
     QList<std::pair<QString, QByteArray>> media; // (file name under word/media, bytes)
+    // Further parts under word/ with a relationship from the document: (id, kind, file name,
+    // whole XML), e.g. ("rIdH1", "header", "header1.xml", "<w:hdr …>…</w:hdr>").
+    struct Part {
+        QString id;
+        QString kind;
+        QString fileName;
+        QString xml;
+    };
+    QList<Part> parts;
 
     // Adds a picture part; returns its relationship id.
     QString addMedia(const QString &fileName, const QByteArray &bytes)
@@ -26,9 +35,10 @@ struct DocxFixture {
         return QStringLiteral("rId%1").arg(99 + media.size());
     }
 
-    QByteArray bytes() const
+    // The namespace declarations of the document's root element.
+    static QString namespaces()
     {
-        const QString ns = QStringLiteral(
+        return QStringLiteral(
             "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
             "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
@@ -37,6 +47,11 @@ struct DocxFixture {
             "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
             "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
             "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"");
+    }
+
+    QByteArray bytes() const
+    {
+        const QString ns = namespaces();
         QString rels = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
         if (!styles.isEmpty())
             rels += QStringLiteral("<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>");
@@ -46,6 +61,9 @@ struct DocxFixture {
             rels += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/%2\"/>")
                         .arg(100 + i)
                         .arg(media[i].first);
+        for (const Part &part : parts)
+            rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/>")
+                        .arg(part.id, part.kind, part.fileName);
         rels += QStringLiteral("</Relationships>");
 
         QList<ZipEntry> entries;
@@ -71,6 +89,8 @@ struct DocxFixture {
         if (!numbering.isEmpty())
             entries.append({QStringLiteral("word/numbering.xml"),
                             (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering ") + ns + u'>' + numbering + QStringLiteral("</w:numbering>")).toUtf8()});
+        for (const Part &part : parts)
+            entries.append({QStringLiteral("word/") + part.fileName, part.xml.toUtf8()});
         for (const auto &[name, data] : media)
             entries.append({QStringLiteral("word/media/") + name, data, false});
         return *ZipArchive::write(entries);
