@@ -37,8 +37,11 @@ constexpr int maxDepth = 100;
 // grows exponentially with nesting; tables nested deeper than this show their cells' content
 // as plain paragraphs instead.
 constexpr int maxTableNesting = 6;
-// Paragraphs and table cells beyond this make a document too large to preview.
+// Paragraphs beyond this make a document too large to preview.
 constexpr int maxBlocks = 200000;
+// Table grid places (rows × grid columns, all tables together) beyond this make a document too
+// large to preview: the table layout's time grows with them (60,000 take some seconds).
+constexpr qint64 maxTableCells = 60000;
 // Longest side of a picture on a page, in points; larger sizes are damaged values.
 constexpr qreal maxPictureSide = 2000;
 // Pictures are kept at this many pixels per point at most (216 dpi).
@@ -322,6 +325,7 @@ public:
     qreal fontScale = 1;
     bool evenAndOddHeaders = false;
     int blocks = 0;
+    qint64 tableCells = 0;
     int tables = 0;
     bool tooDeep = false;
     bool tooLarge = false;
@@ -737,7 +741,7 @@ private:
             } else if (xml::is(n, "fldSimple")) {
                 const QString instruction = attrText(n, "instr").trimmed();
                 if (pageField(instruction)) {
-                    writePageField(cursor, instruction, base, n);
+                    writePageField(cursor, instruction, base, n, depth);
                 } else {
                     inlines(cursor, n, base, depth + 1);
                 }
@@ -760,17 +764,18 @@ private:
 
     // Writes the number a page field shows (headers and footers); the body keeps the result
     // the document holds.
-    void writePageField(QTextCursor &cursor, const QString &instruction, const DocxRunProperties &base, const pugi::xml_node &fldSimple)
+    void writePageField(QTextCursor &cursor, const QString &instruction, const DocxRunProperties &base,
+                        const pugi::xml_node &fldSimple, int depth)
     {
         if (m_story == Story::Body) {
-            inlines(cursor, fldSimple, base, 0);
+            inlines(cursor, fldSimple, base, depth + 1);
             return;
         }
         DocxRunProperties props = base;
         if (pugi::xml_node r = xml::child(fldSimple, "r"))
             props = runProperties(r, base);
-        const bool total = !instruction.startsWith(u"PAGE", Qt::CaseInsensitive) || instruction.size() > 4;
-        m_state.insertText(cursor, QString::number(total && instruction.section(u' ', 0, 0, QString::SectionSkipEmpty).toUpper() != u"PAGE" ? m_pageTotal : m_pageNumber), props);
+        const QString word = instruction.section(u' ', 0, 0, QString::SectionSkipEmpty).toUpper();
+        m_state.insertText(cursor, QString::number(word == u"PAGE" ? m_pageNumber : m_pageTotal), props);
         m_usedPageNumber = true;
     }
 
@@ -1198,6 +1203,12 @@ private:
         if (rows.empty() || columns == 0)
             return;
         columns = std::min(columns, 256);
+        // Counted before anything is made for the grid: a damaged table can claim millions of cells.
+        m_state.tableCells += qint64(rows.size()) * columns;
+        if (m_state.tableCells > maxTableCells) {
+            m_state.tooLarge = true;
+            return;
+        }
         // Vertical merges: a continuing cell joins the cell above it that starts at its column.
         std::vector<std::vector<int>> owner(rows.size(), std::vector<int>(size_t(columns), -1));
         for (size_t r = 0; r < rows.size(); ++r) {
@@ -1274,11 +1285,6 @@ private:
         const int rowCount = int(rows.size());
         QTextTable *table = cursor.insertTable(rowCount, columns, format);
         const int tableNumber = m_state.tables++;
-        m_state.blocks += rowCount * columns;
-        if (m_state.blocks > maxBlocks) {
-            m_state.tooLarge = true;
-            return;
-        }
         for (int r = 0; r < rowCount; ++r) {
             for (const Cell &c : rows[size_t(r)]) {
                 if (c.rowSpan == 0 || c.column >= columns)

@@ -78,6 +78,7 @@ public:
     // A page drawn into an image of `scale` pixels per point (null for a page out of range).
     QImage pageImage(int page, qreal scale) const;
 
+    // The shared, read-only content (DocxPageLayoutData.h).
     struct Data;
 
 private:

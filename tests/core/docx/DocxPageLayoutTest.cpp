@@ -565,6 +565,14 @@ TEST(DocxPageLayoutTest, DamagedInput)
               QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:lvlText w:val=\"%9%1%\"/></w:lvl></w:abstractNum>"
                              "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>")),
          true},
+        {"table claiming far too many cells", docx(QStringLiteral("<w:tbl>") + repeated(3000, [](int) {
+             return QStringLiteral("<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"256\"/></w:tcPr><w:p/></w:tc></w:tr>");
+         }) + QStringLiteral("</w:tbl>")),
+         false},
+        {"page fields nested far too deep",
+         docx(QStringLiteral("<w:p>") + repeated(20000, [](int) { return QStringLiteral("<w:fldSimple w:instr=\"PAGE\">"); })
+              + repeated(20000, [](int) { return QStringLiteral("</w:fldSimple>"); }) + QStringLiteral("</w:p>")),
+         false},
         {"picture relationship to a missing part",
          docx(QStringLiteral("<w:p>") + inlinePicture(u"rId404"_s) + QStringLiteral("</w:p>")), true},
     };
