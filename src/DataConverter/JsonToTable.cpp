@@ -20,7 +20,11 @@ void appendScalarField(QString &out, const Json &value)
     switch (value.type()) {
     case Json::Type::String: out.append(value.toString()); break;
     case Json::Type::Boolean: out.append(value.toBool() ? u"true" : u"false"); break;
-    case Json::Type::Number: out.append(formatJsNumber(value.toNumber())); break;
+    case Json::Type::Number: {
+        char text[jsNumberMaxLength];
+        out.append(QLatin1String(text, writeJsNumber(value.toNumber(), text)));
+        break;
+    }
     case Json::Type::Object: out.append(u"[object Object]"); break;
     default: break; // null: empty
     }

@@ -112,7 +112,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return received.has_value(); }, 10000));
         QVERIFY(!received->has_value());
         QCOMPARE(received->error().message, outOfMemory);
-        QTRY_COMPARE(seen, (QList<int>{1, 2}));
+        // Qt may also pass on the value the range starts at; the last report is the job's own.
+        QTRY_VERIFY(seen.size() >= 2);
+        QCOMPARE(seen.mid(seen.size() - 2), (QList<int>{1, 2}));
     }
 
     void injectedFaultHitsOnlyTheNextJob()

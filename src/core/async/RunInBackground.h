@@ -17,6 +17,7 @@ namespace tolvane {
 
 namespace async_detail {
 
+// True for Result<T>.
 template <class T>
 struct IsResult : std::false_type {};
 template <class T>

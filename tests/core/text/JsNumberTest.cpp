@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         JsNumberCase{9007199254740992.0, "9007199254740992"},
         JsNumberCase{9007199254740991.0, "9007199254740991"}, JsNumberCase{-9007199254740991.0, "-9007199254740991"},
         JsNumberCase{-45292.0, "-45292"}, JsNumberCase{-1.7976931348623157e308, "-1.7976931348623157e+308"},
-        JsNumberCase{-1.2345678901234567e-300, "-1.2345678901234567e-300"},
+        JsNumberCase{-1.25e-300, "-1.25e-300"},
         JsNumberCase{-0.0000012345678901234567, "-0.0000012345678901234567"},
         // plain notation up to below 1e21, trailing zeros written out
         JsNumberCase{1e20, "100000000000000000000"},

@@ -20,6 +20,7 @@ namespace {
 // set on all bytes but the last): a listed cell costs its text and a byte or two.
 class EntryBuffer {
 public:
+    // Keeps an entry after the others.
     void append(const QString &entry)
     {
         const QByteArray utf8 = entry.toUtf8();
@@ -32,6 +33,7 @@ public:
         m_bytes.append(utf8);
     }
 
+    // Hands every entry kept, in order, to `sink`.
     void replay(const std::function<void(QByteArrayView)> &sink) const
     {
         const char *p = m_bytes.constData();
@@ -58,11 +60,13 @@ private:
 // handler returns false when the sheet is left to the full reader.
 class CellScan {
 public:
+    // A scan decoding against these shared strings and number of cell formats.
     CellScan(const std::vector<CellValue> &strings, int styleCount, CellListing &listing)
         : m_strings(strings), m_styleCount(styleCount), m_listing(listing)
     {
     }
 
+    // Feeds the part's cells to the listing; false when the sheet is left to the full reader.
     bool run(const QByteArray &data)
     {
         const qsizetype offset = decoding::scanStart(data);
