@@ -14,6 +14,7 @@
 #include "ExcelFileTools/screens/GetDocxTableData.h"
 #include "ExcelFileTools/screens/GetWorksheetData.h"
 #include "ExcelFileTools/screens/LabelRulesDialog.h"
+#include "TemplateGenerators/screens/WordTemplateGenerator.h"
 #include "core/zip/ZipArchive.h"
 #include "ui/FileDropArea.h"
 #include "ui/PasteTableDialog.h"
@@ -28,6 +29,7 @@
 #include "support/ScreenDriver.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -278,6 +280,16 @@ void shootAll(const QString &folder, QSize size)
     auto *documents = qobject_cast<GetDocxTableData *>(s.open(u"/ExcelFileTools/GetDocxTableData"_s, u"文档表格数据提取"_s));
     feedExtraction(documents, ending(docxSample, u".json"_s).value(0), ending(docxSample, u".docx"_s), s.m_host);
     s.shoot(u"docx-extract"_s);
+
+    // The document template with its sample spreadsheet and template, the preview shown.
+    const QStringList templateSample = unpackSample(u"文档模板生成_示例文件.zip"_s, samples + u"/template"_s);
+    auto *word = qobject_cast<WordTemplateGenerator *>(s.open(u"/TemplateGenerators/WordTemplateGenerator"_s, u"文档模板生成"_s));
+    word->previewBox()->setChecked(true);
+    word->dataDropArea()->takeFiles(ending(templateSample, u".xlsx"_s));
+    waitIdle([word] { return word->isBusy(); });
+    word->templateDropArea()->takeFiles(ending(templateSample, u".docx"_s));
+    waitIdle([word] { return word->isBusy(); });
+    s.shoot(u"docx-template"_s);
 
     // Ten tabs: home and the first nine tools, the search current.
     s.open(u"/"_s, u"欢迎"_s);
