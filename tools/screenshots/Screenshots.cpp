@@ -14,6 +14,7 @@
 #include "ExcelFileTools/screens/GetDocxTableData.h"
 #include "ExcelFileTools/screens/GetWorksheetData.h"
 #include "ExcelFileTools/screens/LabelRulesDialog.h"
+#include "TemplateGenerators/screens/ExcelTemplateGenerator.h"
 #include "TemplateGenerators/screens/WordTemplateGenerator.h"
 #include "core/zip/ZipArchive.h"
 #include "ui/FileDropArea.h"
@@ -290,6 +291,20 @@ void shootAll(const QString &folder, QSize size)
     word->templateDropArea()->takeFiles(ending(templateSample, u".docx"_s));
     waitIdle([word] { return word->isBusy(); });
     s.shoot(u"docx-template"_s);
+
+    // The workbook template with its sample text and template, the result in the preview.
+    const QStringList sheetTemplate = unpackSample(u"表格模板生成_示例文件.zip"_s, samples + u"/sheet-template"_s);
+    auto *excel = qobject_cast<ExcelTemplateGenerator *>(s.open(u"/TemplateGenerators/ExcelTemplateGenerator"_s, u"表格模板生成"_s));
+    QFile text(ending(sheetTemplate, u".txt"_s).value(0));
+    text.open(QIODevice::ReadOnly);
+    QTest::mouseClick(excel->pasteButton(), Qt::LeftButton);
+    excel->pasteDialog()->setText(QString::fromUtf8(text.readAll()));
+    QTest::mouseClick(excel->pasteDialog()->findChild<QPushButton *>(u"pasteOk"_s), Qt::LeftButton);
+    excel->dropArea()->takeFiles(ending(sheetTemplate, u"表格模板.xlsx"_s));
+    waitIdle([excel] { return excel->isBusy(); });
+    QTest::mouseClick(excel->previewButton(), Qt::LeftButton);
+    QTest::qWait(1500);
+    s.shoot(u"sheet-template-preview"_s);
 
     // Ten tabs: home and the first nine tools, the search current.
     s.open(u"/"_s, u"欢迎"_s);
