@@ -1,4 +1,5 @@
 #include "TemplateGenerators/screens/ExcelTemplateGenerator.h"
+#include "ui/ScrollPage.h"
 #include "ui/Theme.h"
 
 #include "core/async/RunInBackground.h"
@@ -24,7 +25,6 @@
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -68,17 +68,8 @@ ExcelTemplateGenerator::ExcelTemplateGenerator(Services &services, QWidget *pare
     , m_services(services)
 {
     setObjectName(u"ExcelTemplateGenerator"_s);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(14);
+    QVBoxLayout *layout = makeScrollPage(this);
+    QWidget *page = layout->parentWidget();
 
     // 1. Toolbar.
     auto *toolbar = new QWidget(page);

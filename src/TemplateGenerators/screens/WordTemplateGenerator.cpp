@@ -6,6 +6,7 @@
 #include "core/docx/DocxPageLayout.h"
 #include "host/DialogService.h"
 #include "host/FileService.h"
+#include "ui/ScrollPage.h"
 #include "ui/DocxPageView.h"
 #include "ui/FileDropArea.h"
 #include "ui/FlowLayout.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -63,17 +63,8 @@ WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent
     , m_namingColumn(kDefaultNamingColumn.toString())
 {
     setObjectName(u"WordTemplateGenerator"_s);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(14);
+    QVBoxLayout *layout = makeScrollPage(this);
+    QWidget *page = layout->parentWidget();
 
     // 1. The sample and the note.
     auto *toolbar = new QWidget(page);
