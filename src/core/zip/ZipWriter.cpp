@@ -2,6 +2,9 @@
 
 #include <libdeflate.h>
 
+#include "core/zip/DeflateJoin.h"
+
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -48,56 +51,84 @@ void putBytes(char *&p, const QByteArray &bytes)
 
 } // namespace
 
-// One entry: while it is open its bytes gather in `data`; a deflated entry is compressed at
-// close, on a worker thread when it is large, and `data` then holds what the archive stores.
+// A stretch of an entry's bytes, compressed on its own, on the pool when large. A deflated
+// entry written in pieces is stored as its pieces laid end to end: every piece but the last
+// ends without the final-block mark and on a byte boundary, so together they are one stream.
+struct ZipWriter::Piece {
+    QFuture<void> done;  // a compression still running (invalid when none was started)
+    QByteArray data;     // as stored in the archive, once compressed
+    bool ok = true;
+
+    void wait()
+    {
+        if (done.isValid())
+            done.waitForFinished();
+    }
+};
+
+// One entry of the archive.
 struct ZipWriter::Entry {
-    QByteArray name;   // UTF-8
-    QByteArray data;   // as stored in the archive (once compressed)
+    QByteArray name;  // UTF-8
+    std::vector<std::shared_ptr<Piece>> pieces;
     quint32 crc = 0;
     quint64 size = 0;  // uncompressed
     bool deflated = false;
-    std::shared_ptr<Deflated> pending;  // a compression still running
+
+    void wait()
+    {
+        for (const auto &p : pieces)
+            p->wait();
+    }
 };
 
-// The outcome of compressing one entry's bytes.
-struct ZipWriter::Deflated {
-    QFuture<void> done;
-    QByteArray data;
-    quint32 crc = 0;
-    bool ok = false;
-};
-
-// The entry being written.
+// The entry being written: its bytes gather in `buffer`; a deflated entry hands each full
+// piece to the pool as soon as it has one.
 struct ZipWriter::Stream {
     Entry entry;
+    QByteArray buffer;
 };
 
 namespace {
+
+constexpr qsizetype scratchLimit = qsizetype(2) << 20;
 
 struct CompressorFree {
     void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
 };
 
-// Deflates `raw` at `level` into `out`; false when the compressor cannot be had.
-bool deflateWhole(const QByteArray &raw, int level, QByteArray &out)
+// Deflates `size` bytes at `raw` at `level` into `out`, as one complete stream when `last`,
+// else as a piece that another one continues; false when that cannot be done. Compressors and
+// their working memory are kept per thread, so that the pieces of a large entry cost no
+// allocations beyond their output.
+bool deflatePiece(const char *raw, qsizetype size, int level, bool last, QByteArray &out)
 {
-    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
-    if (!compressor)
-        return false;
-    const size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size_t(raw.size()));
-    out = QByteArray(qsizetype(bound), Qt::Uninitialized);
-    const size_t written = libdeflate_deflate_compress(compressor.get(), raw.constData(), size_t(raw.size()),
-                                                       out.data(), bound);
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
+    thread_local int compressorLevel = 0;
+    thread_local QByteArray scratch;
+    if (!compressor || compressorLevel != level) {
+        compressor.reset(libdeflate_alloc_compressor(level));
+        compressorLevel = level;
+        if (!compressor)
+            return false;
+    }
+    const size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size_t(size));
+    // Pieces go through a buffer kept by the thread; a large whole entry gets its own.
+    QByteArray own;
+    QByteArray &target = qsizetype(bound) <= scratchLimit ? scratch : own;
+    if (target.size() < qsizetype(bound))
+        target.resize(qsizetype(bound));
+    const size_t written = libdeflate_deflate_compress(compressor.get(), raw, size_t(size), target.data(), bound);
     if (written == 0)
         return false;
-    out.truncate(qsizetype(written));
-    out.squeeze();
-    return true;
+    out = QByteArray();
+    out.reserve(qsizetype(written) + 8);  // room for the joining tail
+    out.append(target.constData(), qsizetype(written));
+    return last || makeDeflateJoinable(out);
 }
 
-quint32 crcOf(const QByteArray &bytes)
+quint32 crcOf(quint32 crc, const char *bytes, qsizetype size)
 {
-    return quint32(libdeflate_crc32(0, bytes.constData(), size_t(bytes.size())));
+    return quint32(libdeflate_crc32(crc, bytes, size_t(size)));
 }
 
 } // namespace
@@ -106,10 +137,10 @@ ZipWriter::ZipWriter(int level) : m_level(std::clamp(level, 1, 9)) {}
 
 ZipWriter::~ZipWriter()
 {
-    for (Entry &e : m_entries) {
-        if (e.pending)
-            e.pending->done.waitForFinished();
-    }
+    for (Entry &e : m_entries)
+        e.wait();
+    if (m_open)
+        m_open->entry.wait();
 }
 
 Result<void> ZipWriter::start(const QString &name, bool compressed, bool atFront)
@@ -134,11 +165,48 @@ Result<void> ZipWriter::open(const QString &name, bool compressed)
     return start(name, compressed, false);
 }
 
+// Hands `size` bytes of `source` from `from` on to the pool as the next piece of the open
+// entry. At most a few pieces wait at once; past that the caller waits for (or itself
+// compresses) the oldest, so that memory stays bounded however fast the bytes come.
+void ZipWriter::compressPiece(const QByteArray &source, qsizetype from, qsizetype size, bool last)
+{
+    Entry &entry = m_open->entry;
+    entry.crc = crcOf(entry.crc, source.constData() + from, size);
+    entry.size += quint64(size);
+    auto piece = std::make_shared<Piece>();
+    const int level = m_level;
+    piece->done = QtConcurrent::run([piece, source, from, size, level, last] {
+        piece->ok = deflatePiece(source.constData() + from, size, level, last, piece->data);
+    });
+    entry.pieces.push_back(piece);
+    m_inFlight.push_back(piece);
+    const size_t allowed = size_t(std::max(2, QThreadPool::globalInstance()->maxThreadCount()) + 1);
+    while (!m_inFlight.empty() && (m_inFlight.size() > allowed || m_inFlight.front()->done.isFinished())) {
+        m_inFlight.front()->wait();
+        m_inFlight.pop_front();
+    }
+}
+
 Result<void> ZipWriter::write(QByteArrayView data)
 {
     if (!m_open)
         return fail(QStringLiteral("无法写入压缩包：没有打开的文件"));
-    m_open->entry.data.append(data);
+    QByteArray &buffer = m_open->buffer;
+    if (!m_open->entry.deflated) {
+        buffer.append(data);
+        return {};
+    }
+    // Pieces are cut at fixed offsets, so that the archive depends on the bytes alone and not
+    // on how they were handed in.
+    while (!data.isEmpty()) {
+        if (buffer.isEmpty())
+            buffer.reserve(pieceSize);
+        const qsizetype take = std::min(data.size(), pieceSize - buffer.size());
+        buffer.append(data.first(take));
+        data = data.sliced(take);
+        if (buffer.size() == pieceSize)
+            compressPiece(std::exchange(buffer, QByteArray()), 0, pieceSize, false);
+    }
     return {};
 }
 
@@ -146,30 +214,35 @@ Result<void> ZipWriter::close()
 {
     if (!m_open)
         return fail(QStringLiteral("无法写入压缩包：没有打开的文件"));
-    std::unique_ptr<Stream> s = std::move(m_open);
-    Entry &entry = s->entry;
-    entry.size = quint64(entry.data.size());
+    Entry &entry = m_open->entry;
+    QByteArray buffer = std::exchange(m_open->buffer, QByteArray());
     if (!entry.deflated) {
-        entry.crc = crcOf(entry.data);
-    } else if (entry.data.size() >= parallelThreshold) {
-        // Large parts are compressed on the pool while the caller goes on with the next part.
-        auto job = std::make_shared<Deflated>();
-        const int level = m_level;
-        QByteArray raw = std::exchange(entry.data, QByteArray());
-        job->done = QtConcurrent::run([job, raw = std::move(raw), level]() mutable {
-            job->crc = crcOf(raw);
-            job->ok = deflateWhole(raw, level, job->data);
-            raw = QByteArray();
-        });
-        entry.pending = std::move(job);
+        entry.crc = crcOf(0, buffer.constData(), buffer.size());
+        entry.size = quint64(buffer.size());
+        auto piece = std::make_shared<Piece>();
+        piece->data = std::move(buffer);
+        entry.pieces.push_back(std::move(piece));
+    } else if (entry.pieces.empty() && buffer.size() < parallelThreshold) {
+        entry.crc = crcOf(0, buffer.constData(), buffer.size());
+        entry.size = quint64(buffer.size());
+        auto piece = std::make_shared<Piece>();
+        if (!deflatePiece(buffer.constData(), buffer.size(), m_level, true, piece->data)) {
+            const QString name = QString::fromUtf8(entry.name);
+            m_open.reset();
+            return fail(QStringLiteral("无法写入压缩包：%1").arg(name));
+        }
+        entry.pieces.push_back(std::move(piece));
     } else {
-        entry.crc = crcOf(entry.data);
-        QByteArray packed;
-        if (!deflateWhole(entry.data, m_level, packed))
-            return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(entry.name)));
-        entry.data = std::move(packed);
+        // A large entry handed in whole is cut into pieces too, without copying its bytes.
+        qsizetype at = 0;
+        while (buffer.size() - at > pieceSize) {
+            compressPiece(buffer, at, pieceSize, false);
+            at += pieceSize;
+        }
+        compressPiece(buffer, at, buffer.size() - at, true);
     }
-    place(std::move(entry));
+    std::unique_ptr<Stream> s = std::move(m_open);
+    place(std::move(s->entry));
     return {};
 }
 
@@ -178,8 +251,8 @@ void ZipWriter::place(Entry entry)
 {
     if (m_names.contains(entry.name)) {
         for (Entry &e : m_entries) {
-            if (e.name == entry.name && e.pending)
-                e.pending->done.waitForFinished();
+            if (e.name == entry.name)
+                e.wait();
         }
         std::erase_if(m_entries, [&](const Entry &e) { return e.name == entry.name; });
     } else {
@@ -197,7 +270,9 @@ Result<void> ZipWriter::addDeflated(const DeflatedEntry &deflated)
         return ok;
     std::unique_ptr<Stream> s = std::move(m_open);
     Entry &entry = s->entry;
-    entry.data = deflated.data;
+    auto piece = std::make_shared<Piece>();
+    piece->data = deflated.data;
+    entry.pieces.push_back(std::move(piece));
     entry.crc = deflated.crc;
     entry.size = deflated.size;
     place(std::move(entry));
@@ -206,8 +281,8 @@ Result<void> ZipWriter::addDeflated(const DeflatedEntry &deflated)
 
 Result<DeflatedEntry> ZipWriter::deflate(const QString &name, const QByteArray &data, int level)
 {
-    DeflatedEntry entry{name, {}, crcOf(data), quint64(data.size())};
-    if (!deflateWhole(data, std::clamp(level, 1, 9), entry.data))
+    DeflatedEntry entry{name, {}, crcOf(0, data.constData(), data.size()), quint64(data.size())};
+    if (!deflatePiece(data.constData(), data.size(), std::clamp(level, 1, 9), true, entry.data))
         return fail(QStringLiteral("无法写入压缩包：%1").arg(name));
     return entry;
 }
@@ -216,7 +291,7 @@ Result<void> ZipWriter::add(const QString &name, QByteArray data, bool compresse
 {
     if (auto ok = start(name, compressed, false); !ok)
         return ok;
-    m_open->entry.data = std::move(data);
+    m_open->buffer = std::move(data);
     return close();
 }
 
@@ -224,7 +299,7 @@ Result<void> ZipWriter::prepend(const QString &name, QByteArray data, bool compr
 {
     if (auto ok = start(name, compressed, true); !ok)
         return ok;
-    m_open->entry.data = std::move(data);
+    m_open->buffer = std::move(data);
     return close();
 }
 
@@ -232,31 +307,28 @@ Result<QByteArray> ZipWriter::finish()
 {
     if (m_open)
         return fail(QStringLiteral("无法写入压缩包：最后一个文件尚未写完"));
-    for (Entry &e : m_entries) {
-        if (!e.pending)
-            continue;
-        e.pending->done.waitForFinished();
-        const bool ok = e.pending->ok;
-        e.data = std::move(e.pending->data);
-        e.crc = e.pending->crc;
-        e.pending.reset();
-        if (!ok)
-            return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(e.name)));
-    }
+    m_inFlight.clear();
     // Sizes first, so that the archive is written into one buffer of the right size.
     struct Layout {
         quint64 offset = 0;
+        quint64 stored = 0;  // bytes of data as stored
         bool zip64 = false;  // sizes need ZIP64 fields
     };
     std::vector<Layout> layout(m_entries.size());
     quint64 offset = 0;
     quint64 centralSize = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        const Entry &e = m_entries[i];
+        Entry &e = m_entries[i];
         Layout &l = layout[i];
+        for (const auto &piece : e.pieces) {
+            piece->wait();
+            if (!piece->ok)
+                return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(e.name)));
+            l.stored += quint64(piece->data.size());
+        }
         l.offset = offset;
-        l.zip64 = e.size >= max32 || quint64(e.data.size()) >= max32;
-        offset += 30 + quint64(e.name.size()) + (l.zip64 ? 20 : 0) + quint64(e.data.size());
+        l.zip64 = e.size >= max32 || l.stored >= max32;
+        offset += 30 + quint64(e.name.size()) + (l.zip64 ? 20 : 0) + l.stored;
         const bool offset64 = l.offset >= max32;
         centralSize += 46 + quint64(e.name.size()) + ((l.zip64 || offset64) ? 4 + (l.zip64 ? 16 : 0) + (offset64 ? 8 : 0) : 0);
     }
@@ -278,7 +350,7 @@ Result<QByteArray> ZipWriter::finish()
         put16(p, dosTime);
         put16(p, dosDate);
         put32(p, e.crc);
-        put32(p, l.zip64 ? max32 : quint32(e.data.size()));
+        put32(p, l.zip64 ? max32 : quint32(l.stored));
         put32(p, l.zip64 ? max32 : quint32(e.size));
         put16(p, quint16(e.name.size()));
         put16(p, l.zip64 ? 20 : 0);
@@ -287,10 +359,12 @@ Result<QByteArray> ZipWriter::finish()
             put16(p, 0x0001);
             put16(p, 16);
             put64(p, e.size);
-            put64(p, quint64(e.data.size()));
+            put64(p, l.stored);
         }
-        putBytes(p, e.data);
-        e.data = QByteArray();  // each part is freed once it is copied
+        for (auto &piece : e.pieces) {
+            putBytes(p, piece->data);
+            piece->data = QByteArray();  // each part is freed once it is copied
+        }
     }
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Entry &e = m_entries[i];

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -21,9 +22,9 @@ struct DeflatedEntry {
     quint64 size = 0; // uncompressed
 };
 
-// Builds a zip archive in memory, entry by entry. A deflated entry is compressed whole when it
-// is closed: large ones on the thread pool, several at once, while the caller goes on with the
-// next entry; finish() waits for them and lays out the archive.
+// Builds a zip archive in memory, entry by entry. Deflated entries are compressed in pieces of
+// `pieceSize` bytes on the thread pool while the caller goes on writing (a small entry whole,
+// at once); finish() waits for them and lays out the archive.
 // Names are written as UTF-8 with the UTF-8 flag; ZIP64 records are used when sizes, offsets
 // or the entry count need them. Entries carry a fixed time, so equal inputs give equal archives.
 class ZipWriter {
@@ -53,15 +54,19 @@ public:
 
     // Deflated entries at least this large are compressed on the thread pool.
     static constexpr qsizetype parallelThreshold = qsizetype(256) << 10;
+    // Deflated entries are compressed in pieces of this many bytes, several at once.
+    static constexpr qsizetype pieceSize = qsizetype(1) << 20;
 
 private:
     struct Entry;
-    struct Deflated;
+    struct Piece;
     struct Stream;
     Result<void> start(const QString &name, bool compressed, bool atFront);
+    void compressPiece(const QByteArray &source, qsizetype from, qsizetype size, bool last);
     void place(Entry entry);
     int m_level;
     std::vector<Entry> m_entries;
+    std::deque<std::shared_ptr<Piece>> m_inFlight;  // pieces handed to the pool, oldest first
     QSet<QByteArray> m_names;
     std::unique_ptr<Stream> m_open;
     bool m_openAtFront = false;

@@ -65,14 +65,32 @@ TEST(ZipWriter, EntriesWrittenInPiecesReadBackWhole)
     EXPECT_LT(bytes->size(), big.size() + big.size() * 3 / 4);
 }
 
+// Equal bytes give equal archives however they were handed in: whole, or written in pieces of
+// any size (a large entry is compressed in pieces cut at fixed offsets).
 TEST(ZipWriter, EqualInputsGiveEqualArchives)
 {
-    auto once = [] {
+    const QByteArray small = noise(100000, 7);
+    const QByteArray large = noise(ZipWriter::pieceSize * 5 / 2 + 17, 8);
+    auto archive = [&](qsizetype writeSize) {
         ZipWriter writer(6);
-        EXPECT_TRUE(writer.add(QStringLiteral("x.xml"), noise(100000, 7), true));
+        EXPECT_TRUE(writer.add(QStringLiteral("x.xml"), small, true));
+        if (writeSize == 0) {
+            EXPECT_TRUE(writer.add(QStringLiteral("y.xml"), large, true));
+        } else {
+            EXPECT_TRUE(writer.open(QStringLiteral("y.xml"), true));
+            for (qsizetype at = 0; at < large.size(); at += writeSize)
+                EXPECT_TRUE(writer.write(QByteArrayView(large).sliced(at, std::min(writeSize, large.size() - at))));
+            EXPECT_TRUE(writer.close());
+        }
         return *writer.finish();
     };
-    EXPECT_EQ(once(), once());
+    const QByteArray whole = archive(0);
+    EXPECT_EQ(archive(0), whole);
+    for (const qsizetype writeSize : {qsizetype(1000), qsizetype(65536), ZipWriter::pieceSize, ZipWriter::pieceSize + 1})
+        EXPECT_EQ(archive(writeSize), whole) << "writes of " << writeSize;
+    auto zip = ZipArchive::read(whole);
+    ASSERT_TRUE(zip.has_value());
+    EXPECT_EQ(zip->find(QStringLiteral("y.xml"))->data, large);
 }
 
 TEST(ZipWriter, MisuseIsAnError)
