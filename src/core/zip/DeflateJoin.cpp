@@ -18,7 +18,8 @@ public:
 
     // Bits taken so far.
     qint64 position() const { return qint64(m_next) * 8 - m_count; }
-    bool overrun() const { return position() > qint64(m_size) * 8; }
+    // True once more bits were taken than the stream holds; cheap while far from the end.
+    bool overrun() const { return m_next > m_size && position() > qint64(m_size) * 8; }
 
     // Makes at least 56 bits available.
     void refill()

@@ -187,25 +187,37 @@ void ZipWriter::compressPiece(const QByteArray &source, qsizetype from, qsizetyp
     }
 }
 
+// Adds `bytes` as they are as the next piece of the open (stored) entry.
+void ZipWriter::keepPiece(QByteArray bytes)
+{
+    Entry &entry = m_open->entry;
+    entry.crc = crcOf(entry.crc, bytes.constData(), bytes.size());
+    entry.size += quint64(bytes.size());
+    auto piece = std::make_shared<Piece>();
+    piece->data = std::move(bytes);
+    entry.pieces.push_back(std::move(piece));
+}
+
 Result<void> ZipWriter::write(QByteArrayView data)
 {
     if (!m_open)
         return fail(QStringLiteral("无法写入压缩包：没有打开的文件"));
     QByteArray &buffer = m_open->buffer;
-    if (!m_open->entry.deflated) {
-        buffer.append(data);
-        return {};
-    }
     // Pieces are cut at fixed offsets, so that the archive depends on the bytes alone and not
-    // on how they were handed in.
+    // on how they were handed in; a stored entry keeps its pieces as they are, so that a large
+    // one is never copied to grow.
     while (!data.isEmpty()) {
         if (buffer.isEmpty())
             buffer.reserve(pieceSize);
         const qsizetype take = std::min(data.size(), pieceSize - buffer.size());
         buffer.append(data.first(take));
         data = data.sliced(take);
-        if (buffer.size() == pieceSize)
+        if (buffer.size() < pieceSize)
+            continue;
+        if (m_open->entry.deflated)
             compressPiece(std::exchange(buffer, QByteArray()), 0, pieceSize, false);
+        else
+            keepPiece(std::exchange(buffer, QByteArray()));
     }
     return {};
 }
@@ -217,11 +229,8 @@ Result<void> ZipWriter::close()
     Entry &entry = m_open->entry;
     QByteArray buffer = std::exchange(m_open->buffer, QByteArray());
     if (!entry.deflated) {
-        entry.crc = crcOf(0, buffer.constData(), buffer.size());
-        entry.size = quint64(buffer.size());
-        auto piece = std::make_shared<Piece>();
-        piece->data = std::move(buffer);
-        entry.pieces.push_back(std::move(piece));
+        if (!buffer.isEmpty() || entry.pieces.empty())
+            keepPiece(std::move(buffer));
     } else if (entry.pieces.empty() && buffer.size() < parallelThreshold) {
         entry.crc = crcOf(0, buffer.constData(), buffer.size());
         entry.size = quint64(buffer.size());

@@ -63,6 +63,7 @@ private:
     struct Stream;
     Result<void> start(const QString &name, bool compressed, bool atFront);
     void compressPiece(const QByteArray &source, qsizetype from, qsizetype size, bool last);
+    void keepPiece(QByteArray bytes);
     void place(Entry entry);
     int m_level;
     std::vector<Entry> m_entries;
