@@ -356,7 +356,14 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
         }
         const std::string_view name = scan.localName();
         if (token == XmlScanner::Token::StartElement) {
-            if (depth == 2 && name == "si") {
+            if (depth == 1 && name == "sst") {
+                // Room for the declared number of items, as far as the part can hold them
+                // (an item takes well over 16 bytes), so that the list is not grown by copies.
+                qsizetype declared = 0;
+                const std::string_view unique = scan.attribute("uniqueCount");
+                std::from_chars(unique.data(), unique.data() + unique.size(), declared);
+                strings.reserve(size_t(std::clamp<qsizetype>(declared, 0, data.size() / 16)));
+            } else if (depth == 2 && name == "si") {
                 itemBegin = scan.tokenBegin();
                 rich = false;
                 plain.clear();
