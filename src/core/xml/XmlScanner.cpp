@@ -144,7 +144,7 @@ XmlScanner::Token XmlScanner::next()
         if (p == nameStart || p >= m_end)
             return fail();
         const std::string_view name(nameStart, size_t(p - nameStart));
-        if (m_open.empty()) {
+        if (m_open.empty() && !m_fragment) {
             if (m_rootSeen)
                 return fail();  // a second root element
             m_rootSeen = true;
@@ -200,7 +200,7 @@ XmlScanner::Token XmlScanner::next()
         m_localName = localOf(name);
         return Token::StartElement;
     }
-    if (!m_open.empty() || !m_rootSeen)
+    if (!m_open.empty() || (!m_rootSeen && !m_fragment))
         return fail();
     return Token::End;
 }

@@ -15,8 +15,15 @@ public:
     // What next() found.
     enum class Token { StartElement, EndElement, Text, End, Error };
 
+    // What the bytes hold: a whole document (one root element), or a fragment of content
+    // (any number of elements, white space between them).
+    enum class Kind { Document, Fragment };
+
     // Scans the bytes [begin, end); they must stay alive while the scanner is used.
-    XmlScanner(const char *begin, const char *end) : m_pos(begin), m_end(end) {}
+    XmlScanner(const char *begin, const char *end, Kind kind = Kind::Document)
+        : m_pos(begin), m_end(end), m_fragment(kind == Kind::Fragment)
+    {
+    }
 
     // The next token. A self-closing element gives a StartElement and then its EndElement.
     Token next();
@@ -45,6 +52,10 @@ public:
     // Where scanning resumes: just past the current token (past "/>" for both tokens of a
     // self-closing element).
     const char *position() const { return m_pos; }
+    // Resumes scanning at `at` (at or after position(), before the end), with the same
+    // elements open: the bytes passed over must be well-formed content, as another scanner
+    // (a fragment one) found them.
+    void skipTo(const char *at) { m_pos = at; }
 
 private:
     Token fail() { m_failed = true; return Token::Error; }
@@ -52,6 +63,7 @@ private:
 
     const char *m_pos;
     const char *m_end;
+    bool m_fragment;
     const char *m_tokenBegin = nullptr;
     bool m_failed = false;
     bool m_pendingEnd = false;

@@ -98,6 +98,26 @@ QStringList dump(const Worksheet &sheet)
     return out;
 }
 
+// Loads `inner` as the sheet once scanned (UTF-8) and once through the tree (US-ASCII) and
+// expects the same sheet.
+void expectSameAsTree(const char *what, const QByteArray &inner, int cellsAtLeast)
+{
+    auto scanned = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", inner));
+    auto tree = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", inner));
+    ASSERT_TRUE(scanned.has_value()) << what << ": " << scanned.error().message.toStdString();
+    ASSERT_TRUE(tree.has_value()) << what << ": " << tree.error().message.toStdString();
+    const Worksheet &a = *scanned->sheetAt(0), &b = *tree->sheetAt(0);
+    const QStringList dumped = dump(a);
+    EXPECT_GE(dumped.size(), cellsAtLeast) << what;
+    EXPECT_TRUE(dumped == dump(b)) << what;
+    if (dumped != dump(b) && dumped.size() < 200)
+        EXPECT_EQ(dumped.join(u'\n').toStdString(), dump(b).join(u'\n').toStdString()) << what;
+    EXPECT_EQ(a.mergedRanges(), b.mergedRanges()) << what;
+    EXPECT_EQ(a.columnRuns(), b.columnRuns()) << what;
+    EXPECT_EQ(a.dimensionAsRead(), b.dimensionAsRead()) << what;
+    EXPECT_EQ(a.fragments().size(), b.fragments().size()) << what;
+}
+
 } // namespace
 
 TEST(SheetDataScan, ReadsTheSameCellsAsTheTree)
@@ -160,20 +180,76 @@ TEST(SheetDataScan, ReadsTheSameCellsAsTheTree)
          2},
         {"a value the scan leaves to the tree", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"&#115;\"><v>0</v></c></row></sheetData>", 1},
     };
+    for (const Case &c : cases)
+        expectSameAsTree(c.what, c.inner, c.cellsAtLeast);
+}
+
+// Large sheet data is read in two halves at once, split at a row near the middle. Whatever
+// stands there, the cells must be those one pass (and the tree) reads.
+TEST(SheetDataScan, LargeSheetDataReadInHalvesMatchesTheTree)
+{
+    // Rows [from, to] of ten cells of every common kind; `numbered` false leaves out r.
+    auto rows = [](int from, int to, bool numbered, const QByteArray &prefix = QByteArray()) {
+        QByteArray out;
+        for (int r = from; r <= to; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            const QByteArray c = "<" + prefix + "c";
+            const QByteArray v = "<" + prefix + "v>";
+            const QByteArray ve = "</" + prefix + "v>";
+            const QByteArray ce = "</" + prefix + "c>";
+            out += "<" + prefix + "row" + (numbered ? " r=\"" + n + "\"" : QByteArray()) + (r % 5 == 0 ? " ht=\"20\" customHeight=\"1\"" : "") + ">";
+            out += c + " t=\"s\">" + v + QByteArray::number(r % 9) + ve + ce;
+            out += c + ">" + v + n + ve + ce;
+            out += c + " s=\"1\">" + v + QByteArray::number(40000 + r % 1000) + ".25" + ve + ce;
+            out += c + " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>行" + n + " &amp; x</" + prefix + "t></" + prefix + "is>" + ce;
+            out += c + "><" + prefix + "f>B" + n + "*2</" + prefix + "f>" + v + QByteArray::number(2 * r) + ve + ce;
+            out += c + " t=\"b\">" + v + (r % 2 ? "1" : "0") + ve + ce;
+            out += c + " t=\"str\">" + v + "a&lt;b" + n + ve + ce;
+            out += c + " t=\"e\">" + v + "#N/A" + ve + ce;
+            out += c + " s=\"2\">" + v + "-" + n + "e-3" + ve + ce;
+            out += c + " r=\"M" + n + "\">" + v + "9" + ve + ce;
+            out += "</" + prefix + "row>";
+        }
+        return out;
+    };
+    const int n = 8000;  // well over the size that is split
+    const QByteArray rowTags = rows(1, 400, true);
+    struct Case {
+        const char *what;
+        QByteArray inner;
+        int linesAtLeast = n;  // rows and cells read: guards against a case that reads little
+    };
+    const QList<Case> cases = {
+        {"numbered rows", "<sheetData>" + rows(1, n, true) + "</sheetData>"},
+        {"rows without numbers after the middle", "<sheetData>" + rows(1, n / 2, true) + rows(n / 2 + 1, n, false) + "</sheetData>"},
+        {"the later rows first", "<sheetData>" + rows(n / 2 + 1, n, true) + rows(1, n / 2, true) + "</sheetData>"},
+        {"a row repeated across the middle", "<sheetData>" + rows(1, n / 2, true) + rows(n / 2, n, true) + "</sheetData>"},
+        {"rows in a comment at the middle",
+         "<sheetData>" + rows(1, n / 2, true) + "<!--" + rowTags + "-->" + rows(n / 2 + 1, n, true) + "</sheetData>"},
+        {"rows in a CDATA value at the middle",
+         "<sheetData>" + rows(1, n / 2, true) + "<row r=\"" + QByteArray::number(n / 2 + 1) + "\"><c t=\"str\"><v><![CDATA[" + rowTags
+             + "]]></v></c></row>" + rows(n / 2 + 2, n, true) + "</sheetData>"},
+        {"numbering that runs past the last row",
+         "<sheetData>" + rows(1, 100, true) + "<row r=\"1048576\"><c><v>1</v></c></row>" + rows(1, n, false) + "</sheetData>", 1000},
+        {"prefixed elements",
+         "<x:sheetData>" + rows(1, n, true, "x:") + "</x:sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"},
+        {"white space between rows", "<sheetData>\n  " + rows(1, n, true).replace("</row>", "</row>\n  ") + "</sheetData>"},
+        {"text between rows", "<sheetData>" + rows(1, n, true).replace("</row><row r=\"3600\"", "</row>stray<row r=\"3600\"") + "</sheetData>"},
+        {"settings after the data",
+         "<sheetData>" + rows(1, n, true) + "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"
+                                            "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"},
+        {"a second sheetData", "<sheetData>" + rows(1, n, true) + "</sheetData><sheetData><row r=\"1\"><c><v>5</v></c></row></sheetData>"},
+    };
     for (const Case &c : cases) {
-        auto scanned = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", c.inner));
-        auto tree = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", c.inner));
-        ASSERT_TRUE(scanned.has_value()) << c.what << ": " << scanned.error().message.toStdString();
-        ASSERT_TRUE(tree.has_value()) << c.what << ": " << tree.error().message.toStdString();
-        const Worksheet &a = *scanned->sheetAt(0), &b = *tree->sheetAt(0);
-        const QStringList dumped = dump(a);
-        EXPECT_GE(dumped.size(), c.cellsAtLeast) << c.what;
-        EXPECT_EQ(dumped.join(u'\n').toStdString(), dump(b).join(u'\n').toStdString()) << c.what;
-        EXPECT_EQ(a.mergedRanges(), b.mergedRanges()) << c.what;
-        EXPECT_EQ(a.columnRuns(), b.columnRuns()) << c.what;
-        EXPECT_EQ(a.dimensionAsRead(), b.dimensionAsRead()) << c.what;
-        EXPECT_EQ(a.fragments().size(), b.fragments().size()) << c.what;
+        ASSERT_GT(c.inner.size(), 2 << 20) << c.what;
+        expectSameAsTree(c.what, c.inner, c.linesAtLeast);
     }
+
+    // Broken XML in the second half is refused as in one pass: the tree reader reports it.
+    QByteArray broken = "<sheetData>" + rows(1, n, true) + "</sheetData>";
+    ASSERT_TRUE(broken.contains("<row r=\"6001\">"));
+    broken.replace("<row r=\"6001\">", "<row r=\"6001\"><c>");
+    EXPECT_FALSE(loadWorkbook(package("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", broken)).has_value());
 }
 
 TEST(SheetDataScan, SpotChecksOfScannedValues)

@@ -4,6 +4,8 @@
 #include "core/xml/XmlScanner.h"
 #include "core/xml/XmlUtil.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -90,22 +92,32 @@ CellValue withFormula(const pugi::xml_node &f, CellValue value)
 // sheetData element starts and ends. Each handler returns false to give the part up.
 class SheetScan {
 public:
-    SheetScan(Worksheet &sheet, const SheetDataReader::Context &context)
-        : m_sheet(sheet), m_context(context), m_styleCount(int(context.styles.cellFormats.size()))
+    SheetScan(std::map<int, Row> &rows, const SheetDataReader::Context &context)
+        : m_rows(rows), m_context(context), m_styleCount(int(context.styles.cellFormats.size()))
     {
     }
 
-    bool run(QByteArray &data)
+    enum class Outcome { Read, Refused, TryWhole };
+
+    // Scans the part; with `split`, a large sheetData is read in two halves at once, and
+    // anything unusual about it gives TryWhole (the caller scans again without splitting).
+    Outcome run(QByteArray &data, bool split)
     {
         const qsizetype start = decoding::scanStart(data);
         if (start < 0)
-            return false;
+            return Outcome::Refused;
         const char *const begin = data.constData();
         const char *const end = begin + data.size();
         XmlScanner scan(begin + start, end);
-        if (!scanTokens(scan)) {
-            m_sheet.rows().clear();
-            return false;
+        m_pauseAtData = split;
+        bool ok = scanTokens(scan);
+        if (ok && m_paused) {
+            m_paused = false;
+            ok = scanHalves(scan, end) && scanTokens(scan);
+        }
+        if (!ok) {
+            m_rows.clear();
+            return split ? Outcome::TryWhole : Outcome::Refused;
         }
         if (m_dataBegin && m_dataEnd) {
             // The rest of the part, without its sheet data, for the tree reader.
@@ -115,10 +127,70 @@ public:
             rest.append(m_dataEnd, qsizetype(end - m_dataEnd));
             data = std::move(rest);
         }
-        return true;
+        return Outcome::Read;
     }
 
 private:
+    // Reads the body of the sheetData whose start tag `scan` has just passed in two halves,
+    // split at a row's start tag near the middle, the second half on the pool; then moves
+    // `scan` to the end tag. False when the halves are not exactly what one pass would read:
+    // no end tag found, a half that is not well-formed content on its own (the split fell in
+    // a comment or CDATA, say), or rows of the second half that do not follow the first's.
+    bool scanHalves(XmlScanner &scan, const char *partEnd)
+    {
+        const char *const bodyBegin = scan.position();
+        const char *nameEnd = m_dataBegin + 1;
+        while (nameEnd < partEnd && !std::strchr(" \t\r\n/>", *nameEnd))
+            ++nameEnd;
+        const std::string_view qualified(m_dataBegin + 1, size_t(nameEnd - m_dataBegin - 1));
+        const std::string_view prefix = qualified.substr(0, qualified.size() - std::strlen("sheetData"));
+        const std::string endTag = "</" + std::string(qualified) + ">";
+        const std::string rowTag = "<" + std::string(prefix) + "row ";
+        const std::string_view rest(bodyBegin, size_t(partEnd - bodyBegin));
+        const size_t endAt = rest.rfind(endTag);
+        if (endAt == std::string_view::npos)
+            return false;
+        const std::string_view body = rest.substr(0, endAt);
+        const size_t splitAt = body.find(rowTag, body.size() / 2);
+        if (splitAt == std::string_view::npos)
+            return false;
+        const char *const middle = bodyBegin + splitAt;
+        const char *const bodyEnd = bodyBegin + endAt;
+
+        // The style table learns which formats are dates on first use; it learns them all
+        // now, so that both halves only read it.
+        for (int i = 0; i < m_styleCount; ++i)
+            m_context.styles.isDateFormat(i);
+        std::map<int, Row> later;
+        SheetScan second(later, m_context);
+        second.startFragment();
+        QFuture<bool> secondHalf = QtConcurrent::run([&second, middle, bodyEnd] {
+            XmlScanner s(middle, bodyEnd, XmlScanner::Kind::Fragment);
+            return second.scanTokens(s);
+        });
+        startFragment();
+        XmlScanner first(bodyBegin, middle, XmlScanner::Kind::Fragment);
+        const bool firstOk = scanTokens(first);
+        m_depthOffset = 0;
+        const bool secondOk = secondHalf.result();
+        if (!firstOk || !secondOk)
+            return false;
+        if (!m_stopped) {
+            if (!m_rows.empty() && !later.empty() && m_rows.rbegin()->first >= later.begin()->first)
+                return false;
+            m_rows.merge(later);
+        }
+        scan.skipTo(bodyEnd);
+        return true;
+    }
+
+    // Scans a run of rows that stands alone (elements counted from the rows).
+    void startFragment()
+    {
+        m_inData = true;
+        m_depthOffset = 2;
+    }
+
     bool scanTokens(XmlScanner &scan)
     {
         for (;;) {
@@ -129,7 +201,7 @@ private:
                 return true;
             if (!m_inData && token != XmlScanner::Token::StartElement)
                 continue;
-            const int depth = scan.depth();
+            const int depth = scan.depth() + m_depthOffset;
             if (token == XmlScanner::Token::Text) {
                 if (m_inValue && depth == 5 && !addValueText(scan))
                     return false;
@@ -142,6 +214,11 @@ private:
                         return false;  // a second sheetData: left to the tree reader
                     m_dataBegin = scan.tokenBegin();
                     m_inData = true;
+                    const char *at = scan.position();
+                    if (m_pauseAtData && !(at - m_dataBegin >= 2 && at[-2] == '/')) {
+                        m_paused = true;  // the caller goes on with the body
+                        return true;
+                    }
                 } else if (!m_inData || m_stopped) {
                     continue;
                 } else if (depth == 3 && equals(name, "row")) {
@@ -207,7 +284,7 @@ private:
             return true;
         }
         m_rowNumber = number;
-        m_row = &m_sheet.rowAt(number);
+        m_row = &rowAt(number);
         bool customFormat = false;
         static constexpr std::string_view rowAttributes[] = {"ht", "customHeight", "s", "customFormat", "hidden",
                                                              "outlineLevel", "collapsed", "thickTop", "thickBot"};
@@ -372,12 +449,22 @@ private:
         m_row = nullptr;
     }
 
-    Worksheet &m_sheet;
+    // The row `number`, made when missing; rows come in order, so it is mostly the last one.
+    Row &rowAt(int number)
+    {
+        if (m_rows.empty() || m_rows.rbegin()->first < number)
+            return m_rows.emplace_hint(m_rows.end(), number, Row())->second;
+        return m_rows[number];
+    }
+
+    std::map<int, Row> &m_rows;
     const SheetDataReader::Context &m_context;
     const int m_styleCount;
     const char *m_dataBegin = nullptr;
     const char *m_dataEnd = nullptr;
     bool m_inData = false, m_stopped = false;
+    bool m_pauseAtData = false, m_paused = false;
+    int m_depthOffset = 0;  // elements open around the scanned bytes (2 for a run of rows)
     int m_rowNumber = 0, m_column = 0;
     Row *m_row = nullptr;
     // Cells of the open row, moved into it in one piece when it closes.
@@ -398,7 +485,14 @@ private:
 
 bool SheetDataReader::scan(Worksheet &sheet, QByteArray &data, const Context &context)
 {
-    return SheetScan(sheet, context).run(data);
+    // Large parts are read in two halves on two threads.
+    constexpr qsizetype splitMinimum = qsizetype(2) << 20;
+    if (data.size() >= splitMinimum) {
+        const SheetScan::Outcome outcome = SheetScan(sheet.rows(), context).run(data, true);
+        if (outcome != SheetScan::Outcome::TryWhole)
+            return outcome == SheetScan::Outcome::Read;
+    }
+    return SheetScan(sheet.rows(), context).run(data, false) == SheetScan::Outcome::Read;
 }
 
 CellValue SheetDataReader::valueOf(std::string_view type, const std::string_view *value, int style,
