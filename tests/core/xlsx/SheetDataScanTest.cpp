@@ -38,7 +38,7 @@ const QByteArray sharedStrings = "<sst xmlns=\"http://schemas.openxmlformats.org
     "<si><r><t>A</t></r><r><t>B</t></r></si>"
     "<x:si xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:t>prefixed</x:t></x:si></sst>";
 
-QByteArray package(const QByteArray &declaration, const QByteArray &sheetInner)
+QByteArray package(const QByteArray &declaration, const QByteArray &sheetInner, const QByteArray &strings = sharedStrings)
 {
     const QByteArray sheet = declaration + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                            "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
@@ -49,7 +49,7 @@ QByteArray package(const QByteArray &declaration, const QByteArray &sheetInner)
         {QStringLiteral("xl/workbook.xml"), workbookXml, true},
         {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels, true},
         {QStringLiteral("xl/styles.xml"), styles, true},
-        {QStringLiteral("xl/sharedStrings.xml"), declaration + sharedStrings, true},
+        {QStringLiteral("xl/sharedStrings.xml"), declaration + strings, true},
         {QStringLiteral("xl/worksheets/sheet1.xml"), sheet, true},
     };
     return *ZipArchive::write(entries);
@@ -98,12 +98,12 @@ QStringList dump(const Worksheet &sheet)
     return out;
 }
 
-// Loads `inner` as the sheet once scanned (UTF-8) and once through the tree (US-ASCII) and
-// expects the same sheet.
-void expectSameAsTree(const char *what, const QByteArray &inner, int cellsAtLeast)
+// Loads `inner` as the sheet (with `strings` as the shared strings) once scanned (UTF-8) and
+// once through the tree (US-ASCII) and expects the same sheet.
+void expectSameAsTree(const char *what, const QByteArray &inner, int cellsAtLeast, const QByteArray &strings = sharedStrings)
 {
-    auto scanned = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", inner));
-    auto tree = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", inner));
+    auto scanned = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", inner, strings));
+    auto tree = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", inner, strings));
     ASSERT_TRUE(scanned.has_value()) << what << ": " << scanned.error().message.toStdString();
     ASSERT_TRUE(tree.has_value()) << what << ": " << tree.error().message.toStdString();
     const Worksheet &a = *scanned->sheetAt(0), &b = *tree->sheetAt(0);
@@ -250,6 +250,64 @@ TEST(SheetDataScan, LargeSheetDataReadInHalvesMatchesTheTree)
     ASSERT_TRUE(broken.contains("<row r=\"6001\">"));
     broken.replace("<row r=\"6001\">", "<row r=\"6001\"><c>");
     EXPECT_FALSE(loadWorkbook(package("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", broken)).has_value());
+}
+
+// Large shared strings parts are read in two halves at once, split at an item near the
+// middle; the strings must be those one pass (and the tree) reads, in order.
+TEST(SheetDataScan, LargeSharedStringsReadInHalvesMatchTheTree)
+{
+    // Items [from, to]: plain, rich, with references, spaces and phonetic runs, by turns.
+    auto items = [](int from, int to, const QByteArray &p = QByteArray()) {
+        QByteArray out;
+        for (int i = from; i <= to; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            switch (i % 4) {
+            case 0:
+                out += "<" + p + "si><" + p + "t>王" + n + "号</" + p + "t></" + p + "si>";
+                break;
+            case 1:
+                out += "<" + p + "si><" + p + "r><" + p + "rPr><" + p + "b/></" + p + "rPr><" + p + "t>粗" + n + "</" + p + "t></" + p
+                       + "r><" + p + "r><" + p + "t xml:space=\"preserve\"> 细</" + p + "t></" + p + "r></" + p + "si>";
+                break;
+            case 2:
+                out += "<" + p + "si><" + p + "t>a &amp; b &#x4E2D; " + n + "</" + p + "t></" + p + "si>";
+                break;
+            default:
+                out += "<" + p + "si><" + p + "t>" + n + "</" + p + "t><" + p + "rPh sb=\"0\" eb=\"1\"><" + p + "t>x</" + p + "t></" + p
+                       + "rPh></" + p + "si>";
+            }
+        }
+        return out;
+    };
+    const int count = 45000;
+    // One cell for each item.
+    QByteArray sheet = "<sheetData>";
+    for (int r = 0; r < count / 10; ++r) {
+        sheet += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        for (int c = 0; c < 10; ++c)
+            sheet += "<c t=\"s\"><v>" + QByteArray::number(r * 10 + c) + "</v></c>";
+        sheet += "</row>";
+    }
+    sheet += "</sheetData>";
+    const QByteArray open = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"45000\" uniqueCount=\"45000\">";
+    const QByteArray itemTags = items(0, 2000);
+    struct Case {
+        const char *what;
+        QByteArray strings;
+    };
+    const QList<Case> cases = {
+        {"items of every kind", open + items(0, count - 1) + "</sst>"},
+        {"items in a comment at the middle", open + items(0, count / 2 - 1) + "<!--" + itemTags + "-->" + items(count / 2, count - 1) + "</sst>"},
+        {"items in CDATA at the middle",
+         open + items(0, count / 2 - 1) + "<si><t><![CDATA[" + itemTags + "]]></t></si>" + items(count / 2 + 1, count - 1) + "</sst>"},
+        {"prefixed elements",
+         "<x:sst xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items(0, count - 1, "x:") + "</x:sst>"},
+        {"no declared count", "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items(0, count - 1) + "</sst>"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_GT(c.strings.size(), 2 << 20) << c.what;
+        expectSameAsTree(c.what, sheet, count, c.strings);
+    }
 }
 
 TEST(SheetDataScan, SpotChecksOfScannedValues)

@@ -6,6 +6,7 @@
 #include "core/xml/XmlUtil.h"
 
 #include <QDateTime>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <algorithm>
 #include <charconv>
@@ -314,12 +315,97 @@ CellValue parseStringItem(const pugi::xml_node &n)
     return CellValue::richText(std::move(runs));
 }
 
-std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, RunFormat runFormat)
-{
-    const qsizetype start = scanStart(data);
-    if (start < 0)
-        return std::nullopt;
-    XmlScanner scan(data.constData() + start, data.constData() + data.size());
+namespace {
+
+// Reads the <si> items of a shared strings part, in order.
+class StringItemScan {
+public:
+    explicit StringItemScan(RunFormat runFormat) : runFormat(runFormat) {}
+
+    // Reads the items `scan` meets into `strings`, up to the end of the scanned bytes;
+    // `depthOffset` counts the elements open around them (1 for a run of items). False when
+    // the bytes cannot be read so.
+    bool run(XmlScanner &scan, int depthOffset, std::vector<CellValue> &strings)
+    {
+        for (;;) {
+            const XmlScanner::Token token = scan.next();
+            if (token == XmlScanner::Token::Error)
+                return false;
+            if (token == XmlScanner::Token::End)
+                return true;
+            const int depth = scan.depth() + depthOffset;
+            if (token == XmlScanner::Token::Text) {
+                if (!inText)
+                    continue;
+                const std::string_view raw = scan.text();
+                // The usual text is one token without references: it is decoded straight from
+                // the part's bytes.
+                if (text.isEmpty() && !viewed && (scan.isCData() || raw.find_first_of("&\r") == std::string_view::npos)) {
+                    view = raw;
+                    viewed = true;
+                    continue;
+                }
+                if (viewed) {
+                    text.append(view.data(), qsizetype(view.size()));
+                    viewed = false;
+                }
+                if (!appendText(text, raw, scan.isCData()))
+                    return false;
+                continue;
+            }
+            const std::string_view name = scan.localName();
+            if (token == XmlScanner::Token::StartElement) {
+                if (depth == 2 && name == "si") {
+                    itemBegin = scan.tokenBegin();
+                    rich = false;
+                    plain.clear();
+                    runs.clear();
+                } else if (itemBegin && depth == 3 && name == "r") {
+                    rich = inRun = true;
+                } else if (itemBegin && (depth == 3 || (depth == 4 && inRun)) && name == "t") {
+                    inText = true;
+                    text.resize(0);
+                    viewed = false;
+                    // The usual <t> is plain text and its end tag, taken in one step.
+                    std::string_view raw;
+                    if (scan.takeText(raw)) {
+                        inText = false;
+                        if (raw.find_first_of("&\r") == std::string_view::npos) {
+                            (inRun ? runs : plain) += decodeText(raw);
+                        } else {
+                            if (!appendText(text, raw, false))
+                                return false;
+                            (inRun ? runs : plain) += decodeText(std::string_view(text.constData(), size_t(text.size())));
+                        }
+                    }
+                }
+                continue;
+            }
+            // An end tag; depth counts the elements still open.
+            if (inText && name == "t") {
+                inText = false;
+                (inRun ? runs : plain) += decodeText(viewed ? view : std::string_view(text.constData(), size_t(text.size())));
+                viewed = false;
+            } else if (depth == 2 && inRun && name == "r") {
+                inRun = false;
+            } else if (depth == 1 && itemBegin && name == "si") {
+                if (rich && runFormat == RunFormat::Keep) {
+                    const pugi::xml_parse_result parsed = piece.load_buffer(
+                        itemBegin, size_t(scan.position() - itemBegin), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                        pugi::encoding_utf8);
+                    if (!parsed)
+                        return false;
+                    strings.push_back(parseStringItem(piece.document_element()));
+                } else {
+                    strings.push_back(CellValue::text(runs.isEmpty() ? plain : plain + runs));
+                }
+                itemBegin = nullptr;
+            }
+        }
+    }
+
+private:
+    const RunFormat runFormat;
     pugi::xml_document piece;
     const char *itemBegin = nullptr;
     bool rich = false, inText = false, inRun = false;
@@ -327,89 +413,83 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
     std::string_view view;  // the text of the open <t> while it is one plain token
     bool viewed = false;
     QString plain, runs;
+};
+
+// The items of the part's body [begin, end) (between the root's tags) read in two halves at
+// once, split at an item's start tag near the middle; nullopt when no such split reads as
+// two runs of items.
+std::optional<std::vector<CellValue>> scanItemHalves(const char *begin, const char *end, std::string_view prefix,
+                                                     RunFormat runFormat, size_t capacity)
+{
+    const std::string_view body(begin, size_t(end - begin));
+    const std::string plainTag = "<" + std::string(prefix) + "si>";
+    const std::string openTag = "<" + std::string(prefix) + "si ";
+    const size_t split = std::min(body.find(plainTag, body.size() / 2), body.find(openTag, body.size() / 2));
+    if (split == std::string_view::npos)
+        return std::nullopt;
+    const char *const middle = begin + split;
+    std::vector<CellValue> later;
+    QFuture<bool> secondHalf = QtConcurrent::run([&later, middle, end, runFormat] {
+        XmlScanner scan(middle, end, XmlScanner::Kind::Fragment);
+        return StringItemScan(runFormat).run(scan, 1, later);
+    });
     std::vector<CellValue> strings;
-    for (;;) {
-        const XmlScanner::Token token = scan.next();
-        if (token == XmlScanner::Token::Error)
-            return std::nullopt;
-        if (token == XmlScanner::Token::End)
-            break;
-        const int depth = scan.depth();
-        if (token == XmlScanner::Token::Text) {
-            if (!inText)
-                continue;
-            const std::string_view raw = scan.text();
-            // The usual text is one token without references: it is decoded straight from
-            // the part's bytes.
-            if (text.isEmpty() && !viewed && (scan.isCData() || raw.find_first_of("&\r") == std::string_view::npos)) {
-                view = raw;
-                viewed = true;
-                continue;
-            }
-            if (viewed) {
-                text.append(view.data(), qsizetype(view.size()));
-                viewed = false;
-            }
-            if (!appendText(text, raw, scan.isCData()))
-                return std::nullopt;
-            continue;
-        }
-        const std::string_view name = scan.localName();
-        if (token == XmlScanner::Token::StartElement) {
-            if (depth == 1 && name == "sst") {
-                // Room for the declared number of items, as far as the part can hold them
-                // (an item takes well over 16 bytes), so that the list is not grown by copies.
-                qsizetype declared = 0;
-                const std::string_view unique = scan.attribute("uniqueCount");
-                std::from_chars(unique.data(), unique.data() + unique.size(), declared);
-                strings.reserve(size_t(std::clamp<qsizetype>(declared, 0, data.size() / 16)));
-            } else if (depth == 2 && name == "si") {
-                itemBegin = scan.tokenBegin();
-                rich = false;
-                plain.clear();
-                runs.clear();
-            } else if (itemBegin && depth == 3 && name == "r") {
-                rich = inRun = true;
-            } else if (itemBegin && (depth == 3 || (depth == 4 && inRun)) && name == "t") {
-                inText = true;
-                text.resize(0);
-                viewed = false;
-                // The usual <t> is plain text and its end tag, taken in one step.
-                std::string_view raw;
-                if (scan.takeText(raw)) {
-                    inText = false;
-                    if (raw.find_first_of("&\r") == std::string_view::npos) {
-                        (inRun ? runs : plain) += decodeText(raw);
-                    } else {
-                        if (!appendText(text, raw, false))
-                            return std::nullopt;
-                        (inRun ? runs : plain) += decodeText(std::string_view(text.constData(), size_t(text.size())));
-                    }
-                }
-            }
-            continue;
-        }
-        // An end tag; depth counts the elements still open.
-        if (inText && name == "t") {
-            inText = false;
-            (inRun ? runs : plain) += decodeText(viewed ? view : std::string_view(text.constData(), size_t(text.size())));
-            viewed = false;
-        } else if (depth == 2 && inRun && name == "r") {
-            inRun = false;
-        } else if (depth == 1 && itemBegin && name == "si") {
-            if (rich && runFormat == RunFormat::Keep) {
-                const pugi::xml_parse_result parsed = piece.load_buffer(
-                    itemBegin, size_t(scan.position() - itemBegin), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                    pugi::encoding_utf8);
-                if (!parsed)
+    strings.reserve(capacity);
+    XmlScanner first(begin, middle, XmlScanner::Kind::Fragment);
+    const bool firstOk = StringItemScan(runFormat).run(first, 1, strings);
+    if (!secondHalf.result() || !firstOk)
+        return std::nullopt;
+    strings.insert(strings.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+    return strings;
+}
+
+} // namespace
+
+std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, RunFormat runFormat)
+{
+    const qsizetype start = scanStart(data);
+    if (start < 0)
+        return std::nullopt;
+    const char *const end = data.constData() + data.size();
+    XmlScanner scan(data.constData() + start, end);
+    std::vector<CellValue> strings;
+    // The root first: a large part is read in two halves at once, else in one pass.
+    if (scan.next() != XmlScanner::Token::StartElement)
+        return std::nullopt;
+    const char *const bodyBegin = scan.position();
+    const bool selfClosing = bodyBegin - scan.tokenBegin() >= 2 && bodyBegin[-2] == '/';
+    const bool isTable = scan.localName() == "sst";
+    // Room for the declared number of items, as far as the part can hold them (an item takes
+    // well over 16 bytes), so that the list is not grown by copies.
+    qsizetype declared = 0;
+    if (isTable) {
+        const std::string_view unique = scan.attribute("uniqueCount");
+        std::from_chars(unique.data(), unique.data() + unique.size(), declared);
+    }
+    const size_t capacity = size_t(std::clamp<qsizetype>(declared, 0, data.size() / 16));
+    constexpr qsizetype splitMinimum = qsizetype(2) << 20;
+    if (data.size() >= splitMinimum && !selfClosing && isTable) {
+        const char *nameEnd = scan.tokenBegin() + 1;
+        while (nameEnd < end && !std::strchr(" \t\r\n/>", *nameEnd))
+            ++nameEnd;
+        const std::string_view qualified(scan.tokenBegin() + 1, size_t(nameEnd - scan.tokenBegin() - 1));
+        const std::string endTag = "</" + std::string(qualified) + ">";
+        const size_t endAt = std::string_view(bodyBegin, size_t(end - bodyBegin)).rfind(endTag);
+        if (endAt != std::string_view::npos) {
+            const char *const bodyEnd = bodyBegin + endAt;
+            if (auto halves = scanItemHalves(bodyBegin, bodyEnd, qualified.substr(0, qualified.size() - 3), runFormat, capacity)) {
+                // The rest, from the root's end tag, must still be well-formed.
+                scan.skipTo(bodyEnd);
+                std::vector<CellValue> none;
+                if (!StringItemScan(runFormat).run(scan, 0, none) || !none.empty())
                     return std::nullopt;
-                strings.push_back(parseStringItem(piece.document_element()));
-            } else {
-                strings.push_back(CellValue::text(runs.isEmpty() ? plain : plain + runs));
+                return halves;
             }
-            itemBegin = nullptr;
         }
     }
+    strings.reserve(capacity);
+    if (!StringItemScan(runFormat).run(scan, 0, strings))
+        return std::nullopt;
     return strings;
 }
 
