@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <mutex>
 #include <cstring>
 
 namespace tolvane {
@@ -88,6 +89,32 @@ struct ZipWriter::Stream {
     QByteArray buffer;
 };
 
+// Buffers of pieces already compressed, kept for the next pieces: fresh memory costs a page
+// fault for every page the first time it is written.
+struct ZipWriter::SpareBuffers {
+    std::mutex mutex;
+    std::vector<QByteArray> buffers;
+
+    QByteArray take()
+    {
+        std::lock_guard lock(mutex);
+        if (buffers.empty())
+            return QByteArray();
+        QByteArray b = std::move(buffers.back());
+        buffers.pop_back();
+        return b;
+    }
+    void give(QByteArray b)
+    {
+        if (!b.isDetached())
+            return;  // still in use elsewhere
+        b.resize(0);
+        std::lock_guard lock(mutex);
+        if (buffers.size() < 8)
+            buffers.push_back(std::move(b));
+    }
+};
+
 namespace {
 
 constexpr qsizetype scratchLimit = qsizetype(2) << 20;
@@ -133,7 +160,7 @@ quint32 crcOf(quint32 crc, const char *bytes, qsizetype size)
 
 } // namespace
 
-ZipWriter::ZipWriter(int level) : m_level(std::clamp(level, 1, 9)) {}
+ZipWriter::ZipWriter(int level) : m_level(std::clamp(level, 1, 9)), m_spare(std::make_shared<SpareBuffers>()) {}
 
 ZipWriter::~ZipWriter()
 {
@@ -175,8 +202,12 @@ void ZipWriter::compressPiece(const QByteArray &source, qsizetype from, qsizetyp
     entry.size += quint64(size);
     auto piece = std::make_shared<Piece>();
     const int level = m_level;
-    piece->done = QtConcurrent::run([piece, source, from, size, level, last] {
-        piece->ok = deflatePiece(source.constData() + from, size, level, last, piece->data);
+    // A buffer that holds just this piece goes back to the spares once compressed.
+    const bool spare = from == 0 && size == source.size();
+    piece->done = QtConcurrent::run([piece, raw = QByteArray(source), from, size, level, last, spare, spares = m_spare]() mutable {
+        piece->ok = deflatePiece(raw.constData() + from, size, level, last, piece->data);
+        if (spare)
+            spares->give(std::exchange(raw, QByteArray()));
     });
     entry.pieces.push_back(piece);
     m_inFlight.push_back(piece);
@@ -207,8 +238,10 @@ Result<void> ZipWriter::write(QByteArrayView data)
     // on how they were handed in; a stored entry keeps its pieces as they are, so that a large
     // one is never copied to grow.
     while (!data.isEmpty()) {
-        if (buffer.isEmpty())
+        if (buffer.isEmpty() && buffer.capacity() < pieceSize) {
+            buffer = m_spare->take();
             buffer.reserve(pieceSize);
+        }
         const qsizetype take = std::min(data.size(), pieceSize - buffer.size());
         buffer.append(data.first(take));
         data = data.sliced(take);

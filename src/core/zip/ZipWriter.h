@@ -61,6 +61,7 @@ private:
     struct Entry;
     struct Piece;
     struct Stream;
+    struct SpareBuffers;
     Result<void> start(const QString &name, bool compressed, bool atFront);
     void compressPiece(const QByteArray &source, qsizetype from, qsizetype size, bool last);
     void keepPiece(QByteArray bytes);
@@ -68,6 +69,7 @@ private:
     int m_level;
     std::vector<Entry> m_entries;
     std::deque<std::shared_ptr<Piece>> m_inFlight;  // pieces handed to the pool, oldest first
+    std::shared_ptr<SpareBuffers> m_spare;           // shared with the compressions running
     QSet<QByteArray> m_names;
     std::unique_ptr<Stream> m_open;
     bool m_openAtFront = false;

@@ -429,6 +429,7 @@ std::optional<std::vector<CellValue>> scanItemHalves(const char *begin, const ch
         return std::nullopt;
     const char *const middle = begin + split;
     std::vector<CellValue> later;
+    later.reserve(capacity);  // an upper bound: pages never used are never touched
     QFuture<bool> secondHalf = QtConcurrent::run([&later, middle, end, runFormat] {
         XmlScanner scan(middle, end, XmlScanner::Kind::Fragment);
         return StringItemScan(runFormat).run(scan, 1, later);
