@@ -468,7 +468,7 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
         std::from_chars(unique.data(), unique.data() + unique.size(), declared);
     }
     const size_t capacity = size_t(std::clamp<qsizetype>(declared, 0, data.size() / 16));
-    constexpr qsizetype splitMinimum = qsizetype(2) << 20;
+    constexpr qsizetype splitMinimum = qsizetype(1) << 20;
     if (data.size() >= splitMinimum && !selfClosing && isTable) {
         const char *nameEnd = scan.tokenBegin() + 1;
         while (nameEnd < end && !std::strchr(" \t\r\n/>", *nameEnd))

@@ -485,8 +485,8 @@ private:
 
 bool SheetDataReader::scan(Worksheet &sheet, QByteArray &data, const Context &context)
 {
-    // Large parts are read in two halves on two threads.
-    constexpr qsizetype splitMinimum = qsizetype(2) << 20;
+    // Parts of a megabyte or more are read in two halves on two threads.
+    constexpr qsizetype splitMinimum = qsizetype(1) << 20;
     if (data.size() >= splitMinimum) {
         const SheetScan::Outcome outcome = SheetScan(sheet.rows(), context).run(data, true);
         if (outcome != SheetScan::Outcome::TryWhole)
