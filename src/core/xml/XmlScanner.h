@@ -36,6 +36,10 @@ public:
 
     // The local name (without prefix) of the current start or end element.
     std::string_view localName() const { return m_localName; }
+    // Right after a start tag: the element's name as written, with its prefix.
+    std::string_view qualifiedName() const { return m_open.empty() ? std::string_view() : m_open.back(); }
+    // Right after a start tag: true for a self-closing element ("<name/>").
+    bool isEmptyElement() const { return m_pendingEnd; }
     // The raw value of an attribute of the current start element, looked up by local name;
     // `found` tells whether it is there.
     std::string_view attribute(std::string_view localName, bool *found = nullptr) const;

@@ -8,9 +8,9 @@ using namespace tolvane;
 namespace {
 
 // The tokens of a document as a short trace: <name a=v>, </name>, "text", [cdata], or ERROR.
-std::string trace(const std::string &xml)
+std::string trace(const std::string &xml, XmlScanner::Kind kind = XmlScanner::Kind::Document)
 {
-    XmlScanner scan(xml.data(), xml.data() + xml.size());
+    XmlScanner scan(xml.data(), xml.data() + xml.size(), kind);
     std::string out;
     for (;;) {
         switch (scan.next()) {
@@ -145,4 +145,44 @@ TEST(XmlScanner, TakeTextOnlyForPlainContent)
         }
         EXPECT_EQ(rest, c.rest);
     }
+}
+
+// A fragment is a run of content: any number of elements, white space between them; it must
+// still nest and close properly.
+TEST(XmlScanner, FragmentsHoldRunsOfElements)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<row r=\"1\"/>\n<row r=\"2\"><c/></row>", "<row r=1></row><row r=2><c></c></row>"},
+        {"", ""},
+        {"<!-- c --><a/>", "<a></a>"},
+        {"<a/>text<b/>", "<a></a>ERROR"},
+        {"<a><b/>", "<a><b></b>ERROR"},
+        {"</a>", "ERROR"},
+        {"<a></a></b>", "<a></a>ERROR"},
+        {"<a/><!-- open", "<a></a>ERROR"},
+    };
+    for (const auto &[xml, expected] : cases)
+        EXPECT_EQ(trace(xml, XmlScanner::Kind::Fragment), expected) << xml;
+    EXPECT_EQ(trace("<a/><b/>"), "<a></a>ERROR") << "a document has one root";
+}
+
+TEST(XmlScanner, NamesAndSkippingBalancedContent)
+{
+    const std::string xml = "<x:root><x:data a=\"1\"><row/><row><c/></row></x:data><x:empty/></x:root>";
+    XmlScanner scan(xml.data(), xml.data() + xml.size());
+    ASSERT_EQ(scan.next(), XmlScanner::Token::StartElement);
+    ASSERT_EQ(scan.next(), XmlScanner::Token::StartElement);
+    EXPECT_EQ(scan.qualifiedName(), "x:data");
+    EXPECT_EQ(scan.localName(), "data");
+    EXPECT_FALSE(scan.isEmptyElement());
+    // The rows were read elsewhere: scanning goes on at the end tag, with x:data still open.
+    scan.skipTo(xml.data() + xml.find("</x:data>"));
+    ASSERT_EQ(scan.next(), XmlScanner::Token::EndElement);
+    EXPECT_EQ(scan.localName(), "data");
+    ASSERT_EQ(scan.next(), XmlScanner::Token::StartElement);
+    EXPECT_EQ(scan.qualifiedName(), "x:empty");
+    EXPECT_TRUE(scan.isEmptyElement());
+    EXPECT_EQ(scan.next(), XmlScanner::Token::EndElement);
+    EXPECT_EQ(scan.next(), XmlScanner::Token::EndElement);
+    EXPECT_EQ(scan.next(), XmlScanner::Token::End);
 }

@@ -458,7 +458,6 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
     if (scan.next() != XmlScanner::Token::StartElement)
         return std::nullopt;
     const char *const bodyBegin = scan.position();
-    const bool selfClosing = bodyBegin - scan.tokenBegin() >= 2 && bodyBegin[-2] == '/';
     const bool isTable = scan.localName() == "sst";
     // Room for the declared number of items, as far as the part can hold them (an item takes
     // well over 16 bytes), so that the list is not grown by copies.
@@ -469,11 +468,8 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
     }
     const size_t capacity = size_t(std::clamp<qsizetype>(declared, 0, data.size() / 16));
     constexpr qsizetype splitMinimum = qsizetype(1) << 20;
-    if (data.size() >= splitMinimum && !selfClosing && isTable) {
-        const char *nameEnd = scan.tokenBegin() + 1;
-        while (nameEnd < end && !std::strchr(" \t\r\n/>", *nameEnd))
-            ++nameEnd;
-        const std::string_view qualified(scan.tokenBegin() + 1, size_t(nameEnd - scan.tokenBegin() - 1));
+    if (data.size() >= splitMinimum && !scan.isEmptyElement() && isTable) {
+        const std::string_view qualified = scan.qualifiedName();
         const std::string endTag = "</" + std::string(qualified) + ">";
         const size_t endAt = std::string_view(bodyBegin, size_t(end - bodyBegin)).rfind(endTag);
         if (endAt != std::string_view::npos) {

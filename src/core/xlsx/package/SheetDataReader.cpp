@@ -139,12 +139,8 @@ private:
     bool scanHalves(XmlScanner &scan, const char *partEnd)
     {
         const char *const bodyBegin = scan.position();
-        const char *nameEnd = m_dataBegin + 1;
-        while (nameEnd < partEnd && !std::strchr(" \t\r\n/>", *nameEnd))
-            ++nameEnd;
-        const std::string_view qualified(m_dataBegin + 1, size_t(nameEnd - m_dataBegin - 1));
-        const std::string_view prefix = qualified.substr(0, qualified.size() - std::strlen("sheetData"));
-        const std::string endTag = "</" + std::string(qualified) + ">";
+        const std::string_view prefix = m_dataName.substr(0, m_dataName.size() - std::strlen("sheetData"));
+        const std::string endTag = "</" + std::string(m_dataName) + ">";
         const std::string rowTag = "<" + std::string(prefix) + "row ";
         const std::string_view rest(bodyBegin, size_t(partEnd - bodyBegin));
         const size_t endAt = rest.rfind(endTag);
@@ -214,8 +210,8 @@ private:
                         return false;  // a second sheetData: left to the tree reader
                     m_dataBegin = scan.tokenBegin();
                     m_inData = true;
-                    const char *at = scan.position();
-                    if (m_pauseAtData && !(at - m_dataBegin >= 2 && at[-2] == '/')) {
+                    if (m_pauseAtData && !scan.isEmptyElement()) {
+                        m_dataName = scan.qualifiedName();
                         m_paused = true;  // the caller goes on with the body
                         return true;
                     }
@@ -464,6 +460,7 @@ private:
     const char *m_dataEnd = nullptr;
     bool m_inData = false, m_stopped = false;
     bool m_pauseAtData = false, m_paused = false;
+    std::string_view m_dataName;  // the sheetData element's name as written
     int m_depthOffset = 0;  // elements open around the scanned bytes (2 for a run of rows)
     int m_rowNumber = 0, m_column = 0;
     Row *m_row = nullptr;
