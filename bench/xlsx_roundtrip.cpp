@@ -99,7 +99,8 @@ static void BM_LoadAndSave(benchmark::State &state)
     }
     state.counters["input_MB"] = double(bytes.size()) / 1e6;
 }
-BENCHMARK(BM_LoadAndSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU is that of the whole process: compression and the second half of a large sheet run on the pool.
+BENCHMARK(BM_LoadAndSave)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_Load(benchmark::State &state)
 {
@@ -109,7 +110,7 @@ static void BM_Load(benchmark::State &state)
         benchmark::DoNotOptimize(workbook);
     }
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_LoadFirstSheet(benchmark::State &state)
 {
