@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <cstring>
 
 namespace tolvane {
@@ -59,6 +60,7 @@ struct ZipWriter::Piece {
     QFuture<void> done;  // a compression still running (invalid when none was started)
     QByteArray data;     // as stored in the archive, once compressed
     bool ok = true;
+    bool outOfMemory = false;  // the compression ran out of memory (thrown again by finish)
 
     void wait()
     {
@@ -205,7 +207,12 @@ void ZipWriter::compressPiece(const QByteArray &source, qsizetype from, qsizetyp
     // A buffer that holds just this piece goes back to the spares once compressed.
     const bool spare = from == 0 && size == source.size();
     piece->done = QtConcurrent::run([piece, raw = QByteArray(source), from, size, level, last, spare, spares = m_spare]() mutable {
-        piece->ok = deflatePiece(raw.constData() + from, size, level, last, piece->data);
+        try {
+            piece->ok = deflatePiece(raw.constData() + from, size, level, last, piece->data);
+        } catch (const std::bad_alloc &) {
+            piece->ok = false;
+            piece->outOfMemory = true;
+        }
         if (spare)
             spares->give(std::exchange(raw, QByteArray()));
     });
@@ -364,6 +371,8 @@ Result<QByteArray> ZipWriter::finish()
         Layout &l = layout[i];
         for (const auto &piece : e.pieces) {
             piece->wait();
+            if (piece->outOfMemory)
+                throw std::bad_alloc();  // as when the caller's own thread runs out
             if (!piece->ok)
                 return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(e.name)));
             l.stored += quint64(piece->data.size());

@@ -6,11 +6,13 @@
 #include "core/xml/XmlUtil.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 
 namespace tolvane::decoding {
 
@@ -430,15 +432,26 @@ std::optional<std::vector<CellValue>> scanItemHalves(const char *begin, const ch
     const char *const middle = begin + split;
     std::vector<CellValue> later;
     later.reserve(capacity);  // an upper bound: pages never used are never touched
-    QFuture<bool> secondHalf = QtConcurrent::run([&later, middle, end, runFormat] {
-        XmlScanner scan(middle, end, XmlScanner::Kind::Fragment);
-        return StringItemScan(runFormat).run(scan, 1, later);
+    bool secondOutOfMemory = false;
+    QFuture<bool> secondHalf = QtConcurrent::run([&later, &secondOutOfMemory, middle, end, runFormat] {
+        try {
+            XmlScanner scan(middle, end, XmlScanner::Kind::Fragment);
+            return StringItemScan(runFormat).run(scan, 1, later);
+        } catch (const std::bad_alloc &) {
+            secondOutOfMemory = true;  // thrown here below, as if one thread had read it all
+            return false;
+        }
     });
+    // The second half refers to this frame: it is waited for however this one ends.
+    const auto waitForSecond = qScopeGuard([&secondHalf] { secondHalf.waitForFinished(); });
     std::vector<CellValue> strings;
     strings.reserve(capacity);
     XmlScanner first(begin, middle, XmlScanner::Kind::Fragment);
     const bool firstOk = StringItemScan(runFormat).run(first, 1, strings);
-    if (!secondHalf.result() || !firstOk)
+    const bool secondOk = secondHalf.result();
+    if (secondOutOfMemory)
+        throw std::bad_alloc();
+    if (!secondOk || !firstOk)
         return std::nullopt;
     strings.insert(strings.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
     return strings;

@@ -4,11 +4,13 @@
 #include "core/xml/XmlScanner.h"
 #include "core/xml/XmlUtil.h"
 
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <iterator>
 #include <string>
 
@@ -160,15 +162,25 @@ private:
         std::map<int, Row> later;
         SheetScan second(later, m_context);
         second.startFragment();
-        QFuture<bool> secondHalf = QtConcurrent::run([&second, middle, bodyEnd] {
-            XmlScanner s(middle, bodyEnd, XmlScanner::Kind::Fragment);
-            return second.scanTokens(s);
+        bool secondOutOfMemory = false;
+        QFuture<bool> secondHalf = QtConcurrent::run([&second, &secondOutOfMemory, middle, bodyEnd] {
+            try {
+                XmlScanner s(middle, bodyEnd, XmlScanner::Kind::Fragment);
+                return second.scanTokens(s);
+            } catch (const std::bad_alloc &) {
+                secondOutOfMemory = true;  // thrown here below, as if one thread had read it all
+                return false;
+            }
         });
+        // The second half refers to this frame: it is waited for however this one ends.
+        const auto waitForSecond = qScopeGuard([&secondHalf] { secondHalf.waitForFinished(); });
         startFragment();
         XmlScanner first(bodyBegin, middle, XmlScanner::Kind::Fragment);
         const bool firstOk = scanTokens(first);
         m_depthOffset = 0;
         const bool secondOk = secondHalf.result();
+        if (secondOutOfMemory)
+            throw std::bad_alloc();
         if (!firstOk || !secondOk)
             return false;
         if (!m_stopped) {
