@@ -320,15 +320,18 @@ QByteArray SharedStringTable::toXml() const
 {
     QByteArray out;
     out.reserve(m_items.size() + 200);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-           "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"";
-    out += QByteArray::number(m_references);
-    out += "\" uniqueCount=\"";
-    out += QByteArray::number(m_count);
-    out += "\">";
-    out += m_items;
-    out += "</sst>";
+    writeXml([&out](QByteArrayView piece) { out += piece; });
     return out;
+}
+
+void SharedStringTable::writeXml(const std::function<void(QByteArrayView)> &write) const
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\""
+        + QByteArray::number(m_references) + "\" uniqueCount=\"" + QByteArray::number(m_count) + "\">";
+    write(head);
+    write(m_items);
+    write("</sst>");
 }
 
 } // namespace tolvane

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 
 namespace tolvane {
 
@@ -22,6 +23,8 @@ public:
     qint64 referenceCount() const { return m_references; }
     // The whole sharedStrings part.
     QByteArray toXml() const;
+    // The whole sharedStrings part, handed to `write` in pieces (the items are not copied).
+    void writeXml(const std::function<void(QByteArrayView)> &write) const;
 
 private:
     QHash<QString, int> m_plain;

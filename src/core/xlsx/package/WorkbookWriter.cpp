@@ -734,7 +734,9 @@ private:
         m_pkg.add(QStringLiteral("xl/workbook.xml"), wb, QString::fromLatin1(ctWorkbook));
         m_pkg.add(QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml(m_workbookRels), QString());
         m_pkg.add(QStringLiteral("xl/styles.xml"), stylesXml(m_workbook.styles()), QString::fromLatin1(ctStyles));
-        m_pkg.add(QStringLiteral("xl/sharedStrings.xml"), m_strings.toXml(), QString::fromLatin1(ctSharedStrings));
+        m_pkg.open(QStringLiteral("xl/sharedStrings.xml"), QString::fromLatin1(ctSharedStrings));
+        m_strings.writeXml([this](QByteArrayView piece) { m_pkg.write(piece); });
+        m_pkg.close();
     }
 
     void appendSheets(QByteArray &wb) const
