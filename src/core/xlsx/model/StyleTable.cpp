@@ -134,6 +134,19 @@ bool StyleTable::isDateFormat(int index) const
     return cached == 1;
 }
 
+void StyleTable::learnDateFormats() const
+{
+    m_dateCache.assign(size_t(cellFormats.size()), 0);
+    QHash<int, bool> byFormat;
+    for (qsizetype i = 0; i < cellFormats.size(); ++i) {
+        const int id = cellFormats[i].numberFormatId;
+        auto known = byFormat.constFind(id);
+        if (known == byFormat.constEnd())
+            known = byFormat.insert(id, NumberFormat::isDateCode(numberFormatCode(id)));
+        m_dateCache[size_t(i)] = *known ? 1 : 0;
+    }
+}
+
 int StyleTable::importFormat(const StyleTable &source, int index, QHash<int, int> &cache)
 {
     if (&source == this)

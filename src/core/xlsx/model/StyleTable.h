@@ -69,6 +69,9 @@ public:
     int numberFormatIdFor(const QString &code);
     // True when cell format `index` has a date or time number format (cached).
     bool isDateFormat(int index) const;
+    // Answers isDateFormat for every cell format at once (once per number format), so that
+    // several threads may then ask it without changing the table.
+    void learnDateFormats() const;
     // Adds (or finds) in this table the cell format `index` of `source`; `cache` remembers
     // earlier answers for the same source.
     int importFormat(const StyleTable &source, int index, QHash<int, int> &cache);

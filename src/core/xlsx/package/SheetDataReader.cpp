@@ -157,8 +157,7 @@ private:
 
         // The style table learns which formats are dates on first use; it learns them all
         // now, so that both halves only read it.
-        for (int i = 0; i < m_styleCount; ++i)
-            m_context.styles.isDateFormat(i);
+        m_context.styles.learnDateFormats();
         std::map<int, Row> later;
         SheetScan second(later, m_context);
         second.startFragment();
