@@ -2,7 +2,7 @@
 
 namespace tolvane {
 
-struct CellValue::Detail {
+struct CellValue::Detail : CellValue::DetailCount {
     QList<RichTextRun> runs;
     QString linkTarget;
     QString formula;
@@ -11,16 +11,22 @@ struct CellValue::Detail {
     int sharedIndex = -1;
     QList<std::pair<QString, QString>> attributes;
     Kind resultKind = Kind::Empty;
-    std::shared_ptr<const Detail> resultDetail;
+    DetailPointer resultDetail;
     bool operator==(const Detail &o) const
     {
         bool sameResultDetail = (resultDetail == o.resultDetail)
-            || (resultDetail && o.resultDetail && *resultDetail == *o.resultDetail);
+            || (resultDetail && o.resultDetail
+                && *static_cast<const Detail *>(resultDetail.get()) == *static_cast<const Detail *>(o.resultDetail.get()));
         return runs == o.runs && linkTarget == o.linkTarget && formula == o.formula && share == o.share
             && ref == o.ref && sharedIndex == o.sharedIndex && attributes == o.attributes
             && resultKind == o.resultKind && sameResultDetail;
     }
 };
+
+const CellValue::Detail *CellValue::detail() const
+{
+    return static_cast<const Detail *>(m_detail.get());
+}
 
 CellValue CellValue::number(double value)
 {
@@ -42,11 +48,11 @@ CellValue CellValue::richText(QList<RichTextRun> runs)
 {
     CellValue v;
     v.m_kind = Kind::RichText;
-    auto detail = std::make_shared<Detail>();
+    auto *detail = new Detail();
+    v.m_detail = DetailPointer(detail);
     for (const RichTextRun &run : runs)
         v.m_text += run.text;
     detail->runs = std::move(runs);
-    v.m_detail = std::move(detail);
     return v;
 }
 
@@ -71,9 +77,9 @@ CellValue CellValue::link(QString display, QString target)
     CellValue v;
     v.m_kind = Kind::Link;
     v.m_text = std::move(display);
-    auto detail = std::make_shared<Detail>();
+    auto *detail = new Detail();
+    v.m_detail = DetailPointer(detail);
     detail->linkTarget = std::move(target);
-    v.m_detail = std::move(detail);
     return v;
 }
 
@@ -103,14 +109,14 @@ CellValue CellValue::sharedFormula(QString formulaText, FormulaShare share, QStr
     v.m_kind = Kind::Formula;
     v.m_number = base.m_number;
     v.m_text = base.m_text;
-    auto detail = std::make_shared<Detail>();
+    auto *detail = new Detail();
+    v.m_detail = DetailPointer(detail);
     detail->formula = std::move(formulaText);
     detail->share = share;
     detail->ref = std::move(ref);
     detail->sharedIndex = sharedIndex;
     detail->resultKind = base.m_kind;
     detail->resultDetail = base.m_detail;
-    v.m_detail = std::move(detail);
     return v;
 }
 
@@ -129,17 +135,17 @@ QString CellValue::plainText() const
 
 QList<RichTextRun> CellValue::runs() const
 {
-    return m_kind == Kind::RichText && m_detail ? m_detail->runs : QList<RichTextRun>();
+    return m_kind == Kind::RichText && m_detail ? detail()->runs : QList<RichTextRun>();
 }
 
 QString CellValue::linkTarget() const
 {
-    return m_kind == Kind::Link && m_detail ? m_detail->linkTarget : QString();
+    return m_kind == Kind::Link && m_detail ? detail()->linkTarget : QString();
 }
 
 QString CellValue::formulaText() const
 {
-    return m_kind == Kind::Formula && m_detail ? m_detail->formula : QString();
+    return m_kind == Kind::Formula && m_detail ? detail()->formula : QString();
 }
 
 CellValue CellValue::formulaResult() const
@@ -147,31 +153,31 @@ CellValue CellValue::formulaResult() const
     if (m_kind != Kind::Formula || !m_detail)
         return {};
     CellValue v;
-    v.m_kind = m_detail->resultKind;
+    v.m_kind = detail()->resultKind;
     v.m_number = m_number;
     v.m_text = m_text;
-    v.m_detail = m_detail->resultDetail;
+    v.m_detail = detail()->resultDetail;
     return v;
 }
 
 FormulaShare CellValue::formulaShare() const
 {
-    return m_kind == Kind::Formula && m_detail ? m_detail->share : FormulaShare::None;
+    return m_kind == Kind::Formula && m_detail ? detail()->share : FormulaShare::None;
 }
 
 QString CellValue::formulaRef() const
 {
-    return m_kind == Kind::Formula && m_detail ? m_detail->ref : QString();
+    return m_kind == Kind::Formula && m_detail ? detail()->ref : QString();
 }
 
 int CellValue::formulaSharedIndex() const
 {
-    return m_kind == Kind::Formula && m_detail ? m_detail->sharedIndex : -1;
+    return m_kind == Kind::Formula && m_detail ? detail()->sharedIndex : -1;
 }
 
 QList<std::pair<QString, QString>> CellValue::formulaAttributes() const
 {
-    return m_kind == Kind::Formula && m_detail ? m_detail->attributes : QList<std::pair<QString, QString>>();
+    return m_kind == Kind::Formula && m_detail ? detail()->attributes : QList<std::pair<QString, QString>>();
 }
 
 CellValue CellValue::withFormulaAttributes(QList<std::pair<QString, QString>> attributes) const
@@ -179,9 +185,9 @@ CellValue CellValue::withFormulaAttributes(QList<std::pair<QString, QString>> at
     if (m_kind != Kind::Formula || !m_detail)
         return *this;
     CellValue v = *this;
-    auto detail = std::make_shared<Detail>(*m_detail);
+    auto *detail = new Detail(*this->detail());
+    v.m_detail = DetailPointer(detail);
     detail->attributes = std::move(attributes);
-    v.m_detail = std::move(detail);
     return v;
 }
 
@@ -190,9 +196,9 @@ CellValue CellValue::withSharedIndex(int sharedIndex) const
     if (m_kind != Kind::Formula || !m_detail)
         return *this;
     CellValue v = *this;
-    auto detail = std::make_shared<Detail>(*m_detail);
+    auto *detail = new Detail(*this->detail());
+    v.m_detail = DetailPointer(detail);
     detail->sharedIndex = sharedIndex;
-    v.m_detail = std::move(detail);
     return v;
 }
 
@@ -206,7 +212,7 @@ bool CellValue::operator==(const CellValue &other) const
         return true;
     if (!m_detail || !other.m_detail)
         return false;
-    return *m_detail == *other.m_detail;
+    return *detail() == *other.detail();
 }
 
 } // namespace tolvane

@@ -2,10 +2,12 @@
 
 #include "core/xlsx/model/CellStyle.h"
 
+#include <QAtomicInt>
 #include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tolvane {
 
@@ -89,10 +91,50 @@ public:
 
 private:
     struct Detail;
+    // The reference count of a Detail, in a base the header knows, so that copying a value
+    // stays inline and takes one pointer, while Detail is defined with the code that uses it.
+    struct DetailCount {
+        mutable QAtomicInt refs{1};
+        DetailCount() = default;
+        DetailCount(const DetailCount &) : refs(1) {}  // a copy is a new, unshared detail
+        DetailCount &operator=(const DetailCount &) = delete;
+        virtual ~DetailCount() = default;
+    };
+    // A counted reference to a Detail (null for values without one).
+    class DetailPointer {
+    public:
+        DetailPointer() = default;
+        // Takes the first reference of a new detail.
+        explicit DetailPointer(const DetailCount *detail) : m_d(detail) {}
+        DetailPointer(const DetailPointer &o) : m_d(o.m_d)
+        {
+            if (m_d)
+                m_d->refs.ref();
+        }
+        DetailPointer(DetailPointer &&o) noexcept : m_d(std::exchange(o.m_d, nullptr)) {}
+        DetailPointer &operator=(DetailPointer o) noexcept
+        {
+            std::swap(m_d, o.m_d);
+            return *this;
+        }
+        ~DetailPointer()
+        {
+            if (m_d && !m_d->refs.deref())
+                delete m_d;
+        }
+        const DetailCount *get() const { return m_d; }
+        explicit operator bool() const { return m_d != nullptr; }
+        bool operator==(const DetailPointer &o) const { return m_d == o.m_d; }
+
+    private:
+        const DetailCount *m_d = nullptr;
+    };
+    const Detail *detail() const;
+
     Kind m_kind = Kind::Empty;
     double m_number = 0.0;
     QString m_text;
-    std::shared_ptr<const Detail> m_detail;
+    DetailPointer m_detail;
 };
 
 } // namespace tolvane
