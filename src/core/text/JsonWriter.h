@@ -40,6 +40,10 @@ public:
     QByteArray take();
     // Reserves room for `bytes` more bytes of text (without a sink).
     void reserve(qsizetype bytes);
+    // The text gathered and not yet handed to a sink.
+    QByteArrayView text() const { return m_buffer; }
+    // Forgets the text not yet handed to a sink, keeping the buffer's room.
+    void clear() { m_buffer.resize(0); }
 
 private:
     void maybeFlush()

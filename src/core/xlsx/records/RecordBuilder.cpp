@@ -1,7 +1,14 @@
 #include "core/xlsx/records/RecordBuilder.h"
 
+#include "core/text/JsonWriter.h"
+#include "core/xlsx/records/RecordsJson.h"
+
 #include <QHash>
 #include <QSet>
+
+#include <cstring>
+#include <limits>
+#include <new>
 
 namespace tolvane {
 
@@ -29,19 +36,111 @@ private:
     QHash<QString, int> m_nextSuffix;
 };
 
+// The value a record keeps for a cell value that it keeps: numbers, booleans and texts as
+// they are, a date as its serial number, a rich text or link as its plain text, #NULL! as
+// the empty value.
+CellValue recordValue(CellValue value)
+{
+    switch (value.kind()) {
+    case CellValue::Kind::Number:
+    case CellValue::Kind::Boolean:
+    case CellValue::Kind::Text:
+        return value;
+    case CellValue::Kind::Date:
+        return CellValue::number(value.numberValue());
+    case CellValue::Kind::RichText:
+    case CellValue::Kind::Link:
+        return CellValue::text(value.plainText());
+    default:
+        return CellValue();
+    }
+}
+
+quint32 narrow(qsizetype n)
+{
+    if (n < 0 || n > qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::bad_alloc();
+    return quint32(n);
+}
+
+quint32 load32(const char *p)
+{
+    quint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 } // namespace
 
-RecordBuilder::RecordBuilder(int top, int bottom, int left, int right)
-    : m_top(top), m_bottom(bottom), m_left(left > 0 ? left : 1), m_right(right), m_leftKnown(left > 0),
+// The JSON texts of the kept rows' values, back to back in blocks that are filled in turn and
+// never moved, so that memory grows by what the rows hold and nothing is copied twice. A row
+// is its number of values n, then n positions (columns from the left one), n ends of the
+// texts, then the texts; the numbers as 32-bit words.
+struct RecordBuilder::JsonRows {
+    static constexpr size_t blockSize = size_t(1) << 20;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<size_t> used;  // bytes filled in each block
+    size_t room = 0;           // bytes left in the last block
+    // The row being read.
+    std::vector<quint32> positions, ends;
+    JsonWriter text;
+
+    void clearRow()
+    {
+        positions.clear();
+        ends.clear();
+        text.clear();
+    }
+
+    void add(qsizetype position, const CellValue &value)
+    {
+        positions.push_back(narrow(position));
+        writeRecordValueJson(text, value);
+        ends.push_back(narrow(text.text().size()));
+    }
+
+    void keepRow()
+    {
+        const QByteArrayView bytes = text.text();
+        const size_t n = positions.size();
+        const size_t size = sizeof(quint32) * (1 + 2 * n) + size_t(bytes.size());
+        if (size > room) {
+            const size_t block = std::max(blockSize, size);
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(block));
+            used.push_back(0);
+            room = block;
+        }
+        char *p = blocks.back().get() + used.back();
+        const quint32 count = quint32(n);
+        std::memcpy(p, &count, sizeof count);
+        std::memcpy(p + sizeof(quint32), positions.data(), n * sizeof(quint32));
+        std::memcpy(p + sizeof(quint32) * (1 + n), ends.data(), n * sizeof(quint32));
+        if (!bytes.isEmpty())
+            std::memcpy(p + sizeof(quint32) * (1 + 2 * n), bytes.data(), size_t(bytes.size()));
+        used.back() += size;
+        room -= size;
+    }
+};
+
+RecordBuilder::RecordBuilder(int top, int bottom, int left, int right, Keep keep)
+    : m_top(top), m_bottom(bottom), m_left(left > 0 ? left : 1), m_right(right), m_keep(keep), m_leftKnown(left > 0),
       m_topKnown(left > 0), m_emptyText(CellValue::text(QString()))
 {
+    if (keep == Keep::Json)
+        m_json = std::make_unique<JsonRows>();
 }
+
+RecordBuilder::RecordBuilder(RecordBuilder &&) noexcept = default;
+RecordBuilder &RecordBuilder::operator=(RecordBuilder &&) noexcept = default;
+RecordBuilder::~RecordBuilder() = default;
 
 bool RecordBuilder::beginRow(int row)
 {
     m_row = row;
     m_rowHasValue = false;
     m_current = RowValues();
+    if (m_json)
+        m_json->clearRow();
     if (row < m_top || row > m_bottom)
         return false;
     m_inTitleRow = row == m_top;
@@ -89,7 +188,13 @@ void RecordBuilder::cell(int column, int style, CellValue value, bool formula)
     }
     if (!keep)
         return;
+    if (value.kind() != CellValue::Kind::Error)
+        m_rowHasValue = true;  // #NULL! alone makes no record
     const qsizetype index = column - m_left;
+    if (m_json) {
+        m_json->add(index, recordValue(std::move(value)));
+        return;
+    }
     RowValues &row = m_current;
     // A long run of missing cells: keep only the values given from here on.
     constexpr qsizetype longGap = 64;
@@ -107,27 +212,7 @@ void RecordBuilder::cell(int column, int style, CellValue value, bool formula)
         target = row.values.size() == index ? &row.values.emplace_back() : &row.values[index];
     }
     ++row.given;
-    CellValue &slot = *target;
-    switch (value.kind()) {
-    case CellValue::Kind::Number:
-    case CellValue::Kind::Boolean:
-    case CellValue::Kind::Text:
-        slot = std::move(value);
-        m_rowHasValue = true;
-        break;
-    case CellValue::Kind::Date:
-        slot = CellValue::number(value.numberValue());
-        m_rowHasValue = true;
-        break;
-    case CellValue::Kind::RichText:
-    case CellValue::Kind::Link:
-        slot = CellValue::text(value.plainText());
-        m_rowHasValue = true;
-        break;
-    default:
-        slot = CellValue();  // #NULL!
-        break;
-    }
+    *target = recordValue(std::move(value));
 }
 
 void RecordBuilder::makeSparse(RowValues &row) const
@@ -153,6 +238,12 @@ void RecordBuilder::makeSparse(RowValues &row) const
 
 void RecordBuilder::endRow()
 {
+    if (m_json) {
+        if (m_rowHasValue && !m_inTitleRow)
+            m_json->keepRow();
+        m_json->clearRow();
+        return;
+    }
     if (!m_current.sparse)
         m_widthHint = std::max(m_widthHint, m_current.values.size());
     if (m_rowHasValue && !m_inTitleRow)
@@ -160,22 +251,27 @@ void RecordBuilder::endRow()
     m_current = RowValues();
 }
 
-QList<TableRecord> RecordBuilder::finish(const Display &display)
+std::optional<RecordBuilder::Columns> RecordBuilder::columns() const
 {
-    const int left = m_leftKnown ? m_left : m_smallestColumn;
+    Columns c;
+    c.left = m_leftKnown ? m_left : m_smallestColumn;
     // Some producers declare the whole grid (A1:XFD1048576) and write formatted empty cells
     // out to the last column: columns after the last one that holds a value are left out,
     // so that such a sheet reads like its data.
-    const int right = m_lastValued;
-    if (left <= 0 || right < left)
-        return {};
-    const int width = right - left + 1;
+    c.right = m_lastValued;
+    if (c.left <= 0 || c.right < c.left)
+        return std::nullopt;
+    c.skip = c.left - m_left;
+    return c;
+}
 
+QStringList RecordBuilder::titles(const Columns &columns, const Display &display) const
+{
     QStringList titles;
-    titles.reserve(width);
+    titles.reserve(columns.width());
     TitleSet unique;
     auto titleCell = m_titleCells.cbegin();
-    for (int column = left; column <= right; ++column) {
+    for (int column = columns.left; column <= columns.right; ++column) {
         QString text;
         if (titleCell != m_titleCells.cend() && titleCell->column == column) {
             text = display(titleCell->value, titleCell->style);
@@ -183,10 +279,20 @@ QList<TableRecord> RecordBuilder::finish(const Display &display)
         }
         titles.append(unique.add(text.isEmpty() ? QStringLiteral("__EMPTY") : text));
     }
+    return titles;
+}
+
+QList<TableRecord> RecordBuilder::finish(const Display &display)
+{
+    const std::optional<Columns> columns = this->columns();
+    if (!columns)
+        return {};
+    const qsizetype width = columns->width();
+    const QStringList titles = this->titles(*columns, display);
 
     QList<TableRecord> records;
     records.reserve(qsizetype(m_rows.size()));
-    const qsizetype skip = left - m_left;  // leading columns of a range found without dimension
+    const qsizetype skip = columns->skip;
     for (RowValues &row : m_rows) {
         // A row keeps one value per title unless fewer than half of them were given.
         if (!row.sparse && row.given * 2 >= width) {
@@ -216,6 +322,48 @@ QList<TableRecord> RecordBuilder::finish(const Display &display)
     }
     m_rows.clear();
     return records;
+}
+
+void RecordBuilder::finishJson(const Display &display, JsonWriter &out)
+{
+    const std::optional<Columns> columns = this->columns();
+    qsizetype count = 0;
+    if (columns && m_json) {
+        const qsizetype width = columns->width();
+        const QList<QByteArray> keys = recordKeysJson(titles(*columns, display));
+        for (size_t b = 0; b < m_json->blocks.size(); ++b) {
+            const char *p = m_json->blocks[b].get();
+            const char *const blockEnd = p + m_json->used[b];
+            while (p < blockEnd) {
+                const qsizetype n = load32(p);
+                const char *positions = p + sizeof(quint32);
+                const char *ends = positions + n * sizeof(quint32);
+                const char *text = ends + n * sizeof(quint32);
+                qsizetype next = 0;
+                quint32 start = 0;
+                beginRecordJson(out, count++);
+                for (qsizetype column = 0; column < width; ++column) {
+                    if (column > 0)
+                        out.raw(',');
+                    out.raw(std::string_view(keys[column].constData(), size_t(keys[column].size())));
+                    // Values left of the columns (none, as the columns are found) are passed by.
+                    while (next < n && qsizetype(load32(positions + next * sizeof(quint32))) - columns->skip < column)
+                        start = load32(ends + next++ * sizeof(quint32));
+                    if (next < n && qsizetype(load32(positions + next * sizeof(quint32))) - columns->skip == column) {
+                        const quint32 end = load32(ends + next++ * sizeof(quint32));
+                        out.raw(std::string_view(text + start, end - start));
+                        start = end;
+                    } else {
+                        out.raw("\"\"");  // a missing cell
+                    }
+                }
+                out.raw('}');
+                p = text + (n == 0 ? 0 : load32(ends + (n - 1) * sizeof(quint32)));
+            }
+        }
+    }
+    m_json.reset();
+    endRecordsJson(out, count);
 }
 
 } // namespace tolvane

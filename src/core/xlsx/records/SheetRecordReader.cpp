@@ -32,7 +32,10 @@ using xml::localName;
 // handler returns false when the sheet is left to the full reader.
 class RecordScan {
 public:
-    RecordScan(const std::vector<CellValue> &strings, int styleCount) : m_strings(strings), m_styleCount(styleCount) {}
+    RecordScan(const std::vector<CellValue> &strings, int styleCount, RecordBuilder::Keep keep)
+        : m_strings(strings), m_styleCount(styleCount), m_keep(keep)
+    {
+    }
 
     // The builder fed with the sheet's cells; none when the sheet is left to the full reader.
     std::optional<RecordBuilder> run(const QByteArray &data)
@@ -78,9 +81,10 @@ private:
                 m_dataSeen = true;
                 m_declared = m_dimension.isEmpty() ? std::nullopt : MergedRange::parse(m_dimension);
                 if (m_declared)
-                    m_builder.emplace(m_declared->first.row, m_declared->last.row, m_declared->first.column, m_declared->last.column);
+                    m_builder.emplace(m_declared->first.row, m_declared->last.row, m_declared->first.column,
+                                      m_declared->last.column, m_keep);
                 else
-                    m_builder.emplace(1, CellAddress::maxRow, 0, CellAddress::maxColumn);
+                    m_builder.emplace(1, CellAddress::maxRow, 0, CellAddress::maxColumn, m_keep);
             }
         } else if (depth == 3 && m_builder && name == "row") {
             return startRow(scan);
@@ -202,6 +206,7 @@ private:
 
     const std::vector<CellValue> &m_strings;
     const int m_styleCount;
+    const RecordBuilder::Keep m_keep;
     std::optional<RecordBuilder> m_builder;
     bool m_dataSeen = false;
     int m_rowNumber = 0, m_column = 0;
@@ -218,33 +223,55 @@ private:
     std::optional<MergedRange> m_declared;
 };
 
-} // namespace
-
-std::optional<QList<TableRecord>> SheetRecordReader::read(const ZipArchive &archive)
+// The first sheet's cells fed to a builder, with what its titles are displayed by; none when
+// the package is left to the full reader.
+std::optional<std::pair<RecordBuilder, RecordBuilder::Display>> scanFirstSheet(const ZipArchive &zip,
+                                                                              RecordBuilder::Keep keep)
 {
-    const ZipArchive *zip = &archive;
-    const auto located = FirstSheetParts::locate(*zip);
+    const auto located = FirstSheetParts::locate(zip);
     if (!located)
         return std::nullopt;
     SheetFormats formats;
-    if (!formats.read(*zip, located->stylesPart))
+    if (!formats.read(zip, located->stylesPart))
         return std::nullopt;
     std::vector<CellValue> strings;
-    if (const ZipEntry *entry = located->sharedStringsPart.isEmpty() ? nullptr : zip->find(located->sharedStringsPart)) {
+    if (const ZipEntry *entry = located->sharedStringsPart.isEmpty() ? nullptr : zip.find(located->sharedStringsPart)) {
         auto scanned = decoding::scanSharedStrings(entry->data, decoding::RunFormat::PlainText);
         if (!scanned)
             return std::nullopt;
         strings = std::move(*scanned);
     }
-    const ZipEntry *sheetEntry = zip->find(located->sheetPart);
+    const ZipEntry *sheetEntry = zip.find(located->sheetPart);
     if (!sheetEntry)
         return std::nullopt;
     const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
-    std::optional<RecordBuilder> builder = RecordScan(strings, styleCount).run(sheetEntry->data);
+    std::optional<RecordBuilder> builder = RecordScan(strings, styleCount, keep).run(sheetEntry->data);
     if (!builder)
         return std::nullopt;
     const bool date1904 = located->date1904;
-    return builder->finish([&](const CellValue &v, int style) { return formatCellText(v, formats.code(style), date1904); });
+    RecordBuilder::Display display = [formats = std::move(formats), date1904](const CellValue &v, int style) {
+        return formatCellText(v, formats.code(style), date1904);
+    };
+    return std::pair(std::move(*builder), std::move(display));
+}
+
+} // namespace
+
+std::optional<QList<TableRecord>> SheetRecordReader::read(const ZipArchive &archive)
+{
+    auto scanned = scanFirstSheet(archive, RecordBuilder::Keep::Values);
+    if (!scanned)
+        return std::nullopt;
+    return scanned->first.finish(scanned->second);
+}
+
+bool SheetRecordReader::writeJson(const ZipArchive &archive, JsonWriter &out)
+{
+    auto scanned = scanFirstSheet(archive, RecordBuilder::Keep::Json);
+    if (!scanned)
+        return false;
+    scanned->first.finishJson(scanned->second, out);
+    return true;
 }
 
 } // namespace tolvane
