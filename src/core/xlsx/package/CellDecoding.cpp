@@ -356,7 +356,13 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
         }
         const std::string_view name = scan.localName();
         if (token == XmlScanner::Token::StartElement) {
-            if (depth == 2 && name == "si") {
+            if (depth == 1 && strings.empty()) {
+                // Room for the items the part declares, so that a large table is not copied
+                // as it grows; bounded by what the part can hold (an item takes 5 bytes at least).
+                const qsizetype declared = intValue(scan.attribute("uniqueCount"), 0);
+                if (declared > 0)
+                    strings.reserve(size_t(std::min(declared, data.size() / 5)));
+            } else if (depth == 2 && name == "si") {
                 itemBegin = scan.tokenBegin();
                 rich = false;
                 plain.clear();
