@@ -1,7 +1,5 @@
-#include "cli/CliCommand.h"
+#include "cli/CliFiles.h"
 #include "core/xlsx/records/RecordsJson.h"
-
-#include <QFile>
 
 namespace tolvane::cli {
 
@@ -10,12 +8,11 @@ static int runRecords(const QStringList &args)
 {
     if (args.size() != 1)
         return failWith(QStringLiteral("usage: records FILE.xlsx"));
-    QFile in(args[0]);
-    if (!in.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
-    const QByteArray bytes = in.readAll();
+    const std::optional<QByteArray> bytes = readArgumentFile(args[0]);
+    if (!bytes)
+        return 2;
     JsonWriter out(stdoutSink());
-    if (auto written = writeRecordsJson(bytes, out); !written)
+    if (auto written = writeRecordsJson(*bytes, out); !written)
         return failWith(QStringLiteral("%1: %2").arg(args[0], written.error().message));
     return 0;
 }
