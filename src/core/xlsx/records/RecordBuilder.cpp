@@ -36,24 +36,38 @@ private:
     QHash<QString, int> m_nextSuffix;
 };
 
-// The value a record keeps for a cell value that it keeps: numbers, booleans and texts as
-// they are, a date as its serial number, a rich text or link as its plain text, #NULL! as
-// the empty value.
-CellValue recordValue(CellValue value)
+// Sets `slot` to what a record keeps for a cell value that it keeps: numbers, booleans and
+// texts as they are, a date as its serial number, a rich text or link as its plain text,
+// #NULL! as the empty value.
+void setRecordValue(CellValue &slot, CellValue &&value)
 {
     switch (value.kind()) {
     case CellValue::Kind::Number:
     case CellValue::Kind::Boolean:
     case CellValue::Kind::Text:
-        return value;
+        slot = std::move(value);
+        return;
     case CellValue::Kind::Date:
-        return CellValue::number(value.numberValue());
+        slot = CellValue::number(value.numberValue());
+        return;
     case CellValue::Kind::RichText:
     case CellValue::Kind::Link:
-        return CellValue::text(value.plainText());
+        slot = CellValue::text(value.plainText());
+        return;
     default:
-        return CellValue();
+        slot = CellValue();
+        return;
     }
+}
+
+// Writes what setRecordValue keeps as writeRecordValueJson writes it: a date is written as
+// its number, a rich text or link as its plain text, so only #NULL! needs a word of its own.
+void writeKeptValueJson(JsonWriter &out, const CellValue &value)
+{
+    if (value.kind() == CellValue::Kind::Error)
+        out.raw("null");
+    else
+        writeRecordValueJson(out, value);
 }
 
 quint32 narrow(qsizetype n)
@@ -95,7 +109,7 @@ struct RecordBuilder::JsonRows {
     void add(qsizetype position, const CellValue &value)
     {
         positions.push_back(narrow(position));
-        writeRecordValueJson(text, value);
+        writeKeptValueJson(text, value);
         ends.push_back(narrow(text.text().size()));
     }
 
@@ -192,7 +206,7 @@ void RecordBuilder::cell(int column, int style, CellValue value, bool formula)
         m_rowHasValue = true;  // #NULL! alone makes no record
     const qsizetype index = column - m_left;
     if (m_json) {
-        m_json->add(index, recordValue(std::move(value)));
+        m_json->add(index, value);
         return;
     }
     RowValues &row = m_current;
@@ -212,7 +226,7 @@ void RecordBuilder::cell(int column, int style, CellValue value, bool formula)
         target = row.values.size() == index ? &row.values.emplace_back() : &row.values[index];
     }
     ++row.given;
-    *target = recordValue(std::move(value));
+    setRecordValue(*target, std::move(value));
 }
 
 void RecordBuilder::makeSparse(RowValues &row) const

@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    bool startElement(const XmlScanner &scan, int depth)
+    bool startElement(XmlScanner &scan, int depth)
     {
         const std::string_view name = scan.localName();
         if (depth == 2) {
@@ -94,6 +94,10 @@ private:
             if (name == "v") {
                 m_value.clear();
                 m_value.open();
+                // The usual value is plain text and its end tag, taken in one step.
+                std::string_view raw;
+                if (scan.takeText(raw))
+                    return m_value.add(raw, false);
                 m_inValue = true;
             } else if (name == "f") {
                 m_formula = true;
