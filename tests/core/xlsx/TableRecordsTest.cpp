@@ -175,6 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "<c r=\"C2\" t=\"b\"><f>TRUE()</f><v>1</v></c><c r=\"D2\"><f>A2</f></c></row>"
                  "<row r=\"3\"><c r=\"B3\" t=\"str\"><f>IF(1,\"\",\"\")</f><v></v></c></row></sheetData>",
                  {}, false, {u"{n:2, s:\"xy\", b:true, none:\"\"}"_qs}},
+        ReadCase{"EmptySharedStringCountsForItsColumnUnknownIndexGivesNothing",
+                 "<dimension ref=\"A1:C3\"/><sheetData>"
+                 "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>2</v></c></row>"
+                 "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>9</v></c><c r=\"C3\" t=\"s\"><v>2</v></c></row></sheetData>",
+                 {"<t>名</t>", "<t>甲</t>", "<t/>"}, false, {u"{名:\"甲\", __EMPTY:\"\", __EMPTY_1:\"\"}"_qs}},
         ReadCase{"RichTextGivesPlainText",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                  "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData>",

@@ -314,11 +314,18 @@ CellValue parseStringItem(const pugi::xml_node &n)
     return CellValue::richText(std::move(runs));
 }
 
-std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, RunFormat runFormat)
+namespace {
+
+// The scan of a shared strings part behind scanSharedStrings and scanSharedTexts: hands the
+// declared item count to sink.expect(n), then each item in order to sink.plain(plain, runs)
+// (its text before the runs and the text of its runs) or, for a rich text kept with its fonts,
+// to sink.rich(item). False when the part is not plain UTF-8 well-formed XML.
+template <typename Sink>
+bool scanStringItems(const QByteArray &data, RunFormat runFormat, Sink &sink)
 {
     const qsizetype start = scanStart(data);
     if (start < 0)
-        return std::nullopt;
+        return false;
     XmlScanner scan(data.constData() + start, data.constData() + data.size());
     pugi::xml_document piece;
     const char *itemBegin = nullptr;
@@ -327,11 +334,11 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
     std::string_view view;  // the text of the open <t> while it is one plain token
     bool viewed = false;
     QString plain, runs;
-    std::vector<CellValue> strings;
+    bool started = false;
     for (;;) {
         const XmlScanner::Token token = scan.next();
         if (token == XmlScanner::Token::Error)
-            return std::nullopt;
+            return false;
         if (token == XmlScanner::Token::End)
             break;
         const int depth = scan.depth();
@@ -351,17 +358,18 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
                 viewed = false;
             }
             if (!appendText(text, raw, scan.isCData()))
-                return std::nullopt;
+                return false;
             continue;
         }
         const std::string_view name = scan.localName();
         if (token == XmlScanner::Token::StartElement) {
-            if (depth == 1 && strings.empty()) {
+            if (depth == 1 && !started) {
                 // Room for the items the part declares, so that a large table is not copied
                 // as it grows; bounded by what the part can hold (an item takes 5 bytes at least).
+                started = true;
                 const qsizetype declared = intValue(scan.attribute("uniqueCount"), 0);
                 if (declared > 0)
-                    strings.reserve(size_t(std::min(declared, data.size() / 5)));
+                    sink.expect(std::min(declared, data.size() / 5));
             } else if (depth == 2 && name == "si") {
                 itemBegin = scan.tokenBegin();
                 rich = false;
@@ -381,7 +389,7 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
                         (inRun ? runs : plain) += decodeText(raw);
                     } else {
                         if (!appendText(text, raw, false))
-                            return std::nullopt;
+                            return false;
                         (inRun ? runs : plain) += decodeText(std::string_view(text.constData(), size_t(text.size())));
                     }
                 }
@@ -401,15 +409,52 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
                     itemBegin, size_t(scan.position() - itemBegin), pugi::parse_default | pugi::parse_ws_pcdata_single,
                     pugi::encoding_utf8);
                 if (!parsed)
-                    return std::nullopt;
-                strings.push_back(parseStringItem(piece.document_element()));
+                    return false;
+                sink.rich(piece.document_element());
             } else {
-                strings.push_back(CellValue::text(runs.isEmpty() ? plain : plain + runs));
+                sink.plain(plain, runs);
             }
             itemBegin = nullptr;
         }
     }
-    return strings;
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, RunFormat runFormat)
+{
+    struct Sink {
+        std::vector<CellValue> strings;
+        void expect(qsizetype n) { strings.reserve(size_t(n)); }
+        void plain(const QString &plain, const QString &runs)
+        {
+            strings.push_back(CellValue::text(runs.isEmpty() ? plain : plain + runs));
+        }
+        void rich(const pugi::xml_node &item) { strings.push_back(parseStringItem(item)); }
+    } sink;
+    if (!scanStringItems(data, runFormat, sink))
+        return std::nullopt;
+    return std::move(sink.strings);
+}
+
+bool scanSharedTexts(const QByteArray &data, const std::function<void(qsizetype declared)> &expect,
+                     const std::function<void(QStringView text)> &item)
+{
+    struct Sink {
+        const std::function<void(qsizetype)> &expected;
+        const std::function<void(QStringView)> &item;
+        void expect(qsizetype n) { expected(n); }
+        void plain(const QString &plain, const QString &runs)
+        {
+            if (runs.isEmpty())
+                item(plain);
+            else
+                item(plain + runs);
+        }
+        void rich(const pugi::xml_node &) {}  // never asked for with plain text
+    } sink{expect, item};
+    return scanStringItems(data, RunFormat::PlainText, sink);
 }
 
 std::vector<CellValue> sharedStringsOf(const pugi::xml_document &doc)

@@ -113,6 +113,13 @@ struct RecordBuilder::JsonRows {
         ends.push_back(narrow(text.text().size()));
     }
 
+    void addText(qsizetype position, QStringView value)
+    {
+        positions.push_back(narrow(position));
+        text.string(value);
+        ends.push_back(narrow(text.text().size()));
+    }
+
     void keepRow()
     {
         const QByteArrayView bytes = text.text();
@@ -227,6 +234,27 @@ void RecordBuilder::cell(int column, int style, CellValue value, bool formula)
     }
     ++row.given;
     setRecordValue(*target, std::move(value));
+}
+
+void RecordBuilder::cellText(int column, int style, QStringView text, bool formula)
+{
+    // Outside the rows of values (the title row, or a range whose first row is not found
+    // yet) the text is a value like any other.
+    if (!m_json || !m_topKnown || m_inTitleRow) {
+        cell(column, style, CellValue::text(text.toString()), formula);
+        return;
+    }
+    // What cell() does with a text: it counts for its column even when empty, and is kept
+    // when it is not.
+    if (column < m_left || column > m_right)
+        return;
+    if (m_smallestColumn == 0 || column < m_smallestColumn)
+        m_smallestColumn = column;
+    m_lastValued = std::max(m_lastValued, column);
+    if (text.isEmpty())
+        return;
+    m_rowHasValue = true;
+    m_json->addText(column - m_left, text);
 }
 
 void RecordBuilder::makeSparse(RowValues &row) const

@@ -34,6 +34,9 @@ public:
     // A stored cell of the current row: its value, or for a formula its cached result with
     // `formula` set (a formula counts as a value of its column even without a result).
     void cell(int column, int style, CellValue value, bool formula = false);
+    // The same for a text value, given as a view that need not outlive the call; a builder
+    // that keeps JSON writes it without making a value.
+    void cellText(int column, int style, QStringView text, bool formula = false);
     // Ends the current row.
     void endRow();
 

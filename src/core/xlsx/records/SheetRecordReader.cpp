@@ -28,12 +28,43 @@ using xml::attr;
 using xml::is;
 using xml::localName;
 
+// The texts of a shared strings part back to back in one buffer, for a scan that needs only
+// their text: no string and no value per item.
+class SharedTexts {
+public:
+    // Reads the part; false when it is not plain UTF-8 well-formed XML.
+    bool read(const QByteArray &data)
+    {
+        // Never more UTF-16 units than the part has bytes.
+        m_text.reserve(data.size());
+        return decoding::scanSharedTexts(
+            data, [this](qsizetype declared) { m_ends.reserve(size_t(declared)); },
+            [this](QStringView text) {
+                m_text.append(text);
+                m_ends.push_back(m_text.size());
+            });
+    }
+    // Number of items.
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    // The text of item `index` (0 <= index < size()).
+    QStringView at(qsizetype index) const
+    {
+        const qsizetype start = index == 0 ? 0 : m_ends[size_t(index - 1)];
+        return QStringView(m_text).mid(start, m_ends[size_t(index)] - start);
+    }
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_ends;
+};
+
 // A scan of the sheet part that feeds its dimension, rows and cells to a RecordBuilder. Each
 // handler returns false when the sheet is left to the full reader.
 class RecordScan {
 public:
-    RecordScan(const std::vector<CellValue> &strings, int styleCount, RecordBuilder::Keep keep)
-        : m_strings(strings), m_styleCount(styleCount), m_keep(keep)
+    // The shared strings come as values, or for a builder that keeps JSON as their texts only.
+    RecordScan(const std::vector<CellValue> &strings, const SharedTexts *texts, int styleCount, RecordBuilder::Keep keep)
+        : m_strings(strings), m_texts(texts), m_styleCount(styleCount), m_keep(keep)
     {
     }
 
@@ -195,6 +226,18 @@ private:
         if (!m_cellType.empty() && m_cellType[0] == 'd' && m_value.present())
             return false;  // ISO dates: left to the full reader
         const std::string_view text = m_value.view();
+        if (m_texts && m_cellType == "s" && m_value.present()) {
+            // A shared string given by its text alone; an index out of range is read below as
+            // the empty value, as the full reader reads it.
+            const int index = decoding::intValue(text, -1);
+            if (index >= 0 && index < m_texts->size()) {
+                if (m_declared && !m_declared->contains(m_rowNumber, m_cellColumn))
+                    return false;  // a text (even empty) outside the dimension: see below
+                if (m_rowInRange)
+                    m_builder->cellText(m_cellColumn, m_cellStyle, m_texts->at(index), m_formula);
+                return true;
+            }
+        }
         const CellValue inlineValue = m_inlinePresent ? CellValue::text(m_inlineRuns.isEmpty() ? m_inlinePlain : m_inlinePlain + m_inlineRuns)
                                                       : CellValue();
         CellValue v = decoding::cellValue(m_cellType, m_value.present() ? &text : nullptr, m_strings,
@@ -209,6 +252,7 @@ private:
     }
 
     const std::vector<CellValue> &m_strings;
+    const SharedTexts *m_texts;
     const int m_styleCount;
     const RecordBuilder::Keep m_keep;
     std::optional<RecordBuilder> m_builder;
@@ -238,18 +282,27 @@ std::optional<std::pair<RecordBuilder, RecordBuilder::Display>> scanFirstSheet(c
     SheetFormats formats;
     if (!formats.read(zip, located->stylesPart))
         return std::nullopt;
+    // Records made of values need the strings as values; JSON needs only their texts.
     std::vector<CellValue> strings;
+    std::optional<SharedTexts> texts;
+    if (keep == RecordBuilder::Keep::Json)
+        texts.emplace();
     if (const ZipEntry *entry = located->sharedStringsPart.isEmpty() ? nullptr : zip.find(located->sharedStringsPart)) {
-        auto scanned = decoding::scanSharedStrings(entry->data, decoding::RunFormat::PlainText);
-        if (!scanned)
-            return std::nullopt;
-        strings = std::move(*scanned);
+        if (texts) {
+            if (!texts->read(entry->data))
+                return std::nullopt;
+        } else {
+            auto scanned = decoding::scanSharedStrings(entry->data, decoding::RunFormat::PlainText);
+            if (!scanned)
+                return std::nullopt;
+            strings = std::move(*scanned);
+        }
     }
     const ZipEntry *sheetEntry = zip.find(located->sheetPart);
     if (!sheetEntry)
         return std::nullopt;
     const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
-    std::optional<RecordBuilder> builder = RecordScan(strings, styleCount, keep).run(sheetEntry->data);
+    std::optional<RecordBuilder> builder = RecordScan(strings, texts ? &*texts : nullptr, styleCount, keep).run(sheetEntry->data);
     if (!builder)
         return std::nullopt;
     const bool date1904 = located->date1904;
