@@ -87,22 +87,24 @@ quint32 load32(const char *p)
 } // namespace
 
 // The JSON texts of the kept rows' values, back to back in blocks that are filled in turn and
-// never moved, so that memory grows by what the rows hold and nothing is copied twice. A row
-// is its number of values n, then n positions (columns from the left one), n ends of the
-// texts, then the texts; the numbers as 32-bit words.
+// never moved, so that memory grows by what the rows hold and nothing is copied twice. Each
+// value's text is followed by a zero byte, which JSON text never holds. A row is a word with
+// its number of values n (the top bit set when the values are not in the first n columns),
+// a word with the length of its texts, for such a row n words with the positions (columns
+// from the left one), then the texts.
 struct RecordBuilder::JsonRows {
     static constexpr size_t blockSize = size_t(1) << 20;
+    static constexpr quint32 sparseRow = quint32(1) << 31;
     std::vector<std::unique_ptr<char[]>> blocks;
     std::vector<size_t> used;  // bytes filled in each block
     size_t room = 0;           // bytes left in the last block
     // The row being read.
-    std::vector<quint32> positions, ends;
+    std::vector<quint32> positions;
     JsonWriter text;
 
     void clearRow()
     {
         positions.clear();
-        ends.clear();
         text.clear();
     }
 
@@ -110,21 +112,25 @@ struct RecordBuilder::JsonRows {
     {
         positions.push_back(narrow(position));
         writeKeptValueJson(text, value);
-        ends.push_back(narrow(text.text().size()));
+        text.raw('\0');
     }
 
     void addText(qsizetype position, QStringView value)
     {
         positions.push_back(narrow(position));
         text.string(value);
-        ends.push_back(narrow(text.text().size()));
+        text.raw('\0');
     }
 
     void keepRow()
     {
         const QByteArrayView bytes = text.text();
         const size_t n = positions.size();
-        const size_t size = sizeof(quint32) * (1 + 2 * n) + size_t(bytes.size());
+        // Values strictly to the right of each other that end in column n - 1 fill the first n.
+        const bool dense = n > 0 && positions.back() == n - 1;
+        const size_t size = sizeof(quint32) * (2 + (dense ? 0 : n)) + size_t(bytes.size());
+        if (n >= sparseRow)
+            throw std::bad_alloc();
         if (size > room) {
             const size_t block = std::max(blockSize, size);
             blocks.push_back(std::make_unique_for_overwrite<char[]>(block));
@@ -132,12 +138,15 @@ struct RecordBuilder::JsonRows {
             room = block;
         }
         char *p = blocks.back().get() + used.back();
-        const quint32 count = quint32(n);
-        std::memcpy(p, &count, sizeof count);
-        std::memcpy(p + sizeof(quint32), positions.data(), n * sizeof(quint32));
-        std::memcpy(p + sizeof(quint32) * (1 + n), ends.data(), n * sizeof(quint32));
+        const quint32 head[2] = {quint32(n) | (dense ? 0 : sparseRow), narrow(bytes.size())};
+        std::memcpy(p, head, sizeof head);
+        p += sizeof head;
+        if (!dense) {
+            std::memcpy(p, positions.data(), n * sizeof(quint32));
+            p += n * sizeof(quint32);
+        }
         if (!bytes.isEmpty())
-            std::memcpy(p + sizeof(quint32) * (1 + 2 * n), bytes.data(), size_t(bytes.size()));
+            std::memcpy(p, bytes.data(), size_t(bytes.size()));
         used.back() += size;
         room -= size;
     }
@@ -377,30 +386,40 @@ void RecordBuilder::finishJson(const Display &display, JsonWriter &out)
             const char *p = m_json->blocks[b].get();
             const char *const blockEnd = p + m_json->used[b];
             while (p < blockEnd) {
-                const qsizetype n = load32(p);
-                const char *positions = p + sizeof(quint32);
-                const char *ends = positions + n * sizeof(quint32);
-                const char *text = ends + n * sizeof(quint32);
+                const quint32 head = load32(p);
+                const qsizetype n = qsizetype(head & ~JsonRows::sparseRow);
+                const bool dense = !(head & JsonRows::sparseRow);
+                const char *positions = p + 2 * sizeof(quint32);
+                const char *text = dense ? positions : positions + n * sizeof(quint32);
+                const char *const textEnd = text + load32(p + sizeof(quint32));
+                p = textEnd;
+                // The values in turn: the next one's column (from the first of the records)
+                // and where its text starts.
                 qsizetype next = 0;
-                quint32 start = 0;
+                auto columnOf = [&](qsizetype i) {
+                    return (dense ? i : qsizetype(load32(positions + i * sizeof(quint32)))) - columns->skip;
+                };
+                auto skipValue = [&] {
+                    text = static_cast<const char *>(std::memchr(text, '\0', size_t(textEnd - text))) + 1;
+                    ++next;
+                };
                 beginRecordJson(out, count++);
                 for (qsizetype column = 0; column < width; ++column) {
                     if (column > 0)
                         out.raw(',');
                     out.raw(std::string_view(keys[column].constData(), size_t(keys[column].size())));
                     // Values left of the columns (none, as the columns are found) are passed by.
-                    while (next < n && qsizetype(load32(positions + next * sizeof(quint32))) - columns->skip < column)
-                        start = load32(ends + next++ * sizeof(quint32));
-                    if (next < n && qsizetype(load32(positions + next * sizeof(quint32))) - columns->skip == column) {
-                        const quint32 end = load32(ends + next++ * sizeof(quint32));
-                        out.raw(std::string_view(text + start, end - start));
-                        start = end;
+                    while (next < n && columnOf(next) < column)
+                        skipValue();
+                    if (next < n && columnOf(next) == column) {
+                        const char *start = text;
+                        skipValue();
+                        out.raw(std::string_view(start, size_t(text - 1 - start)));
                     } else {
                         out.raw("\"\"");  // a missing cell
                     }
                 }
                 out.raw('}');
-                p = text + (n == 0 ? 0 : load32(ends + (n - 1) * sizeof(quint32)));
             }
         }
     }
