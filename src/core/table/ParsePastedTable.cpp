@@ -239,6 +239,7 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
 
     LineReader reader(source, lineBreak);
     LineCells cells;
+    PastedRow::Store store;
     bool haveHeader = false;
     table.rows.reserve(size_t(source.count(lineBreak[lineBreak.size() - 1]) + 1));
     while (!reader.atEnd()) {
@@ -254,7 +255,7 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
         }
         const qsizetype columnCount = table.columns.size();
         table.rows.emplace_back(QStringView(cells.text), cells.ends.data(), cells.size(),
-                                std::min(cells.size(), columnCount));
+                                std::min(cells.size(), columnCount), &store);
     }
     table.rows.shrink_to_fit();
     table.rebuildKeys(keyColumn);
