@@ -153,7 +153,7 @@ struct RecordBuilder::JsonRows {
 };
 
 RecordBuilder::RecordBuilder(int top, int bottom, int left, int right, Keep keep)
-    : m_top(top), m_bottom(bottom), m_left(left > 0 ? left : 1), m_right(right), m_keep(keep), m_leftKnown(left > 0),
+    : m_top(top), m_bottom(bottom), m_left(left > 0 ? left : 1), m_right(right), m_leftKnown(left > 0),
       m_topKnown(left > 0), m_emptyText(CellValue::text(QString()))
 {
     if (keep == Keep::Json)

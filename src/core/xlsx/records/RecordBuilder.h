@@ -3,8 +3,8 @@
 #include "core/xlsx/records/TableRecord.h"
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tolvane {
@@ -64,7 +64,6 @@ private:
         CellValue value;
     };
     int m_top, m_bottom, m_left, m_right;
-    Keep m_keep;
     bool m_leftKnown;
     bool m_topKnown;
     int m_row = 0;
