@@ -1,31 +1,9 @@
 #include "cli/CliCommand.h"
-#include "core/fs/Prefault.h"
 #include "core/table/ParsePastedTable.h"
-
-#include <QStringDecoder>
-#include <algorithm>
 
 namespace tolvane::cli {
 
 namespace {
-
-// The text of UTF-8 bytes as QString::fromUtf8 gives it (a leading byte order mark dropped,
-// what is not UTF-8 as U+FFFD), decoded into a buffer that is backed with memory before it is
-// filled.
-QString decodeUtf8(QByteArrayView bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);  // never more UTF-16 units than bytes
-    // Only the part the text will fill is backed: one unit for each character of one to three
-    // bytes, two for one of four; the rest of the buffer is never touched.
-    qsizetype units = 0;
-    for (const char c : bytes)
-        units += (uchar(c) & 0xC0) != 0x80 ? 1 + (uchar(c) >= 0xF0) : 0;
-    prefaultForWriting(text.data(), std::min(units, text.size()) * qsizetype(sizeof(QChar)));
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
-    text.truncate(end - text.constData());
-    return text;
-}
 
 void writeExtra(JsonWriter &out, const PastedRow &row)
 {
@@ -111,7 +89,7 @@ int run(const QStringList &args)
     QByteArray input = readAllStdin();
     if (input.startsWith("\xEF\xBB\xBF"))
         input.remove(0, 3);
-    const PastedTable table = parsePastedTable(decodeUtf8(input), keyColumn, skipEmptyLines);
+    const PastedTable table = parsePastedTable(QString::fromUtf8(input), keyColumn, skipEmptyLines);
 
     JsonWriter out(stdoutSink());
     out.raw("{\"columns\":");
