@@ -241,7 +241,15 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
     LineCells cells;
     PastedRow::Store store;
     bool haveHeader = false;
-    table.rows.reserve(size_t(source.count(lineBreak[lineBreak.size() - 1]) + 1));
+    {
+        // One row at most per line break (a plain count, which the compiler turns into wide steps).
+        const char16_t last = lineBreak[lineBreak.size() - 1].unicode();
+        const char16_t *p = source.utf16();
+        size_t breaks = 0;
+        for (qsizetype i = 0; i < source.size(); ++i)
+            breaks += p[i] == last;
+        table.rows.reserve(breaks + 1);
+    }
     while (!reader.atEnd()) {
         reader.readLine(cells);
         if (skipEmptyLines && isEmptyLine(cells))
