@@ -4,6 +4,7 @@
 #include "core/table/SearchKey.h"
 #include "core/table/Similarity.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -44,6 +45,8 @@ QString digits(std::mt19937 &rng, int count)
 }
 
 // 100,000 rows × 6 columns, about 9.6 MB as UTF-8, with CR LF line breaks as a spreadsheet copies.
+// With TOLVANE_BENCH_DUMP=path it is also written to that file as UTF-8, so that
+// `/usr/bin/time tolvane-cli paste-table < path` measures the whole command on the same input.
 const QString &bigPaste()
 {
     static const QString text = [] {
@@ -57,6 +60,11 @@ const QString &bigPaste()
             for (int i = 0; i < 13; ++i)
                 t += pick(kPlaces, rng);
             t += u"\r\n";
+        }
+        if (qEnvironmentVariableIsSet("TOLVANE_BENCH_DUMP")) {
+            QFile f(qEnvironmentVariable("TOLVANE_BENCH_DUMP"));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(t.toUtf8());
         }
         return t;
     }();

@@ -1,6 +1,7 @@
 // readRecords, listCellContents and recordsToWorkbook on a 110,000-row workbook (3 sheets of
 // 100,000 + 5,000 + 5,000 rows, 10 columns) with a merged title, a styled header, dates,
 // numbers, Chinese text and column widths; the first sheet holds the 100,000 rows.
+#include "core/xlsx/records/RecordsJson.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "core/xlsx/model/CellAddress.h"
 #include "core/xlsx/model/Workbook.h"
@@ -88,6 +89,33 @@ static void BM_ReadRecords(benchmark::State &state)
     state.counters["records"] = double(count);
 }
 BENCHMARK(BM_ReadRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The records as `tolvane-cli records` prints them, handed to a sink that only counts them:
+// written straight from the sheet scan, and (for comparison) read as records and then written.
+static void BM_WriteRecordsJson(benchmark::State &state)
+{
+    const QByteArray &bytes = input();
+    const bool fromRecords = state.range(0) != 0;
+    qsizetype written = 0;
+    for (auto _ : state) {
+        written = 0;
+        JsonWriter out([&written](QByteArrayView chunk) { written += chunk.size(); });
+        if (fromRecords) {
+            auto records = readRecords(bytes);
+            if (!records) {
+                state.SkipWithError(records.error().message.toUtf8().constData());
+                return;
+            }
+            writeRecordsJson(*records, out);
+        } else if (auto ok = writeRecordsJson(bytes, out); !ok) {
+            state.SkipWithError(ok.error().message.toUtf8().constData());
+            return;
+        }
+        out.flush();
+    }
+    state.counters["output_MB"] = double(written) / 1e6;
+}
+BENCHMARK(BM_WriteRecordsJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_ListCellContents(benchmark::State &state)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliCommand.h"
+#include "core/fs/Prefault.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,6 +10,25 @@
 #include <optional>
 
 namespace tolvane::cli {
+
+// The rest of an open file, as readAll() gives it. What a regular file holds is read into one
+// buffer of its size, backed with memory before it is filled; anything that comes after it
+// (a file that grows) and whatever a pipe gives are read as readAll() reads them.
+inline QByteArray readRest(QFile &file)
+{
+    const qint64 left = file.isSequential() ? 0 : file.size() - file.pos();
+    if (left <= 0)
+        return file.readAll();
+    QByteArray bytes(qsizetype(left), Qt::Uninitialized);
+    prefaultForWriting(bytes.data(), bytes.size());
+    const qint64 got = file.read(bytes.data(), left);
+    if (got < 0)
+        return QByteArray();
+    bytes.truncate(qsizetype(got));
+    if (got == left)
+        bytes += file.readAll();
+    return bytes;
+}
 
 // The whole content of a file named on the command line; prints the reason and gives nothing
 // when it cannot be read.
@@ -19,7 +39,7 @@ inline std::optional<QByteArray> readArgumentFile(const QString &path)
         failWith(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
         return std::nullopt;
     }
-    return in.readAll();
+    return readRest(in);
 }
 
 // Writes a result file whole (through a temporary file); prints the reason and gives false

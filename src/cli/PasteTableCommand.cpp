@@ -27,41 +27,59 @@ void writeStringArray(JsonWriter &out, const QStringList &list)
     out.raw(']');
 }
 
+// The member names of the rows as JSON, `"name":`, each made once for all rows.
+struct MemberNames {
+    explicit MemberNames(const QStringList &columns)
+    {
+        for (const QString &title : columns)
+            ofColumn.append(of(title));
+    }
+    static QByteArray of(QStringView name)
+    {
+        JsonWriter text;
+        text.string(name);
+        text.raw(':');
+        return text.take();
+    }
+    QList<QByteArray> ofColumn;
+    QByteArray extra = of(kExtraEntry);
+    QByteArray key = of(kKeyEntry);
+};
+
 // A row as an object: its entries in column order, then "__parsed_extra" when it has surplus
 // cells, then "关键词" unless the header has that column.
-void writeRow(JsonWriter &out, const PastedTable &table, qsizetype row)
+void writeRow(JsonWriter &out, const PastedTable &table, const MemberNames &names, qsizetype row)
 {
     const PastedRow &r = table.rows[size_t(row)];
     bool extraWritten = false;
     bool keyWritten = false;
     bool first = true;
-    auto member = [&](QStringView name) {
+    auto member = [&](const QByteArray &name) {
         out.raw(first ? '{' : ',');
         first = false;
-        out.string(name);
-        out.raw(':');
+        out.raw(std::string_view(name.constData(), size_t(name.size())));
     };
     for (qsizetype c = 0; c < table.columns.size(); ++c) {
         const QString &title = table.columns[c];
         if (title == kExtraEntry && r.extraCount() > 0) {
-            member(title);
+            member(names.ofColumn[c]);
             writeExtra(out, r);
             extraWritten = true;
         } else if (title == kKeyEntry) {
-            member(title);
+            member(names.ofColumn[c]);
             out.string(table.key(row));
             keyWritten = true;
         } else if (c < r.cellCount()) {
-            member(title);
+            member(names.ofColumn[c]);
             out.string(r.cell(c));
         }
     }
     if (r.extraCount() > 0 && !extraWritten) {
-        member(kExtraEntry);
+        member(names.extra);
         writeExtra(out, r);
     }
     if (!keyWritten) {
-        member(kKeyEntry);
+        member(names.key);
         out.string(table.key(row));
     }
     out.raw('}');
@@ -95,10 +113,11 @@ int run(const QStringList &args)
     out.raw("{\"columns\":");
     writeStringArray(out, table.columns);
     out.raw(",\"rows\":[");
+    const MemberNames names(table.columns);
     for (qsizetype i = 0; i < qsizetype(table.rows.size()); ++i) {
         if (i > 0)
             out.raw(',');
-        writeRow(out, table, i);
+        writeRow(out, table, names, i);
     }
     out.raw("]}\n");
     return 0;

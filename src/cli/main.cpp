@@ -1,4 +1,5 @@
 #include "cli/CliCommand.h"
+#include "cli/CliFiles.h"
 #include "core/text/Version.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ QByteArray readAllStdin()
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return {};
-    return in.readAll();
+    return readRest(in);
 }
 
 void writeStdout(const QByteArray &bytes)

@@ -43,6 +43,24 @@ out=$( (ulimit -v 150000; "$cli" paste-table <"$big" 2>/dev/null | wc -c) )
 check "out of memory writes nothing" 0 "$out"
 rm -f "$big"
 
+# Standard input is decoded alike from a pipe and from a file, small or large (more than a
+# megabyte): the command drops the first byte order mark, the decoding a second one; each byte
+# of an incomplete character gives U+FFFD, at the end of the text too.
+text=$(mktemp)
+{ printf '\xef\xbb\xbf\xef\xbb\xbfa\tb\r\n'; awk 'BEGIN { for (i = 1; i <= 70000; i++) printf "中文%05d\t\344\270x\r\n", i }'
+  printf 'end\t\xe4\xb8'; } >"$text"
+fromFile=$("$cli" paste-table <"$text")
+fromPipe=$(cat "$text" | "$cli" paste-table)
+check "large input from a file and from a pipe" "$fromPipe" "$fromFile"
+case "$fromFile" in
+    '{"columns":["a","b"],"rows":[{"a":"中文00001","b":"��x","关键词":""},{"a":"中文00002",'*'{"a":"中文70000","b":"��x","关键词":""},{"a":"end","b":"��","关键词":""}]}') ;;
+    *) check "large input, first and last rows" "..." "${fromFile:0:80}...${fromFile: -80}" ;;
+esac
+check "small input ending inside a character" \
+    '{"columns":["a","b"],"rows":[{"a":"中","b":"��x","关键词":""},{"a":"�","关键词":""}]}' \
+    "$(printf 'a\tb\n中\t\xe4\xb8x\n\xe4' | "$cli" paste-table)"
+rm -f "$text"
+
 out=$(printf '' | "$cli" paste-table)
 check "empty input" '{"columns":[],"rows":[]}' "$out"
 

@@ -4,6 +4,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tolvane {
@@ -12,9 +14,49 @@ namespace {
 
 constexpr qsizetype kLineBreakSample = 1048576;
 
+// Text gathered piece by piece into a buffer that keeps its room from line to line; a piece
+// costs a copy and no call into a string class.
+class TextBuffer {
+public:
+    void append(QStringView piece)
+    {
+        const qsizetype n = piece.size();
+        reserveMore(n);
+        if (n > 0)
+            std::memcpy(m_data.get() + m_size, piece.utf16(), size_t(n) * sizeof(char16_t));
+        m_size += n;
+    }
+    void append(char16_t c)
+    {
+        reserveMore(1);
+        m_data[size_t(m_size++)] = c;
+    }
+    // Drops the text past `size` (never more than the text).
+    void resize(qsizetype size) { m_size = size; }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    QStringView view() const { return QStringView(m_data.get(), m_size); }
+
+private:
+    void reserveMore(qsizetype n)
+    {
+        if (m_capacity - m_size >= n)
+            return;
+        const qsizetype capacity = std::max({m_size + n, m_capacity * 2, qsizetype(256)});
+        std::unique_ptr<char16_t[]> data(new char16_t[size_t(capacity)]);
+        if (m_size > 0)
+            std::memcpy(data.get(), m_data.get(), size_t(m_size) * sizeof(char16_t));
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char16_t[]> m_data;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
 // The cells of one line, back to back in one buffer that is reused from line to line.
 struct LineCells {
-    QString text;
+    TextBuffer text;
     std::vector<qsizetype> ends;
 
     void clear()
@@ -31,7 +73,7 @@ struct LineCells {
     QStringView at(qsizetype i) const
     {
         const qsizetype start = i == 0 ? 0 : ends[size_t(i - 1)];
-        return QStringView(text).mid(start, ends[size_t(i)] - start);
+        return text.view().mid(start, ends[size_t(i)] - start);
     }
     QStringList toList() const
     {
@@ -239,8 +281,17 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
 
     LineReader reader(source, lineBreak);
     LineCells cells;
+    PastedRow::Store store;
     bool haveHeader = false;
-    table.rows.reserve(size_t(source.count(lineBreak[lineBreak.size() - 1]) + 1));
+    {
+        // One row at most per line break (a plain count, which the compiler turns into wide steps).
+        const char16_t last = lineBreak[lineBreak.size() - 1].unicode();
+        const char16_t *p = source.utf16();
+        size_t breaks = 0;
+        for (qsizetype i = 0; i < source.size(); ++i)
+            breaks += p[i] == last;
+        table.rows.reserve(breaks + 1);
+    }
     while (!reader.atEnd()) {
         reader.readLine(cells);
         if (skipEmptyLines && isEmptyLine(cells))
@@ -253,8 +304,8 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
             continue;
         }
         const qsizetype columnCount = table.columns.size();
-        table.rows.emplace_back(QStringView(cells.text), cells.ends.data(), cells.size(),
-                                std::min(cells.size(), columnCount));
+        table.rows.emplace_back(cells.text.view(), cells.ends.data(), cells.size(),
+                                std::min(cells.size(), columnCount), &store);
     }
     table.rows.shrink_to_fit();
     table.rebuildKeys(keyColumn);

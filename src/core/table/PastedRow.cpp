@@ -1,5 +1,7 @@
 #include "core/table/PastedRow.h"
 
+#include "core/fs/Prefault.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
@@ -33,48 +35,56 @@ PastedRow::PastedRow(const QStringList &cells, const QStringList &extra)
     *this = PastedRow(text, ends.data(), qsizetype(ends.size()), cells.size());
 }
 
-PastedRow::PastedRow(QStringView text, const qsizetype *ends, qsizetype count, qsizetype cellCount)
+quint32 *PastedRow::Store::allocate(qsizetype words, std::shared_ptr<const quint32[]> &owner)
+{
+    constexpr qsizetype pieceWords = qsizetype(1) << 18;  // a megabyte
+    if (words > pieceWords / 8) {
+        // A large row has a piece of its own.
+        std::shared_ptr<quint32[]> own(new quint32[size_t(words)]);
+        owner = own;
+        return own.get();
+    }
+    if (!m_piece || m_size - m_used < words) {
+        m_piece.reset(new quint32[size_t(pieceWords)]);
+        prefaultForWriting(m_piece.get(), pieceWords * qsizetype(sizeof(quint32)));  // filled row by row
+        m_used = 0;
+        m_size = pieceWords;
+    }
+    owner = m_piece;
+    quint32 *at = m_piece.get() + m_used;
+    m_used += words;
+    return at;
+}
+
+PastedRow::PastedRow(QStringView text, const qsizetype *ends, qsizetype count, qsizetype cellCount, Store *store)
 {
     if (count == 0)
         return;
     const qsizetype chars = ends[count - 1];
     if (chars > qsizetype(std::numeric_limits<quint32>::max()) || count > qsizetype(std::numeric_limits<quint32>::max()))
         throw std::bad_alloc();
-    m_block.reset(new quint32[size_t(wordsFor(count, chars))]);
-    m_block[0] = quint32(cellCount);
-    m_block[1] = quint32(count - cellCount);
-    for (qsizetype i = 0; i < count; ++i)
-        m_block[2 + i] = quint32(ends[i]);
-    if (chars > 0)
-        std::memcpy(m_block.get() + 2 + count, text.utf16(), size_t(chars) * sizeof(char16_t));
-}
-
-qsizetype PastedRow::blockWords() const
-{
-    const qsizetype count = cellCount() + extraCount();
-    return count == 0 ? 2 : wordsFor(count, qsizetype(m_block[2 + count - 1]));
-}
-
-PastedRow::PastedRow(const PastedRow &other)
-{
-    if (other.m_block) {
-        const qsizetype words = other.blockWords();
-        m_block.reset(new quint32[size_t(words)]);
-        std::memcpy(m_block.get(), other.m_block.get(), size_t(words) * sizeof(quint32));
+    const qsizetype words = wordsFor(count, chars);
+    quint32 *block;
+    if (store) {
+        block = store->allocate(words, m_owner);
+    } else {
+        std::shared_ptr<quint32[]> own(new quint32[size_t(words)]);
+        block = own.get();
+        m_owner = std::move(own);
     }
-}
-
-PastedRow &PastedRow::operator=(const PastedRow &other)
-{
-    if (this != &other)
-        *this = PastedRow(other);
-    return *this;
+    block[0] = quint32(cellCount);
+    block[1] = quint32(count - cellCount);
+    for (qsizetype i = 0; i < count; ++i)
+        block[2 + i] = quint32(ends[i]);
+    if (chars > 0)
+        std::memcpy(block + 2 + count, text.utf16(), size_t(chars) * sizeof(char16_t));
+    m_block = block;
 }
 
 QStringView PastedRow::piece(qsizetype index) const
 {
     const qsizetype count = cellCount() + extraCount();
-    const char16_t *text = reinterpret_cast<const char16_t *>(m_block.get() + 2 + count);
+    const char16_t *text = reinterpret_cast<const char16_t *>(m_block + 2 + count);
     const qsizetype start = index == 0 ? 0 : qsizetype(m_block[2 + index - 1]);
     return QStringView(text + start, qsizetype(m_block[2 + index]) - start);
 }

@@ -8,7 +8,7 @@ namespace tolvane {
 
 JsonWriter::JsonWriter(Sink sink, qsizetype chunkSize) : m_sink(std::move(sink)), m_chunkSize(chunkSize)
 {
-    m_buffer.reserve(chunkSize + 4096);
+    m_buffer.resize(chunkSize + 4096);
 }
 
 JsonWriter::~JsonWriter()
@@ -16,33 +16,30 @@ JsonWriter::~JsonWriter()
     flush();
 }
 
+void JsonWriter::grow(qsizetype bytes)
+{
+    m_buffer.resize(std::max(m_size + bytes, m_buffer.size() * 2));
+}
+
 void JsonWriter::raw(std::string_view text)
 {
-    // Copied in place: append() takes the general path (aliasing checks) for every short piece.
-    const qsizetype at = m_buffer.size();
-    const qsizetype needed = at + qsizetype(text.size());
-    if (needed > m_buffer.capacity())
-        m_buffer.reserve(std::max(needed, m_buffer.capacity() * 2));
-    m_buffer.resize(needed);
-    std::memcpy(m_buffer.data() + at, text.data(), text.size());
+    std::memcpy(room(qsizetype(text.size())), text.data(), text.size());
+    m_size += qsizetype(text.size());
     maybeFlush();
 }
 
 void JsonWriter::raw(char c)
 {
-    m_buffer.append(c);
+    *room(1) = c;
+    ++m_size;
 }
 
 void JsonWriter::string(QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    const qsizetype start = m_buffer.size();
     // At most three bytes per UTF-16 unit, or six for an escaped control character.
-    const qsizetype needed = start + 2 + text.size() * 6;
-    if (needed > m_buffer.capacity())
-        m_buffer.reserve(std::max(needed, m_buffer.capacity() * 2));
-    m_buffer.resize(needed);
-    char *out = m_buffer.data() + start;
+    char *const start = room(2 + text.size() * 6);
+    char *out = start;
     *out++ = '"';
     const char16_t *p = text.utf16();
     const char16_t *end = p + text.size();
@@ -89,26 +86,28 @@ void JsonWriter::string(QStringView text)
         }
     }
     *out++ = '"';
-    m_buffer.resize(out - m_buffer.constData());
+    m_size += out - start;
     maybeFlush();
 }
 
 void JsonWriter::flush()
 {
-    if (!m_sink || m_buffer.isEmpty())
+    if (!m_sink || m_size == 0)
         return;
-    m_sink(m_buffer);
-    m_buffer.resize(0);
+    m_sink(text());
+    m_size = 0;
 }
 
 QByteArray JsonWriter::take()
 {
+    m_buffer.truncate(m_size);
+    m_size = 0;
     return std::exchange(m_buffer, QByteArray());
 }
 
 void JsonWriter::reserve(qsizetype bytes)
 {
-    m_buffer.reserve(m_buffer.size() + bytes);
+    room(bytes);
 }
 
 } // namespace tolvane

@@ -40,16 +40,31 @@ public:
     QByteArray take();
     // Reserves room for `bytes` more bytes of text (without a sink).
     void reserve(qsizetype bytes);
+    // The text gathered and not yet handed to a sink.
+    QByteArrayView text() const { return QByteArrayView(m_buffer.constData(), m_size); }
+    // Forgets the text not yet handed to a sink, keeping the buffer's room.
+    void clear() { m_size = 0; }
 
 private:
+    // Room for `bytes` more bytes after the text; gives where they go.
+    char *room(qsizetype bytes)
+    {
+        if (m_buffer.size() - m_size < bytes)
+            grow(bytes);
+        return m_buffer.data() + m_size;
+    }
+    void grow(qsizetype bytes);
     void maybeFlush()
     {
-        if (m_sink && m_buffer.size() >= m_chunkSize)
+        if (m_sink && m_size >= m_chunkSize)
             flush();
     }
     Sink m_sink;
     qsizetype m_chunkSize = 0;
+    // The text is the first m_size bytes; the rest of the array is room to write into, so that
+    // writing a piece costs no call into the array.
     QByteArray m_buffer;
+    qsizetype m_size = 0;
 };
 
 } // namespace tolvane

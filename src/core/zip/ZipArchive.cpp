@@ -1,5 +1,6 @@
 #include "core/zip/ZipArchive.h"
 
+#include "core/fs/Prefault.h"
 #include "core/zip/ZipWriter.h"
 
 #include <libdeflate.h>
@@ -70,7 +71,10 @@ qint64 findEndRecord(const uchar *data, qint64 size)
 // Inflates one deflated entry from `input` into exactly `declared` bytes. The output buffer
 // grows only as the real output proves it necessary, so a size that a crafted header declares
 // costs nothing until the data is really there; data that runs past or stops short of the
-// declared size is refused.
+// declared size is refused. Of the buffer, what the input is likely to fill (text parts
+// deflate to a sixth or so) is backed with memory up front, which is much cheaper than page
+// by page as the output is written; that bounds what a crafted header can make us commit
+// before the data fails by the size of the data itself.
 Result<QByteArray> inflateEntry(libdeflate_decompressor *inflater, const uchar *input, qint64 inputSize,
                                 qint64 declared, const QString &name)
 {
@@ -79,6 +83,7 @@ Result<QByteArray> inflateEntry(libdeflate_decompressor *inflater, const uchar *
         // One byte more than the declared size shows data that runs on past it.
         const qint64 room = capacity == declared ? capacity + 1 : capacity;
         QByteArray out(qsizetype(room), Qt::Uninitialized);
+        prefaultForWriting(out.data(), qsizetype(std::min(room, inputSize * 8)));
         size_t inUsed = 0, outUsed = 0;
         const libdeflate_result result = libdeflate_deflate_decompress_ex(
             inflater, input, size_t(inputSize), out.data(), size_t(room), &inUsed, &outUsed);

@@ -1,6 +1,7 @@
 #include "../TestEnvironment.h"
 #include "core/xlsx/records/SheetCellReader.h"
 #include "core/xlsx/records/SheetRecordReader.h"
+#include "core/xlsx/records/RecordsJson.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "core/xlsx/model/Workbook.h"
 #include "core/zip/ZipArchive.h"
@@ -70,6 +71,22 @@ std::string str(const QStringList &list)
     return list.join(u'\n').toStdString();
 }
 
+// The JSON that writeRecordsJson writes for a package; the error message when it fails.
+std::string streamedJson(const QByteArray &bytes)
+{
+    JsonWriter out;
+    auto written = writeRecordsJson(bytes, out);
+    return written ? out.take().toStdString() : "error: " + written.error().message.toStdString();
+}
+
+// The JSON of records as a list.
+std::string listJson(const QList<TableRecord> &records)
+{
+    JsonWriter out;
+    writeRecordsJson(records, out);
+    return out.take().toStdString();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- readRecords
@@ -102,6 +119,12 @@ TEST_P(ReadRecordsCases, GivesRecords)
     auto workbook = loadWorkbook(bytes);
     ASSERT_TRUE(workbook.has_value());
     EXPECT_EQ(str(render(readRecords(*workbook->sheetAt(0)))), str(c.expected));
+    // Written as JSON straight from the part, they read as the loaded sheet's records written.
+    JsonWriter scannedJson;
+    EXPECT_EQ(SheetRecordReader::writeJson(*archive, scannedJson), c.scanned);
+    if (!c.scanned)
+        EXPECT_TRUE(scannedJson.text().isEmpty());
+    EXPECT_EQ(streamedJson(bytes), listJson(readRecords(*workbook->sheetAt(0))));
 }
 
 static const QList<QByteArray> names = {"<t>姓名</t>", "<t>张三</t>", "<t>李四</t>"};
@@ -152,6 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "<c r=\"C2\" t=\"b\"><f>TRUE()</f><v>1</v></c><c r=\"D2\"><f>A2</f></c></row>"
                  "<row r=\"3\"><c r=\"B3\" t=\"str\"><f>IF(1,\"\",\"\")</f><v></v></c></row></sheetData>",
                  {}, false, {u"{n:2, s:\"xy\", b:true, none:\"\"}"_qs}},
+        ReadCase{"EmptySharedStringCountsForItsColumnUnknownIndexGivesNothing",
+                 "<dimension ref=\"A1:C3\"/><sheetData>"
+                 "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>2</v></c></row>"
+                 "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>9</v></c><c r=\"C3\" t=\"s\"><v>2</v></c></row></sheetData>",
+                 {"<t>名</t>", "<t>甲</t>", "<t/>"}, false, {u"{名:\"甲\", __EMPTY:\"\", __EMPTY_1:\"\"}"_qs}},
         ReadCase{"RichTextGivesPlainText",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                  "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData>",
@@ -366,6 +395,7 @@ TEST(TableView, RecordsOfFarApartColumnsKeepOnlyTheirValues)
             EXPECT_EQ(render(r.valueAt(8000)), u"\"\""_qs);
             EXPECT_EQ(r.value(u"右"_qs).numberValue(), -(i + 2));
         }
+        EXPECT_EQ(streamedJson(oneSheet(farApartColumns(3, withDimension))), listJson(*records));
     }
 }
 
@@ -391,6 +421,7 @@ TEST(TableView, SparseRowsStartAtTheRangeFoundWithoutDimension)
     auto workbook = loadWorkbook(oneSheet(sheet));
     ASSERT_TRUE(workbook.has_value());
     EXPECT_EQ(readRecords(*workbook->sheetAt(0)), *records);
+    EXPECT_EQ(streamedJson(oneSheet(sheet)), listJson(*records));
 }
 
 // ---------------------------------------------------------------- recordsToWorkbook
@@ -733,11 +764,13 @@ TEST(TableView, ScannerAgreesWithTheFullReaderOnTheCorpus)
         }
         ASSERT_TRUE(archive.has_value()) << file.toStdString();
         auto fast = SheetRecordReader::read(*archive);
-        const QStringList full = render(readRecords(*workbook->sheetAt(0)));
+        const QList<TableRecord> fullRecords = readRecords(*workbook->sheetAt(0));
+        const QStringList full = render(fullRecords);
         if (fast) {
             ++scanned;
             EXPECT_EQ(str(render(*fast)), str(full)) << file.toStdString();
         }
+        EXPECT_EQ(streamedJson(bytes), listJson(fullRecords)) << file.toStdString();
         auto list = listCellContents(bytes);
         EXPECT_TRUE(list.has_value()) << file.toStdString();
         QStringList listed;
@@ -781,6 +814,17 @@ TEST(TableView, DamagedFilesGiveAnError)
         if (!loads) {
             EXPECT_FALSE(records.has_value()) << file.toStdString();
             EXPECT_FALSE(listCellContents(bytes).has_value()) << file.toStdString();
+        }
+        // The JSON writer fails where readRecords does, with its message, and writes nothing.
+        JsonWriter out;
+        auto written = writeRecordsJson(bytes, out);
+        EXPECT_EQ(written.has_value(), records.has_value()) << file.toStdString();
+        if (!records) {
+            EXPECT_TRUE(out.text().isEmpty()) << file.toStdString();
+            if (!written)
+                EXPECT_EQ(written.error().message, records.error().message) << file.toStdString();
+        } else {
+            EXPECT_EQ(out.take().toStdString(), listJson(*records)) << file.toStdString();
         }
     }
 }

@@ -319,15 +319,28 @@ CellValue parseStringItem(const pugi::xml_node &n)
 
 namespace {
 
-// Reads the <si> items of a shared strings part, in order.
+// Takes the items of a shared strings part as values.
+struct ValueSink {
+    std::vector<CellValue> &strings;
+    void plain(const QString &plain, const QString &runs)
+    {
+        strings.push_back(CellValue::text(runs.isEmpty() ? plain : plain + runs));
+    }
+    void rich(const pugi::xml_node &item) { strings.push_back(parseStringItem(item)); }
+};
+
+// Reads the <si> items of a shared strings part, in order, handing each to sink.plain(plain,
+// runs) (its text before the runs and the text of its runs) or, for a rich text kept with its
+// fonts, to sink.rich(item).
+template <typename Sink>
 class StringItemScan {
 public:
     explicit StringItemScan(RunFormat runFormat) : runFormat(runFormat) {}
 
-    // Reads the items `scan` meets into `strings`, up to the end of the scanned bytes;
-    // `depthOffset` counts the elements open around them (1 for a run of items). False when
-    // the bytes cannot be read so.
-    bool run(XmlScanner &scan, int depthOffset, std::vector<CellValue> &strings)
+    // Reads the items `scan` meets up to the end of the scanned bytes; `depthOffset` counts
+    // the elements open around them (1 for a run of items). False when the bytes cannot be
+    // read so.
+    bool run(XmlScanner &scan, int depthOffset, Sink &sink)
     {
         for (;;) {
             const XmlScanner::Token token = scan.next();
@@ -397,9 +410,9 @@ public:
                         pugi::encoding_utf8);
                     if (!parsed)
                         return false;
-                    strings.push_back(parseStringItem(piece.document_element()));
+                    sink.rich(piece.document_element());
                 } else {
-                    strings.push_back(CellValue::text(runs.isEmpty() ? plain : plain + runs));
+                    sink.plain(plain, runs);
                 }
                 itemBegin = nullptr;
             }
@@ -436,7 +449,8 @@ std::optional<std::vector<CellValue>> scanItemHalves(const char *begin, const ch
     QFuture<bool> secondHalf = QtConcurrent::run([&later, &secondOutOfMemory, middle, end, runFormat] {
         try {
             XmlScanner scan(middle, end, XmlScanner::Kind::Fragment);
-            return StringItemScan(runFormat).run(scan, 1, later);
+            ValueSink sink{later};
+            return StringItemScan<ValueSink>(runFormat).run(scan, 1, sink);
         } catch (const std::bad_alloc &) {
             secondOutOfMemory = true;  // thrown here below, as if one thread had read it all
             return false;
@@ -447,7 +461,8 @@ std::optional<std::vector<CellValue>> scanItemHalves(const char *begin, const ch
     std::vector<CellValue> strings;
     strings.reserve(capacity);
     XmlScanner first(begin, middle, XmlScanner::Kind::Fragment);
-    const bool firstOk = StringItemScan(runFormat).run(first, 1, strings);
+    ValueSink sink{strings};
+    const bool firstOk = StringItemScan<ValueSink>(runFormat).run(first, 1, sink);
     const bool secondOk = secondHalf.result();
     if (secondOutOfMemory)
         throw std::bad_alloc();
@@ -455,6 +470,14 @@ std::optional<std::vector<CellValue>> scanItemHalves(const char *begin, const ch
         return std::nullopt;
     strings.insert(strings.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
     return strings;
+}
+
+// The number of items the root element just read declares (0 when none), bounded by what
+// the part can hold: an item takes 5 bytes at least.
+qsizetype declaredItems(const XmlScanner &scan, qsizetype partSize)
+{
+    const qsizetype declared = intValue(scan.attribute("uniqueCount"), 0);
+    return std::clamp<qsizetype>(declared, 0, partSize / 5);
 }
 
 } // namespace
@@ -472,14 +495,8 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
         return std::nullopt;
     const char *const bodyBegin = scan.position();
     const bool isTable = scan.localName() == "sst";
-    // Room for the declared number of items, as far as the part can hold them (an item takes
-    // well over 16 bytes), so that the list is not grown by copies.
-    qsizetype declared = 0;
-    if (isTable) {
-        const std::string_view unique = scan.attribute("uniqueCount");
-        std::from_chars(unique.data(), unique.data() + unique.size(), declared);
-    }
-    const size_t capacity = size_t(std::clamp<qsizetype>(declared, 0, data.size() / 16));
+    // Room for the items the part declares, so that a large table is not copied as it grows.
+    const size_t capacity = size_t(declaredItems(scan, data.size()));
     constexpr qsizetype splitMinimum = qsizetype(1) << 20;
     if (data.size() >= splitMinimum && !scan.isEmptyElement() && isTable) {
         const std::string_view qualified = scan.qualifiedName();
@@ -491,16 +508,43 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
                 // The rest, from the root's end tag, must still be well-formed.
                 scan.skipTo(bodyEnd);
                 std::vector<CellValue> none;
-                if (!StringItemScan(runFormat).run(scan, 0, none) || !none.empty())
+                ValueSink sink{none};
+                if (!StringItemScan<ValueSink>(runFormat).run(scan, 0, sink) || !none.empty())
                     return std::nullopt;
                 return halves;
             }
         }
     }
     strings.reserve(capacity);
-    if (!StringItemScan(runFormat).run(scan, 0, strings))
+    ValueSink sink{strings};
+    if (!StringItemScan<ValueSink>(runFormat).run(scan, 0, sink))
         return std::nullopt;
     return strings;
+}
+
+bool scanSharedTexts(const QByteArray &data, const std::function<void(qsizetype declared)> &expect,
+                     const std::function<void(QStringView text)> &item)
+{
+    struct Sink {
+        const std::function<void(QStringView)> &item;
+        void plain(const QString &plain, const QString &runs)
+        {
+            if (runs.isEmpty())
+                item(plain);
+            else
+                item(plain + runs);
+        }
+        void rich(const pugi::xml_node &) {}  // never asked for with plain text
+    } sink{item};
+    const qsizetype start = scanStart(data);
+    if (start < 0)
+        return false;
+    XmlScanner scan(data.constData() + start, data.constData() + data.size());
+    if (scan.next() != XmlScanner::Token::StartElement)
+        return false;
+    if (const qsizetype declared = declaredItems(scan, data.size()); declared > 0)
+        expect(declared);
+    return StringItemScan<Sink>(RunFormat::PlainText).run(scan, 0, sink);
 }
 
 std::vector<CellValue> sharedStringsOf(const pugi::xml_document &doc)

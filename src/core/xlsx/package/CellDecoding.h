@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <functional>
 #include <optional>
 #include <pugixml.hpp>
 #include <string_view>
@@ -60,6 +62,12 @@ enum class RunFormat { Keep, PlainText };
 // Scans the shared strings part: each <si> as a text value, or a rich text when it has runs
 // with fonts and `runs` is Keep. None when the part is not plain UTF-8 well-formed XML.
 std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, RunFormat runs);
+// Scans the shared strings part as scanSharedStrings does with RunFormat::PlainText, without
+// keeping the items: `expect` gets the number of items the part declares (when it declares
+// one, before the first item), `item` each item's text in order, a view valid during the call.
+// False when the part is not plain UTF-8 well-formed XML.
+bool scanSharedTexts(const QByteArray &data, const std::function<void(qsizetype declared)> &expect,
+                     const std::function<void(QStringView text)> &item);
 // The shared strings read from a parsed part (for parts the scan refuses).
 std::vector<CellValue> sharedStringsOf(const pugi::xml_document &doc);
 

@@ -28,11 +28,45 @@ using xml::attr;
 using xml::is;
 using xml::localName;
 
+// The texts of a shared strings part back to back in one buffer, for a scan that needs only
+// their text: no string and no value per item.
+class SharedTexts {
+public:
+    // Reads the part; false when it is not plain UTF-8 well-formed XML.
+    bool read(const QByteArray &data)
+    {
+        // Never more UTF-16 units than the part has bytes.
+        m_text.reserve(data.size());
+        return decoding::scanSharedTexts(
+            data, [this](qsizetype declared) { m_ends.reserve(size_t(declared)); },
+            [this](QStringView text) {
+                m_text.append(text);
+                m_ends.push_back(m_text.size());
+            });
+    }
+    // Number of items.
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    // The text of item `index` (0 <= index < size()).
+    QStringView at(qsizetype index) const
+    {
+        const qsizetype start = index == 0 ? 0 : m_ends[size_t(index - 1)];
+        return QStringView(m_text).mid(start, m_ends[size_t(index)] - start);
+    }
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_ends;
+};
+
 // A scan of the sheet part that feeds its dimension, rows and cells to a RecordBuilder. Each
 // handler returns false when the sheet is left to the full reader.
 class RecordScan {
 public:
-    RecordScan(const std::vector<CellValue> &strings, int styleCount) : m_strings(strings), m_styleCount(styleCount) {}
+    // The shared strings come as values, or for a builder that keeps JSON as their texts only.
+    RecordScan(const std::vector<CellValue> &strings, const SharedTexts *texts, int styleCount, RecordBuilder::Keep keep)
+        : m_strings(strings), m_texts(texts), m_styleCount(styleCount), m_keep(keep)
+    {
+    }
 
     // The builder fed with the sheet's cells; none when the sheet is left to the full reader.
     std::optional<RecordBuilder> run(const QByteArray &data)
@@ -63,7 +97,7 @@ public:
     }
 
 private:
-    bool startElement(const XmlScanner &scan, int depth)
+    bool startElement(XmlScanner &scan, int depth)
     {
         const std::string_view name = scan.localName();
         if (depth == 2) {
@@ -78,9 +112,10 @@ private:
                 m_dataSeen = true;
                 m_declared = m_dimension.isEmpty() ? std::nullopt : MergedRange::parse(m_dimension);
                 if (m_declared)
-                    m_builder.emplace(m_declared->first.row, m_declared->last.row, m_declared->first.column, m_declared->last.column);
+                    m_builder.emplace(m_declared->first.row, m_declared->last.row, m_declared->first.column,
+                                      m_declared->last.column, m_keep);
                 else
-                    m_builder.emplace(1, CellAddress::maxRow, 0, CellAddress::maxColumn);
+                    m_builder.emplace(1, CellAddress::maxRow, 0, CellAddress::maxColumn, m_keep);
             }
         } else if (depth == 3 && m_builder && name == "row") {
             return startRow(scan);
@@ -90,6 +125,10 @@ private:
             if (name == "v") {
                 m_value.clear();
                 m_value.open();
+                // The usual value is plain text and its end tag, taken in one step.
+                std::string_view raw;
+                if (scan.takeText(raw))
+                    return m_value.add(raw, false);
                 m_inValue = true;
             } else if (name == "f") {
                 m_formula = true;
@@ -187,6 +226,18 @@ private:
         if (!m_cellType.empty() && m_cellType[0] == 'd' && m_value.present())
             return false;  // ISO dates: left to the full reader
         const std::string_view text = m_value.view();
+        if (m_texts && m_cellType == "s" && m_value.present()) {
+            // A shared string given by its text alone; an index out of range is read below as
+            // the empty value, as the full reader reads it.
+            const int index = decoding::intValue(text, -1);
+            if (index >= 0 && index < m_texts->size()) {
+                if (m_declared && !m_declared->contains(m_rowNumber, m_cellColumn))
+                    return false;  // a text (even empty) outside the dimension: see below
+                if (m_rowInRange)
+                    m_builder->cellText(m_cellColumn, m_cellStyle, m_texts->at(index), m_formula);
+                return true;
+            }
+        }
         const CellValue inlineValue = m_inlinePresent ? CellValue::text(m_inlineRuns.isEmpty() ? m_inlinePlain : m_inlinePlain + m_inlineRuns)
                                                       : CellValue();
         CellValue v = decoding::cellValue(m_cellType, m_value.present() ? &text : nullptr, m_strings,
@@ -201,7 +252,9 @@ private:
     }
 
     const std::vector<CellValue> &m_strings;
+    const SharedTexts *m_texts;
     const int m_styleCount;
+    const RecordBuilder::Keep m_keep;
     std::optional<RecordBuilder> m_builder;
     bool m_dataSeen = false;
     int m_rowNumber = 0, m_column = 0;
@@ -218,33 +271,64 @@ private:
     std::optional<MergedRange> m_declared;
 };
 
+// The first sheet's cells fed to a builder, with what its titles are displayed by; none when
+// the package is left to the full reader.
+std::optional<std::pair<RecordBuilder, RecordBuilder::Display>> scanFirstSheet(const ZipArchive &zip,
+                                                                              RecordBuilder::Keep keep)
+{
+    const auto located = FirstSheetParts::locate(zip);
+    if (!located)
+        return std::nullopt;
+    SheetFormats formats;
+    if (!formats.read(zip, located->stylesPart))
+        return std::nullopt;
+    // Records made of values need the strings as values; JSON needs only their texts.
+    std::vector<CellValue> strings;
+    std::optional<SharedTexts> texts;
+    if (keep == RecordBuilder::Keep::Json)
+        texts.emplace();
+    if (const ZipEntry *entry = located->sharedStringsPart.isEmpty() ? nullptr : zip.find(located->sharedStringsPart)) {
+        if (texts) {
+            if (!texts->read(entry->data))
+                return std::nullopt;
+        } else {
+            auto scanned = decoding::scanSharedStrings(entry->data, decoding::RunFormat::PlainText);
+            if (!scanned)
+                return std::nullopt;
+            strings = std::move(*scanned);
+        }
+    }
+    const ZipEntry *sheetEntry = zip.find(located->sheetPart);
+    if (!sheetEntry)
+        return std::nullopt;
+    const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
+    std::optional<RecordBuilder> builder = RecordScan(strings, texts ? &*texts : nullptr, styleCount, keep).run(sheetEntry->data);
+    if (!builder)
+        return std::nullopt;
+    const bool date1904 = located->date1904;
+    RecordBuilder::Display display = [formats = std::move(formats), date1904](const CellValue &v, int style) {
+        return formatCellText(v, formats.code(style), date1904);
+    };
+    return std::pair(std::move(*builder), std::move(display));
+}
+
 } // namespace
 
 std::optional<QList<TableRecord>> SheetRecordReader::read(const ZipArchive &archive)
 {
-    const ZipArchive *zip = &archive;
-    const auto located = FirstSheetParts::locate(*zip);
-    if (!located)
+    auto scanned = scanFirstSheet(archive, RecordBuilder::Keep::Values);
+    if (!scanned)
         return std::nullopt;
-    SheetFormats formats;
-    if (!formats.read(*zip, located->stylesPart))
-        return std::nullopt;
-    std::vector<CellValue> strings;
-    if (const ZipEntry *entry = located->sharedStringsPart.isEmpty() ? nullptr : zip->find(located->sharedStringsPart)) {
-        auto scanned = decoding::scanSharedStrings(entry->data, decoding::RunFormat::PlainText);
-        if (!scanned)
-            return std::nullopt;
-        strings = std::move(*scanned);
-    }
-    const ZipEntry *sheetEntry = zip->find(located->sheetPart);
-    if (!sheetEntry)
-        return std::nullopt;
-    const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
-    std::optional<RecordBuilder> builder = RecordScan(strings, styleCount).run(sheetEntry->data);
-    if (!builder)
-        return std::nullopt;
-    const bool date1904 = located->date1904;
-    return builder->finish([&](const CellValue &v, int style) { return formatCellText(v, formats.code(style), date1904); });
+    return scanned->first.finish(scanned->second);
+}
+
+bool SheetRecordReader::writeJson(const ZipArchive &archive, JsonWriter &out)
+{
+    auto scanned = scanFirstSheet(archive, RecordBuilder::Keep::Json);
+    if (!scanned)
+        return false;
+    scanned->first.finishJson(scanned->second, out);
+    return true;
 }
 
 } // namespace tolvane

@@ -6,6 +6,7 @@
 
 namespace tolvane {
 
+class JsonWriter;
 class ZipArchive;
 
 // Reads the records of a package's first sheet straight from its parts, without loading
@@ -17,6 +18,9 @@ public:
     // The records, or none when the package has something this reader leaves to the full
     // reader (it then also gives the error of a package that cannot be read).
     static std::optional<QList<TableRecord>> read(const ZipArchive &zip);
+    // Writes the records as writeRecordsJson writes them, without making them; false, writing
+    // nothing, when the package is left to the full reader.
+    static bool writeJson(const ZipArchive &zip, JsonWriter &out);
 };
 
 } // namespace tolvane
