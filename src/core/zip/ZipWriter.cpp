@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include "core/fs/Prefault.h"
 #include "core/zip/DeflateJoin.h"
 
 #include <QThreadPool>
@@ -390,6 +391,7 @@ Result<QByteArray> ZipWriter::finish()
         return fail(QStringLiteral("压缩包过大，无法写入"));
 
     QByteArray out(qsizetype(total), Qt::Uninitialized);
+    prefaultForWriting(out.data(), out.size());  // filled whole just below
     char *p = out.data();
     for (size_t i = 0; i < m_entries.size(); ++i) {
         Entry &e = m_entries[i];
