@@ -14,12 +14,40 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace tolvane {
+
+QLabel *FileDropArea::addCheckMark(const QString &objectName)
+{
+    m_checkMark = new QLabel(QStringLiteral("✓"), this);
+    m_checkMark->setObjectName(objectName);
+    m_checkMark->setAlignment(Qt::AlignCenter);
+    m_checkMark->setFixedSize(28, 28);
+    m_checkMark->setStyleSheet(
+        theme::themed(u"background: @success; color: white; border-radius: 14px; font-size: 17px; font-weight: bold;"));
+    m_checkMark->hide();
+    placeCheckMark();
+    return m_checkMark;
+}
+
+void FileDropArea::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    placeCheckMark();
+}
+
+void FileDropArea::placeCheckMark()
+{
+    if (!m_checkMark)
+        return;
+    m_checkMark->move(width() - m_checkMark->width() - 10, 10);
+    m_checkMark->raise();
+}
 
 QByteArray readFileBytes(const QString &path, bool *ok)
 {

@@ -27,6 +27,11 @@ public:
     // (ignoring case), only the first one when the area takes a single file.
     void takeFiles(const QStringList &paths);
 
+    // Gives the area a round ✓ in its top right corner, named `objectName`, that tells the
+    // tool holds a file from it; hidden until the tool shows it, kept in its corner and above
+    // the area's other children.
+    QLabel *addCheckMark(const QString &objectName);
+
 Q_SIGNALS:
     // One kept file: its name (without folder) and its bytes.
     void fileLoaded(const QString &fileName, const QByteArray &bytes);
@@ -36,12 +41,15 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setHover(bool hover);
+    void placeCheckMark();
     Services &m_services;
     QString m_extension;
     bool m_multiple;
+    QLabel *m_checkMark = nullptr;
 };
 
 // The whole content of a file the user picked or dropped; empty with `ok` false when it

@@ -4,6 +4,7 @@
 #include "support/Fakes.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -80,6 +81,30 @@ private Q_SLOTS:
         area.takeFiles({host.resourceDir.filePath(u"gone.xlsx"_s), makeFile(host, u"ok.xlsx"_s, "1")});
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(host.toastTexts(), QStringList{u"读取文件失败：gone.xlsx"_s});
+    }
+
+    // The check mark stays in the top right corner as the area resizes, above what the tool
+    // lays over the area, and hidden until the tool shows it.
+    void checkMarkKeepsToItsCorner()
+    {
+        TestHost host;
+        QWidget window;
+        window.resize(600, 200);
+        FileDropArea &area = *new FileDropArea(host.services, u"x"_s, u"xlsx"_s, false, &window);
+        area.resize(300, 120);
+        window.show();
+        QLabel *mark = area.addCheckMark(u"mark"_s);
+        auto *cover = new QWidget(&area);
+        cover->setGeometry(area.rect());
+        cover->show();
+        QVERIFY(mark->isHidden());
+        QCOMPARE(mark->objectName(), u"mark"_s);
+        mark->show();  // as the tool does once it holds a file
+        for (const int width : {520, 180, 300}) {
+            area.resize(width, 140);
+            QCOMPARE(mark->geometry().topRight(), QPoint(width - 11, 10));
+            QCOMPARE(area.childAt(mark->geometry().center()), mark);
+        }
     }
 };
 

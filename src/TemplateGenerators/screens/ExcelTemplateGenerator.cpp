@@ -90,12 +90,7 @@ ExcelTemplateGenerator::ExcelTemplateGenerator(Services &services, QWidget *pare
 
     // 2. Drop area, with the check mark and the busy veil over it.
     m_dropArea = new FileDropArea(services, u"点击或拖拽文件"_s, u"xlsx"_s, true, page);
-    m_checkMark = new QLabel(u"✓"_s, m_dropArea);
-    m_checkMark->setObjectName(u"checkMark"_s);
-    m_checkMark->setAlignment(Qt::AlignCenter);
-    m_checkMark->setFixedSize(28, 28);
-    m_checkMark->setStyleSheet(theme::themed(u"background: @success; color: white; border-radius: 14px; font-size: 17px; font-weight: bold;"_s));
-    m_checkMark->hide();
+    m_checkMark = m_dropArea->addCheckMark(u"checkMark"_s);
     m_veil = new QWidget(m_dropArea);
     m_veil->setObjectName(u"busyVeil"_s);
     m_veil->setAttribute(Qt::WA_StyledBackground);
@@ -321,8 +316,7 @@ void ExcelTemplateGenerator::setBusy(bool busy)
 void ExcelTemplateGenerator::placeOverlays()
 {
     m_veil->setGeometry(m_dropArea->rect());
-    m_checkMark->move(m_dropArea->width() - m_checkMark->width() - 10, 10);
-    m_checkMark->raise();
+    m_checkMark->raise();  // above the veil
 }
 
 bool ExcelTemplateGenerator::eventFilter(QObject *watched, QEvent *event)

@@ -36,17 +36,6 @@ const QString kDataFailed = u"表格数据上传失败，请检查表格文件�
 const QString kTemplateFailed = u"模板生成失败，请检查文档模板是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s;
 const QList<FileFilter> kExportFilters{FileFilter{u"docx"_s, {u"docx"_s}}, FileFilter{u"zip"_s, {u"zip"_s}}};
 
-QLabel *checkMark(QWidget *parent, const QString &name)
-{
-    auto *mark = new QLabel(u"✓"_s, parent);
-    mark->setObjectName(name);
-    mark->setAlignment(Qt::AlignCenter);
-    mark->setFixedSize(28, 28);
-    mark->setStyleSheet(theme::themed(u"background: @success; color: white; border-radius: 14px; font-size: 17px; font-weight: bold;"));
-    mark->hide();
-    return mark;
-}
-
 QCheckBox *largeCheckBox(const QString &text, const QString &name, QWidget *parent)
 {
     auto *box = new QCheckBox(text, parent);
@@ -86,10 +75,8 @@ WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent
     m_dataArea->setObjectName(u"dataDropArea"_s);
     m_templateArea = new FileDropArea(services, u"点击或拖拽文档模板"_s, u"docx"_s, false, page);
     m_templateArea->setObjectName(u"templateDropArea"_s);
-    m_dataCheck = checkMark(m_dataArea, u"dataCheckMark"_s);
-    m_templateCheck = checkMark(m_templateArea, u"templateCheckMark"_s);
-    m_dataArea->installEventFilter(this);
-    m_templateArea->installEventFilter(this);
+    m_dataCheck = m_dataArea->addCheckMark(u"dataCheckMark"_s);
+    m_templateCheck = m_templateArea->addCheckMark(u"templateCheckMark"_s);
     areas->addWidget(m_dataArea, 1);
     areas->addWidget(m_templateArea, 1);
     layout->addLayout(areas);
@@ -282,21 +269,10 @@ void WordTemplateGenerator::updateControls()
     m_exportButton->setEnabled(!m_exporting && !m_records.isEmpty() && m_template.has_value());
     m_dataCheck->setVisible(!m_records.isEmpty());
     m_templateCheck->setVisible(m_template.has_value());
-    placeCheckMarks();
-}
-
-void WordTemplateGenerator::placeCheckMarks()
-{
-    for (auto [area, mark] : {std::pair{m_dataArea, m_dataCheck}, std::pair{m_templateArea, m_templateCheck}}) {
-        mark->move(area->width() - mark->width() - 10, 10);
-        mark->raise();
-    }
 }
 
 bool WordTemplateGenerator::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_dataArea || watched == m_templateArea) && event->type() == QEvent::Resize)
-        placeCheckMarks();
     if (watched == m_namingField && event->type() == QEvent::FocusOut) {
         const QString text = m_namingField->text();
         m_namingColumn = text.isEmpty() ? kDefaultNamingColumn.toString() : text;

@@ -79,7 +79,6 @@ private:
     void startExport();
     void exported(Result<QByteArray> bytes, bool archive);
     void updateControls();
-    void placeCheckMarks();
     void setBusy(bool &flag, bool busy);
 
     Services &m_services;
