@@ -4,7 +4,7 @@
 set -u
 cli="$1"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-corpus="$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus"
+corpus="$(cd "$(dirname "$0")/.." && pwd)/data/corpus"
 
 printf 'not a workbook' > "$tmp/bad.xlsx"
 "$cli" resave "$tmp/bad.xlsx" "$tmp/out.xlsx" 2>"$tmp/err"; rc=$?
@@ -15,7 +15,8 @@ printf 'not a workbook' > "$tmp/bad.xlsx"
 "$cli" resave "$tmp/missing.xlsx" "$tmp/out.xlsx" 2>/dev/null && { echo "missing input accepted"; exit 1; }
 "$cli" resave "$tmp/bad.xlsx" 2>/dev/null && { echo "missing argument accepted"; exit 1; }
 
-if [ -d "$corpus/xlsx" ]; then
+[ -d "$corpus/xlsx" ] || { echo "corpus not found: $corpus"; exit 1; }
+{
   src="$corpus/xlsx/eec_fracture_merged.xlsx"
   "$cli" resave "$src" "$tmp/once.xlsx" || { echo "resave failed"; exit 1; }
   "$cli" resave "$tmp/once.xlsx" "$tmp/twice.xlsx" || { echo "resave of our own output failed"; exit 1; }
@@ -24,5 +25,5 @@ if [ -d "$corpus/xlsx" ]; then
   [ -s "$tmp/a.xml" ] || { echo "no sheet1 in output"; exit 1; }
   cmp -s "$tmp/a.xml" "$tmp/b.xml" || { echo "a second resave changed the sheet"; exit 1; }
   grep -q "<mergeCell " "$tmp/a.xml" || { echo "merges lost"; exit 1; }
-fi
+}
 exit 0

@@ -5,7 +5,7 @@
 set -u
 cli="$1"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-corpus="$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus/xlsx"
+corpus="$(cd "$(dirname "$0")/.." && pwd)/data/corpus/xlsx"
 [ -d "$corpus" ] || { echo "corpus not found: $corpus"; exit 1; }
 vis="$corpus/sheetjs_sheet_visibility.xlsx"   # sheets Visible, Hidden, VeryHidden
 fail() { echo "FAIL: $*"; exit 1; }

@@ -9,7 +9,7 @@
 #define TOLVANE_SKIP_MISSING(reason)                                                             \
     do {                                                                                         \
         if (qEnvironmentVariableIsSet("TOLVANE_TEST_STRICT"))                                    \
-            FAIL() << reason << " (scripts/setup and the shared folder must provide it)";        \
+            FAIL() << reason << " (scripts/setup and tests/data must provide it)";        \
         else                                                                                     \
             GTEST_SKIP() << reason;                                                              \
     } while (0)

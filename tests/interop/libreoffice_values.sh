@@ -9,10 +9,10 @@
 set -u
 if [ "${TOLVANE_INTEROP:-0}" != "1" ]; then echo "SKIP: runs with scripts/test -L interop"; exit 0; fi
 cli="$1"
-corpus="$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus/xlsx"
+corpus="$(cd "$(dirname "$0")/.." && pwd)/data/corpus/xlsx"
 soffice=$(command -v soffice || command -v libreoffice || true)
 if [ -z "$soffice" ]; then echo "SKIP: LibreOffice not installed (scripts/setup --interop)"; exit 0; fi
-if [ ! -d "$corpus" ]; then echo "SKIP: corpus not found"; exit 0; fi
+if [ ! -d "$corpus" ]; then echo "SKIP: corpus not found"; [ -n "${TOLVANE_TEST_STRICT:-}" ] && exit 1; exit 0; fi
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/resaved" "$tmp/before" "$tmp/after"
 status=0

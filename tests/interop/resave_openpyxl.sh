@@ -5,7 +5,7 @@
 # except under scripts/test.
 set -u
 cli="$1"
-corpus="$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus/xlsx"
+corpus="$(cd "$(dirname "$0")/.." && pwd)/data/corpus/xlsx"
 py=/usr/bin/python3
 # Under scripts/test (TOLVANE_TEST_STRICT set) a missing reader or corpus is a failure.
 missing() { echo "SKIP: $1"; if [ -n "${TOLVANE_TEST_STRICT:-}" ]; then exit 1; fi; exit 0; }

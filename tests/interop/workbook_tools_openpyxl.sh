@@ -5,7 +5,7 @@
 # its source only in sheet names; the stacked sheet holds every sheet's rows.
 set -u
 cli="$1"
-corpus="$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus/xlsx"
+corpus="$(cd "$(dirname "$0")/.." && pwd)/data/corpus/xlsx"
 py=/usr/bin/python3
 "$py" -c "import openpyxl" 2>/dev/null || { echo "python3-openpyxl not installed"; exit 1; }
 [ -d "$corpus" ] || { echo "corpus not found: $corpus"; exit 1; }

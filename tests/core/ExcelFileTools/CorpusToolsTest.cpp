@@ -8,6 +8,7 @@
 #include "ExcelFileTools/WorksheetRename.h"
 #include "ExcelFileTools/WorksheetSplit.h"
 #include "OutputCheck.h"
+#include "../TestEnvironment.h"
 #include "core/table/ParsePastedTable.h"
 #include "core/xlsx/model/Workbook.h"
 
@@ -49,9 +50,10 @@ void check(const QByteArray &bytes, const QString &what, bool schema)
 
 TEST(CorpusTools, EveryCorpusWorkbookThroughEveryTool)
 {
-    QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx"));
+    QDir dir(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/xlsx"));
     const QStringList files = dir.entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(files.isEmpty()) << "corpus not found at " << dir.path().toStdString();
+    if (files.isEmpty())
+        TOLVANE_SKIP_MISSING("corpus not found at " << dir.path().toStdString());
     const bool schema = qEnvironmentVariableIntValue("TOLVANE_CORPUS_SCHEMA") == 1;
     QList<QByteArray> books;
     for (const QString &f : files) {

@@ -7,6 +7,7 @@
 #include "core/zip/ZipArchive.h"
 #include "DocumentFixture.h"
 #include "../xlsx/PackageCheck.h"
+#include "../TestEnvironment.h"
 #include "../xlsx/SchemaCheck.h"
 
 #include <QRegularExpression>
@@ -384,7 +385,7 @@ TEST(DocumentTemplate, OutputIsSchemaValid)
     QStringList checked;
     const auto errors = schemaErrors(filled, &checked, schemaForDocxPart);
     if (!errors)
-        GTEST_SKIP() << "schemas or xmllint not available";
+        TOLVANE_SKIP_MISSING("schemas or xmllint not available");
     EXPECT_EQ(*errors, QStringList());
     EXPECT_TRUE(checked.contains(u"word/document.xml"_s));
 }

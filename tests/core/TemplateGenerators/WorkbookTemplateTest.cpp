@@ -356,7 +356,7 @@ TEST(WorkbookTemplate, ResultIsSchemaValidAndReadsBackAsRecords)
 // Anchored pictures of a real template are not copied, and what is written stays valid.
 TEST(WorkbookTemplate, CopiesOfATemplateWithPicturesHaveNone)
 {
-    const QString path = QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx/poi_WithDrawing.xlsx");
+    const QString path = QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/xlsx/poi_WithDrawing.xlsx");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         TOLVANE_SKIP_MISSING("corpus file poi_WithDrawing.xlsx is missing");

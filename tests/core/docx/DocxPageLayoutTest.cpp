@@ -591,15 +591,15 @@ TEST(DocxPageLayoutTest, DamagedInput)
     }
 }
 
-// Every document of the shared corpus lays out and paints; every damaged file gives an error
+// Every document of the corpus lays out and paints; every damaged file gives an error
 // or a layout.
 TEST(DocxPageLayoutTest, CorpusSweep)
 {
     ensureGuiApplication();
-    const QDir docs(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/docx"));
+    const QDir docs(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/docx"));
     const QStringList names = docs.entryList({QStringLiteral("*.docx")}, QDir::Files, QDir::Name);
     if (names.isEmpty())
-        TOLVANE_SKIP_MISSING("the shared corpus of documents is missing");
+        TOLVANE_SKIP_MISSING("the corpus of documents is missing");
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         QFile file(docs.filePath(name));
@@ -610,7 +610,7 @@ TEST(DocxPageLayoutTest, CorpusSweep)
         EXPECT_FALSE(layout->pageImage(0, 0.25).isNull());
         EXPECT_FALSE(layout->pageImage(layout->pageCount() - 1, 0.25).isNull());
     }
-    const QDir bad(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/bad"));
+    const QDir bad(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/bad"));
     for (const QString &name : bad.entryList(QDir::Files, QDir::Name)) {
         SCOPED_TRACE(name.toStdString());
         QFile file(bad.filePath(name));

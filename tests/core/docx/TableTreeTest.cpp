@@ -235,7 +235,7 @@ TEST(TableTreeErrors, BadInputGivesAnErrorValue)
 
 TEST(TableTreeErrors, DamagedCorpusFilesGiveErrors)
 {
-    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/bad"));
+    const QDir dir(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/bad"));
     if (!dir.exists())
         TOLVANE_SKIP_MISSING("corpus not found");
     int seen = 0;
@@ -251,7 +251,7 @@ TEST(TableTreeErrors, DamagedCorpusFilesGiveErrors)
 
 TEST(TableTreeCorpus, EveryDocumentOfOtherProgramsReads)
 {
-    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/docx"));
+    const QDir dir(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/docx"));
     if (!dir.exists())
         TOLVANE_SKIP_MISSING("corpus not found");
     int tables = 0;

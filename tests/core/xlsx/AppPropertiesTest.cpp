@@ -91,7 +91,7 @@ TEST(AppProperties, CreatedWorkbooksGetCompleteProperties)
 // every sheet once.
 TEST(AppProperties, CorpusResavesKeepTheirApplication)
 {
-    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx"));
+    const QDir dir(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/xlsx"));
     const QStringList files = dir.entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
     if (files.isEmpty())
         GTEST_SKIP() << "corpus not available";

@@ -20,8 +20,8 @@ using namespace tolvane;
 
 namespace {
 
-const QString corpusDir = QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx");
-const QString schemaDir = QStringLiteral(TOLVANE_SHARED_DIR "/ooxml-schemas");
+const QString corpusDir = QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/xlsx");
+const QString schemaDir = QStringLiteral(TOLVANE_TEST_DATA "/data/ooxml-schemas");
 
 QByteArray readFile(const QString &path)
 {

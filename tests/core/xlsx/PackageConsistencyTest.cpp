@@ -1,6 +1,7 @@
 #include "core/xlsx/model/BlankWorkbook.h"
 #include "core/xlsx/model/Workbook.h"
 #include "PackageCheck.h"
+#include "../TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,10 +27,10 @@ void expectConsistent(const QByteArray &saved, const QStringList &sourceFaults, 
 // its own workbook with its pictures.
 TEST(PackageConsistency, SplitAndCopySequencesOverTheCorpus)
 {
-    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx"));
+    const QDir dir(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/xlsx"));
     const QStringList files = dir.entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
     if (files.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+        TOLVANE_SKIP_MISSING("corpus not available");
     for (const QString &file : files) {
         SCOPED_TRACE(file.toStdString());
         QFile f(dir.filePath(file));

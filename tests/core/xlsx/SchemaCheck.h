@@ -63,7 +63,7 @@ inline QString schemaForDocxPart(const QString &part)
 inline std::optional<QStringList> schemaErrors(const QByteArray &package, QStringList *checked = nullptr,
                                                QString (*schemaFor)(const QString &) = schemaForPart)
 {
-    const QString schemas = QStringLiteral(TOLVANE_SHARED_DIR "/ooxml-schemas");
+    const QString schemas = QStringLiteral(TOLVANE_TEST_DATA "/data/ooxml-schemas");
     if (!QFileInfo::exists(schemas + QStringLiteral("/sml.xsd")) || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("xsltproc")).isEmpty())
         return std::nullopt;

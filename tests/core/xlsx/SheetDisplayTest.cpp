@@ -67,7 +67,7 @@ StyleBorderSide side(const char *style, StyleColor color = {})
 
 QString corpusFile(const char *name)
 {
-    return QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx/") + QString::fromUtf8(name);
+    return QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/xlsx/") + QString::fromUtf8(name);
 }
 
 QByteArray readAll(const QString &path)

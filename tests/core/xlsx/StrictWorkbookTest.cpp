@@ -112,7 +112,7 @@ TEST(StrictWorkbook, ReadsLikeTransitionalAndSavesAsTransitional)
 // it used to be refused): records and cells read, the resave is transitional and consistent.
 TEST(StrictWorkbook, RealStrictFileResavesAsTransitional)
 {
-    QFile f(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/bad/poi_SampleSS.strict.xlsx"));
+    QFile f(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/bad/poi_SampleSS.strict.xlsx"));
     if (!f.open(QIODevice::ReadOnly))
         GTEST_SKIP() << "corpus not available";
     const QByteArray strict = f.readAll();

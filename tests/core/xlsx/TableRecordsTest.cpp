@@ -57,7 +57,7 @@ QStringList render(const QList<TableRecord> &records)
 
 QString corpus(const char *name)
 {
-    return QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx/") + QString::fromUtf8(name);
+    return QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/xlsx/") + QString::fromUtf8(name);
 }
 
 QByteArray readFile(const QString &path)
@@ -748,7 +748,7 @@ for row in wb[wb.sheetnames[0]].iter_rows(values_only=True):
 
 TEST(TableView, ScannerAgreesWithTheFullReaderOnTheCorpus)
 {
-    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/xlsx"));
+    const QDir dir(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/xlsx"));
     const QStringList files = dir.entryList({u"*.xlsx"_qs}, QDir::Files, QDir::Name);
     if (files.isEmpty())
         TOLVANE_SKIP_MISSING("corpus not available");
@@ -802,7 +802,7 @@ TEST(TableView, CorpusFilesWhoseDimensionMissesTheirDataReadLikeTheirData)
 
 TEST(TableView, DamagedFilesGiveAnError)
 {
-    const QDir dir(QStringLiteral(TOLVANE_SHARED_DIR "/corpus/bad"));
+    const QDir dir(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/bad"));
     const QStringList files = dir.entryList({u"*.xlsx"_qs}, QDir::Files, QDir::Name);
     if (files.isEmpty())
         TOLVANE_SKIP_MISSING("corpus not available");
