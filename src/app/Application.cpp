@@ -4,6 +4,7 @@
 #include "ElectronicRecords/RecordsPaths.h"
 #include "app/ServiceSet.h"
 #include "app/ToolTable.h"
+#include "core/fs/ResourceFolder.h"
 #include "frame/ContextMenus.h"
 #include "frame/MainWindow.h"
 #include "ui/Theme.h"
@@ -74,11 +75,21 @@ int runApplication(int argc, char **argv)
     QApplication::setPalette(palette);
     app.setStyleSheet(applicationStyleSheet());
 
-    const QString resourceDir = QCoreApplication::applicationDirPath();
-    if (resourceDir.isEmpty() || !QDir(resourceDir).exists()) {
+    // The program's own folder, or the user's data folder when the package installed it.
+    const Result<ResourceFolder> folder = resourceFolderOfThisProgram();
+    if (!folder) {
+        fatal(folder.error().message);
+        return 1;
+    }
+    const QString resourceDir = folder->path;
+    if (folder->layout == ResourceLayout::Portable && !QDir(resourceDir).exists()) {
         fatal(u"Cannot determine the program's folder."_s);
         return 1;
     }
+    // A portable program ships its scan inbox; an installed one makes it in the user's data
+    // folder on its first start. Without it only the inbox stays silent.
+    if (folder->layout == ResourceLayout::Installed && !QDir().mkpath(scanInboxPath(resourceDir)))
+        fatal(u"Cannot create the scan inbox in "_s + QDir::toNativeSeparators(resourceDir));
 
     FileService files(resourceDir);
     QtClipboardService clipboard;

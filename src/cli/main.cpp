@@ -79,6 +79,8 @@ int main(int argc, char **argv)
         application = std::make_unique<QGuiApplication>(argc, argv);
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
+    // The name under which an installed program keeps its data (the window program's too).
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {
         printHelp();
