@@ -96,7 +96,8 @@ int runApplication(int argc, char **argv)
     QtProcessService process;
     QtDialogService dialogs;
     QtWindowService windowService;
-    ServiceSet set({&files, &dialogs, &clipboard, &windowService, &process});
+    QtDesktopService desktop;
+    ServiceSet set({&files, &dialogs, &clipboard, &windowService, &process, &desktop});
     Services &services = set.services;
 
     auto *window = new MainWindow(services, tolvaneTools());

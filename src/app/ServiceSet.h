@@ -13,6 +13,7 @@ class DialogService;
 class ClipboardService;
 class WindowService;
 class ProcessService;
+class DesktopService;
 
 // The services that reach the system: the program passes the real ones, tests pass fakes.
 struct SystemServices {
@@ -21,6 +22,7 @@ struct SystemServices {
     ClipboardService *clipboard = nullptr;
     WindowService *window = nullptr;
     ProcessService *process = nullptr;
+    DesktopService *desktop = nullptr;
 };
 
 // Everything a screen can reach, wired together: the system services given, the event bus,

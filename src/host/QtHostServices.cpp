@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QUrl>
 #include <QWindow>
 
 namespace tolvane {
@@ -146,6 +148,15 @@ bool QtWindowService::eventFilter(QObject *watched, QEvent *event)
 void QtProcessService::exit(int code)
 {
     QCoreApplication::exit(code);
+}
+
+Result<void> QtDesktopService::openFolder(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return fail(QStringLiteral("文件夹不存在"));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return fail(QStringLiteral("系统中没有可以打开文件夹的程序"));
+    return {};
 }
 
 } // namespace tolvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/ClipboardService.h"
+#include "host/DesktopService.h"
 #include "host/DialogService.h"
 #include "host/WindowService.h"
 
@@ -57,6 +58,12 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
+};
+
+// The desktop's file manager.
+class QtDesktopService : public DesktopService {
+public:
+    Result<void> openFolder(const QString &folder) override;
 };
 
 // Ends the process through the application's event loop.

@@ -7,6 +7,7 @@ class DialogService;
 class ClipboardService;
 class WindowService;
 class ProcessService;
+class DesktopService;
 class EventBus;
 class MessageService;
 class ManageStore;
@@ -27,6 +28,8 @@ struct Services {
     AppStore *app = nullptr;
     // The scan types in force in the records library screens (`scanImageTypies`).
     ScanImageTypesStore *scanTypes = nullptr;
+    // The desktop's file manager.
+    DesktopService *desktop = nullptr;
 };
 
 } // namespace tolvane

@@ -2,6 +2,7 @@
 
 #include "app/ServiceSet.h"
 #include "host/ClipboardService.h"
+#include "host/DesktopService.h"
 #include "host/DialogService.h"
 #include "host/EventBus.h"
 #include "host/FileService.h"
@@ -82,6 +83,20 @@ public:
     void exit(int code) override { exitCode = code; }
 };
 
+// Records the folders it was asked to show; answers with `failure` when one is set.
+class FakeDesktop : public DesktopService {
+public:
+    QStringList openedFolders;
+    std::optional<QString> failure;
+    Result<void> openFolder(const QString &folder) override
+    {
+        openedFolders.append(folder);
+        if (failure)
+            return fail(*failure);
+        return {};
+    }
+};
+
 // Every service a screen can reach, with fakes for the system and a real file service over a
 // temporary resource folder.
 struct TestHost {
@@ -91,7 +106,8 @@ struct TestHost {
     FakeClipboard clipboard;
     FakeWindow window;
     FakeProcess process;
-    ServiceSet wired{{&files, &dialogs, &clipboard, &window, &process}};
+    FakeDesktop desktop;
+    ServiceSet wired{{&files, &dialogs, &clipboard, &window, &process, &desktop}};
     EventBus &events = wired.events;
     MessageService &messages = wired.messages;
     ManageStore &manage = wired.manage;

@@ -1,5 +1,6 @@
-// The records settings: reading the types (repairing a damaged file), editing them as tags, and
-// saving, which refuses unusable type names and puts a saved list in force at once.
+// The records settings: reading the types (repairing a damaged file), editing them as tags,
+// saving, which refuses unusable type names and puts a saved list in force at once, and the
+// data folder in use with its button.
 #include "ElectronicRecords/RecordsPaths.h"
 #include "ElectronicRecords/ScanImageTypesStore.h"
 #include "ElectronicRecords/screens/RecordsSettingScreen.h"
@@ -247,6 +248,30 @@ private Q_SLOTS:
         QCOMPARE(toasts.size(), 1);
         QVERIFY2(toasts[0].startsWith(u"保存失败："_s) && toasts[0].size() > 5, qPrintable(toasts[0]));
         QCOMPARE(host.scanTypes.scanImageTypies(), QStringList{u"默认"_s});
+    }
+
+    // The folder in use is shown whole and read-only; the button hands exactly that folder to
+    // the file manager, and a desktop that cannot open it is reported.
+    void showsTheDataFolderAndOpensIt()
+    {
+        TestHost host;
+        auto screen = openScreen(host);
+        auto *path = screen->findChild<QLineEdit *>(u"dataFolderPath"_s);
+        QVERIFY(path);
+        QCOMPARE(path->text(), QDir::toNativeSeparators(host.resourceDir.path()));
+        QVERIFY(path->isReadOnly());
+        auto *open = screen->findChild<QPushButton *>(u"openDataFolder"_s);
+        QVERIFY(open);
+        QCOMPARE(open->text(), u"打开文件夹"_s);
+
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(host.desktop.openedFolders, QStringList{host.resourceDir.path()});
+        QVERIFY(host.toastTexts().isEmpty());
+
+        host.desktop.failure = u"系统中没有可以打开文件夹的程序"_s;
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(host.desktop.openedFolders.size(), 2);
+        QCOMPARE(host.toastTexts(), QStringList{u"打开失败：系统中没有可以打开文件夹的程序"_s});
     }
 };
 

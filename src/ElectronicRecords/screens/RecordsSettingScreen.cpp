@@ -7,8 +7,11 @@
 #include "ui/FlowLayout.h"
 #include "ui/MessageService.h"
 #include "ui/Services.h"
+#include "host/DesktopService.h"
 #include "host/FileService.h"
 
+#include <QDir>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +95,8 @@ RecordsSettingScreen::RecordsSettingScreen(Services &services, QWidget *parent)
     row->addWidget(m_save);
     row->addStretch();
     layout->addLayout(row);
+
+    addDataFolderSection(layout);
     layout->addStretch();
 
     setBusy(true);
@@ -108,6 +113,47 @@ RecordsSettingScreen::RecordsSettingScreen(Services &services, QWidget *parent)
             setBusy(false);
             Q_EMIT idle();
         });
+}
+
+void RecordsSettingScreen::addDataFolderSection(QVBoxLayout *layout)
+{
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(theme::themed(u"color: @borderLight;"_s));
+    layout->addWidget(divider);
+
+    auto *heading = new QLabel(u"数据文件夹"_s, this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+
+    auto *note = new QLabel(u"扫描件收件箱 file-watcher 和档案库 electronic-records 都在这个文件夹中。"_s, this);
+    note->setWordWrap(true);
+    note->setStyleSheet(theme::themed(u"color: @textSecondary;"_s));
+    layout->addWidget(note);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_dataFolder = new QLineEdit(QDir::toNativeSeparators(m_services.files->resourceDir()), this);
+    m_dataFolder->setObjectName(u"dataFolderPath"_s);
+    m_dataFolder->setReadOnly(true);
+    m_dataFolder->setCursorPosition(0);
+    row->addWidget(m_dataFolder, 1);
+    auto *open = new QPushButton(u"打开文件夹"_s, this);
+    open->setObjectName(u"openDataFolder"_s);
+    connect(open, &QPushButton::clicked, this, &RecordsSettingScreen::openDataFolder);
+    row->addWidget(open);
+    layout->addLayout(row);
+}
+
+void RecordsSettingScreen::openDataFolder()
+{
+    if (!m_services.desktop)
+        return;
+    if (Result<void> opened = m_services.desktop->openFolder(m_services.files->resourceDir()); !opened)
+        m_services.messages->error(u"打开失败："_s + opened.error().message);
 }
 
 void RecordsSettingScreen::setBusy(bool busy)

@@ -5,6 +5,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tolvane {
 
@@ -12,7 +13,8 @@ struct Services;
 class FlowLayout;
 
 // The records settings: the list of scan types as tags, edited freely and written to
-// config.json only by "保存", which puts the new list in force at once.
+// config.json only by "保存", which puts the new list in force at once; below, the folder that
+// holds the inbox and the library, with a button that shows it in the file manager.
 class RecordsSettingScreen : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +41,8 @@ private:
     void finishAdding();
     void removeType(const QString &type);
     void save();
+    void addDataFolderSection(QVBoxLayout *layout);
+    void openDataFolder();
 
     Services &m_services;
     QStringList m_types;
@@ -49,6 +53,7 @@ private:
     QWidget *m_addTag;
     QLineEdit *m_newType;
     QPushButton *m_save;
+    QLineEdit *m_dataFolder;
 };
 
 } // namespace tolvane
