@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Renders assets/icons/logo.svg into the PNG icon set and a multi-size ICO file.
+# Renders assets/icons/logo.svg into the PNG icon set (32 to 256 are built into the program;
+# every size goes into the desktop's icon theme when installed) and a multi-size ICO file.
 # Needs rsvg-convert (Debian: librsvg2-bin). The outputs are committed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 icons="$root/assets/icons"
-for size in 32 64 128 256; do
+for size in 16 24 32 48 64 128 256; do
   rsvg-convert -w "$size" -h "$size" "$icons/logo.svg" -o "$icons/icon-$size.png"
 done
 # An ICO file whose images are the PNGs themselves (allowed since Windows Vista).
