@@ -9,7 +9,6 @@
 set -u
 if [ "${TOLVANE_PACKAGE_TEST:-0}" != "1" ]; then echo "SKIP: runs with scripts/test -L package"; exit 0; fi
 root="$1"
-build="$2"
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
@@ -28,8 +27,9 @@ trap cleanup EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-# Built into a tree of its own, so the tree of this test run stays as it is.
-if ! TOLVANE_BUILD_DIR="$build/package-build" "$root/scripts/package" "$tmp/out" >"$tmp/package.log" 2>&1; then
+# Built in scripts/package's own tree (build-package/ in the repository), so the tree of this
+# test run stays as it is, and a package made before leaves little to build.
+if ! env -u TOLVANE_BUILD_DIR "$root/scripts/package" "$tmp/out" >"$tmp/package.log" 2>&1; then
   tail -n 40 "$tmp/package.log"; echo "FAIL: scripts/package"; exit 1
 fi
 deb=$(tail -n 1 "$tmp/package.log")
