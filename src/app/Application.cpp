@@ -2,6 +2,7 @@
 
 #include "ElectronicRecords/RecordsConfig.h"
 #include "ElectronicRecords/RecordsPaths.h"
+#include "ElectronicRecords/TesseractRecognizer.h"
 #include "app/ServiceSet.h"
 #include "app/ToolTable.h"
 #include "frame/ContextMenus.h"
@@ -85,7 +86,10 @@ int runApplication(int argc, char **argv)
     QtProcessService process;
     QtDialogService dialogs;
     QtWindowService windowService;
-    ServiceSet set({&files, &dialogs, &clipboard, &windowService, &process});
+    // The built-in recognition engine loads its language data when recognition is first
+    // switched on, and keeps it for the rest of the run.
+    ServiceSet set({&files, &dialogs, &clipboard, &windowService, &process,
+                    std::make_shared<TesseractRecognizer>()});
     Services &services = set.services;
 
     auto *window = new MainWindow(services, tolvaneTools());

@@ -12,6 +12,7 @@ ServiceSet::ServiceSet(const SystemServices &system)
     services.clipboard = system.clipboard;
     services.window = system.window;
     services.process = system.process;
+    services.recognizer = system.recognizer;
     services.events = &events;
     services.messages = &messages;
     services.manage = &manage;

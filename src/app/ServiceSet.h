@@ -6,6 +6,8 @@
 #include "ui/MessageService.h"
 #include "ui/Services.h"
 
+#include <memory>
+
 namespace tolvane {
 
 class FileService;
@@ -13,6 +15,7 @@ class DialogService;
 class ClipboardService;
 class WindowService;
 class ProcessService;
+class TextRecognizer;
 
 // The services that reach the system: the program passes the real ones, tests pass fakes.
 struct SystemServices {
@@ -21,6 +24,7 @@ struct SystemServices {
     ClipboardService *clipboard = nullptr;
     WindowService *window = nullptr;
     ProcessService *process = nullptr;
+    std::shared_ptr<TextRecognizer> recognizer;
 };
 
 // Everything a screen can reach, wired together: the system services given, the event bus,

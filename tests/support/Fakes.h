@@ -6,6 +6,7 @@
 #include "host/EventBus.h"
 #include "host/FileService.h"
 #include "host/WindowService.h"
+#include "support/FakeRecognizer.h"
 
 #include <QQueue>
 #include <QTemporaryDir>
@@ -91,7 +92,9 @@ struct TestHost {
     FakeClipboard clipboard;
     FakeWindow window;
     FakeProcess process;
-    ServiceSet wired{{&files, &dialogs, &clipboard, &window, &process}};
+    // The built-in recognition engine; at first its language data is missing.
+    std::shared_ptr<FakeRecognizer> recognizer = std::make_shared<FakeRecognizer>();
+    ServiceSet wired{{&files, &dialogs, &clipboard, &window, &process, recognizer}};
     EventBus &events = wired.events;
     MessageService &messages = wired.messages;
     ManageStore &manage = wired.manage;
