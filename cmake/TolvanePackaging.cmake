@@ -15,6 +15,8 @@ include(GNUInstallDirs)
 set(TOLVANE_DEB_DEPENDS
   fonts-noto-cjk              # the window's Chinese text
   qt6-image-formats-plugins   # TIFF and WebP pictures in workbooks and documents
+  tesseract-ocr-chi-sim       # the built-in text recognition: simplified Chinese
+  tesseract-ocr-osd           # and the orientation of a scanned page
 )
 # Packages that make the program better but that it runs without.
 set(TOLVANE_DEB_RECOMMENDS

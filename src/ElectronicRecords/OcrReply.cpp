@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace tolvane {
 
 namespace {
@@ -43,6 +45,8 @@ std::optional<OcrTextBox> textBox(const Json &item)
     out.text = QString::fromStdString(text->get<std::string>());
     if (const auto end = item.find("end"); end != item.end())
         out.end = toQString(*end);
+    if (const auto score = item.find("score"); score != item.end() && score->is_number())
+        out.score = score->get<double>();
     return out;
 }
 
@@ -94,6 +98,25 @@ OcrReply parseOcrReply(const QByteArray &body)
     reply.status = OcrReply::Status::Refused;
     reply.message = data == doc.end() ? QString() : toQString(*data);
     return reply;
+}
+
+QByteArray ocrBoxesJson(const QList<OcrTextBox> &boxes)
+{
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const OcrTextBox &b = boxes[i];
+        const auto x1 = std::lround(b.topLeft.x()), y1 = std::lround(b.topLeft.y());
+        const auto x3 = std::lround(b.bottomRight.x()), y3 = std::lround(b.bottomRight.y());
+        nlohmann::ordered_json item;
+        item["box"] = {{x1, y1}, {x3, y1}, {x3, y3}, {x1, y3}};
+        item["score"] = std::round(b.score * 1000) / 1000;
+        item["text"] = b.text.toStdString();
+        item["end"] = b.end.toStdString();
+        out += i == 0 ? "\n" : ",\n";
+        out += QByteArray::fromStdString(item.dump());
+    }
+    out += boxes.isEmpty() ? "]" : "\n]";
+    return out;
 }
 
 } // namespace tolvane

@@ -14,6 +14,7 @@ struct OcrTextBox {
     QPointF bottomRight; // third corner of the box
     QString text;
     QString end; // not empty: a line break follows this box's text
+    double score = 0; // how sure the recogniser is of the text, 0 to 1
     bool operator==(const OcrTextBox &) const = default;
 };
 
@@ -36,5 +37,10 @@ QByteArray ocrRequestBody(const QByteArray &base64);
 // boxes of `data` (items without a text or without four corners are skipped); any other code gives
 // `data` as the message. A body that is not a JSON object, or code 100 without a list, is Failed.
 OcrReply parseOcrReply(const QByteArray &body);
+
+// The boxes as the service lists them in `data`: a JSON array (UTF-8, one box a line) of objects
+// with `box` (four corners from the top left, clockwise, in whole pixels), `score`, `text` and
+// `end`.
+QByteArray ocrBoxesJson(const QList<OcrTextBox> &boxes);
 
 } // namespace tolvane

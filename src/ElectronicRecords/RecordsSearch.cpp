@@ -28,15 +28,41 @@ QList<qsizetype> KeyedNames::filter(QStringView query) const
     return out;
 }
 
-QList<KeySuggestion> KeyedNames::suggestions(QStringView typed) const
+QList<KeySuggestion> KeyedNames::suggestions(QStringView typed, const QStringList &first) const
 {
     QList<KeySuggestion> out;
+    for (const QString &name : first) {
+        const qsizetype i = names.indexOf(name);
+        if (i >= 0 && (typed.isEmpty() || keys[i].contains(typed)))
+            out.append({name, name});
+    }
     if (typed.isEmpty())
         return out;
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (keys[i].contains(typed))
+        if (keys[i].contains(typed) && !first.contains(names[i]))
             out.append({names[i], names[i]});
     }
+    return out;
+}
+
+QStringList namesFoundIn(const QList<OcrTextBox> &boxes, const QStringList &names)
+{
+    QString text;
+    for (const OcrTextBox &box : boxes)
+        text += box.text + (box.end.isEmpty() ? QString() : QStringLiteral("\n"));
+    QList<std::pair<qsizetype, QString>> found;
+    for (const QString &name : names) {
+        if (name.size() < 2)
+            continue;
+        if (const qsizetype at = text.indexOf(name); at >= 0)
+            found.append({at, name});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second.size() > b.second.size();
+    });
+    QStringList out;
+    for (const auto &f : found)
+        out.append(f.second);
     return out;
 }
 

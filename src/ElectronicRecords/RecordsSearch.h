@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ElectronicRecords/OcrReply.h"
 #include "core/table/SearchKey.h"
 
 #include <QList>
@@ -20,10 +21,16 @@ struct KeyedNames {
     // when the query is empty.
     QList<qsizetype> filter(QStringView query) const;
 
-    // One option (value and label both the name) per name whose key contains `typed`, in order;
-    // none when `typed` is empty.
-    QList<KeySuggestion> suggestions(QStringView typed) const;
+    // One option (value and label both the name) per name whose key contains `typed`: those of
+    // `first` before the others, each group in its order. When `typed` is empty: the names of
+    // `first` that are in the list, none when it is empty too.
+    QList<KeySuggestion> suggestions(QStringView typed, const QStringList &first = {}) const;
 };
+
+// The names of `names` that the recognised text contains, in the order of their first place in
+// it (the longer name first where two start at the same place). Names of one character are not
+// looked for: they would be found on nearly every page.
+QStringList namesFoundIn(const QList<OcrTextBox> &boxes, const QStringList &names);
 
 // The default name of a saved copy of a library page: owner_type_file.
 QString libraryCopyName(const QString &owner, const QString &type, const QString &fileName);

@@ -2,6 +2,7 @@
 
 #include "ElectronicRecords/RecordsConfig.h"
 #include "ElectronicRecords/RecordsPaths.h"
+#include "ElectronicRecords/TesseractRecognizer.h"
 #include "app/ServiceSet.h"
 #include "app/ToolTable.h"
 #include "core/fs/ResourceFolder.h"
@@ -97,7 +98,10 @@ int runApplication(int argc, char **argv)
     QtDialogService dialogs;
     QtWindowService windowService;
     QtDesktopService desktop;
-    ServiceSet set({&files, &dialogs, &clipboard, &windowService, &process, &desktop});
+    // The built-in recognition engine loads its language data when recognition is first
+    // switched on, and keeps it for the rest of the run.
+    ServiceSet set({&files, &dialogs, &clipboard, &windowService, &process, &desktop,
+                    std::make_shared<TesseractRecognizer>()});
     Services &services = set.services;
 
     auto *window = new MainWindow(services, tolvaneTools());

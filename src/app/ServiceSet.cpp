@@ -13,6 +13,7 @@ ServiceSet::ServiceSet(const SystemServices &system)
     services.window = system.window;
     services.process = system.process;
     services.desktop = system.desktop;
+    services.recognizer = system.recognizer;
     services.events = &events;
     services.messages = &messages;
     services.manage = &manage;

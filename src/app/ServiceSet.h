@@ -6,6 +6,8 @@
 #include "ui/MessageService.h"
 #include "ui/Services.h"
 
+#include <memory>
+
 namespace tolvane {
 
 class FileService;
@@ -14,6 +16,7 @@ class ClipboardService;
 class WindowService;
 class ProcessService;
 class DesktopService;
+class TextRecognizer;
 
 // The services that reach the system: the program passes the real ones, tests pass fakes.
 struct SystemServices {
@@ -23,6 +26,7 @@ struct SystemServices {
     WindowService *window = nullptr;
     ProcessService *process = nullptr;
     DesktopService *desktop = nullptr;
+    std::shared_ptr<TextRecognizer> recognizer;
 };
 
 // Everything a screen can reach, wired together: the system services given, the event bus,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace tolvane {
 
 class FileService;
@@ -13,6 +15,7 @@ class MessageService;
 class ManageStore;
 class AppStore;
 class ScanImageTypesStore;
+class TextRecognizer;
 
 // What a screen may reach: the host services, the message service and the two stores.
 // The program wires the real services; tests wire fakes.
@@ -30,6 +33,9 @@ struct Services {
     ScanImageTypesStore *scanTypes = nullptr;
     // The desktop's file manager.
     DesktopService *desktop = nullptr;
+    // The built-in text recognition engine, loaded once per run and shared by the screens; jobs
+    // on workers hold it too, so it lives until the last of them has ended.
+    std::shared_ptr<TextRecognizer> recognizer;
 };
 
 } // namespace tolvane

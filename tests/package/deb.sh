@@ -37,9 +37,9 @@ version=$(sed -n 's/^project(Tolvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 [ "$deb" = "$tmp/out/tolvane_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected package file: $deb"
 [ -f "$deb" ] || { echo "FAIL: no package written"; exit 1; }
 
-# Control fields: the libraries the programs link were found by dpkg-shlibdeps, the fonts added.
+# Control fields: the libraries the programs link were found by dpkg-shlibdeps, the fonts and the recognition data added.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6svgwidgets6 libdeflate0 libpugixml1v5 fonts-noto-cjk; do
+for needed in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6svgwidgets6 libdeflate0 libpugixml1v5 libtesseract5 fonts-noto-cjk tesseract-ocr-chi-sim tesseract-ocr-osd; do
   case ", $depends," in *", $needed "*|*", $needed,"*) ;; *) fail "Depends lacks $needed: $depends" ;; esac
 done
 [ "$(dpkg-deb -f "$deb" Package)" = "tolvane" ] || fail "package name"

@@ -7,6 +7,7 @@
 #include "host/EventBus.h"
 #include "host/FileService.h"
 #include "host/WindowService.h"
+#include "support/FakeRecognizer.h"
 
 #include <QQueue>
 #include <QTemporaryDir>
@@ -107,7 +108,9 @@ struct TestHost {
     FakeWindow window;
     FakeProcess process;
     FakeDesktop desktop;
-    ServiceSet wired{{&files, &dialogs, &clipboard, &window, &process, &desktop}};
+    // The built-in recognition engine; at first its language data is missing.
+    std::shared_ptr<FakeRecognizer> recognizer = std::make_shared<FakeRecognizer>();
+    ServiceSet wired{{&files, &dialogs, &clipboard, &window, &process, &desktop, recognizer}};
     EventBus &events = wired.events;
     MessageService &messages = wired.messages;
     ManageStore &manage = wired.manage;

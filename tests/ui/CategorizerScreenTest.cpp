@@ -1,6 +1,7 @@
 // The scan categorizer end to end: the waiting list and its delayed refresh, showing a scan,
 // filing (with the overwrite question and the checks of the typed names), deleting, the type list
-// and owner suggestions, the resizable panel, and text recognition against a stand-in service.
+// and owner suggestions, the resizable panel, and text recognition against a stand-in service or
+// through the built-in engine.
 #include "ElectronicRecords/OcrClient.h"
 #include "ElectronicRecords/RecordsPaths.h"
 #include "ElectronicRecords/RecordsSearch.h"
@@ -12,6 +13,7 @@
 #include "ElectronicRecords/screens/ScanImageView.h"
 #include "ui/SuggestBox.h"
 #include "support/FakeOcrServer.h"
+#include "support/FakeRecognizer.h"
 #include "support/Fakes.h"
 #include "app/ToolTable.h"
 #include "frame/MainWindow.h"
@@ -707,7 +709,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests.size(), asked);
     }
 
-    void aServiceThatIsNotRunningLeavesRecognitionOff()
+    void withoutServiceAndEngineRecognitionStaysOff()
     {
         Fixture f;
         f.putScan(u"scan.png"_s, pngBytes(40, 30, Qt::white));
@@ -715,11 +717,15 @@ private Q_SLOTS:
         screen->ocrClient()->setPort(closedPort());
         switchRecognitionOn(*screen);
         QVERIFY(!screen->recognitionOn());
+        QCOMPARE(screen->ocrEngine(), CategorizerScreen::OcrEngine::None);
         QVERIFY(!child<QCheckBox>(screen.get(), u"recognition"_s)->isChecked());
+        QCOMPARE(f.host.recognizer->loads(), 1);
+        QCOMPARE(f.host.recognizer->recognitions(), 0);
         const QList<ShownMessage> &toasts = f.host.messages.toasts();
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts[0].kind, MessageKind::Error);
-        QCOMPARE(toasts[0].text, u"文本识别失败！请开启Umi-OCR并且启用HTTP服务"_s);
+        // the service's advice, and what the built-in engine is missing
+        QCOMPARE(toasts[0].text, u"文本识别失败！请开启Umi-OCR并且启用HTTP服务（"_s + FakeRecognizer::missingDataText() + u"）"_s);
         QCOMPARE(toasts[0].links.size(), 2);
         QCOMPARE(toasts[0].links[0].text, u"下载地址1："_s + ocrDownloadAddress1());
         QCOMPARE(toasts[0].links[0].url, ocrDownloadAddress1());
@@ -825,6 +831,133 @@ private Q_SLOTS:
         QVERIFY(screen->textBoxes().isEmpty());
         QCOMPARE(f.host.toastTexts(), (QStringList{u"文本识别开启成功"_s, u"没有文字"_s}));
         QVERIFY(screen->recognitionOn());
+    }
+
+    void withoutServiceTheBuiltInEngineReadsTheScan()
+    {
+        Fixture f;
+        f.putScan(u"scan.png"_s, pngBytes(400, 300, Qt::white));
+        f.host.recognizer->setMissing(QString());
+        f.host.recognizer->setBoxes({{QPointF(10, 20), QPointF(110, 40), u"姓名：张三"_s, u" "_s, 0.9},
+                                     {QPointF(150, 20), QPointF(210, 40), u"性别：男"_s, u"\n"_s, 0.8}});
+        auto screen = f.open();
+        screen->ocrClient()->setPort(closedPort());
+        QSignalSpy finished(screen.get(), &CategorizerScreen::recognitionFinished);
+        switchRecognitionOn(*screen);
+        QVERIFY(screen->recognitionOn());
+        QCOMPARE(screen->ocrEngine(), CategorizerScreen::OcrEngine::BuiltIn);
+        QVERIFY(child<QCheckBox>(screen.get(), u"recognition"_s)->isChecked());
+        QCOMPARE(f.host.toastTexts(), QStringList{u"文本识别开启成功（内置识别）"_s});
+        QTRY_COMPARE(screen->textBoxes().size(), 2);
+        QCOMPARE(f.host.recognizer->askedSizes(), QList<QSize>{QSize(400, 300)});
+        // the text layer shows the engine's boxes as it shows the service's
+        OcrTextLayer *layer = child<ScanImageView>(screen.get(), u"scanImage"_s)->textLayer();
+        QVERIFY(layer->isVisible());
+        layer->selectAll();
+        QCOMPARE(layer->selectedText(), u"姓名：张三\n性别：男"_s);
+
+        // the picture read again goes to the same engine, loaded once
+        QTest::mouseClick(child<QPushButton>(screen.get(), u"reloadScan"_s), Qt::LeftButton);
+        QTRY_COMPARE(f.host.recognizer->recognitions(), 2);
+        QCOMPARE(f.host.recognizer->loads(), 1);
+    }
+
+    void theServiceIsPreferredAndAskedAgainAtEachSwitch()
+    {
+        Fixture f;
+        f.putScan(u"scan.png"_s, pngBytes(40, 30, Qt::white));
+        f.host.recognizer->setMissing(QString());
+        auto screen = f.open();
+        // not answering: the built-in engine
+        screen->ocrClient()->setPort(closedPort());
+        QSignalSpy finished(screen.get(), &CategorizerScreen::recognitionFinished);
+        switchRecognitionOn(*screen);
+        QCOMPARE(screen->ocrEngine(), CategorizerScreen::OcrEngine::BuiltIn);
+        QTRY_COMPARE(finished.size(), 2); // switched on, then the page read
+        QCOMPARE(f.host.recognizer->recognitions(), 1);
+        QTest::mouseClick(child<QCheckBox>(screen.get(), u"recognition"_s), Qt::LeftButton);
+        QCOMPARE(screen->ocrEngine(), CategorizerScreen::OcrEngine::None);
+
+        // the service has started meanwhile: it is used, exactly as without the engine
+        FakeOcrServer server;
+        QVERIFY(server.start());
+        server.ocrAnswers = {{Mode::Json, FakeOcrServer::boxesAnswer({{QRect(1, 2, 30, 10), u"服务"_s, u"\n"_s}})}};
+        screen->ocrClient()->setPort(server.port());
+        switchRecognitionOn(*screen);
+        QCOMPARE(screen->ocrEngine(), CategorizerScreen::OcrEngine::Service);
+        QTRY_COMPARE(screen->textBoxes().size(), 1);
+        QCOMPARE(screen->textBoxes()[0].text, u"服务"_s);
+        QCOMPARE(server.recognitionRequests(), 1);
+        QCOMPARE(f.host.recognizer->recognitions(), 1);
+        QCOMPARE(f.host.toastTexts(), (QStringList{u"文本识别开启成功（内置识别）"_s, u"文本识别开启成功"_s}));
+    }
+
+    void aNewerScanDropsTheEnginesEarlierAnswer()
+    {
+        Fixture f;
+        f.putScan(u"a.png"_s, pngBytes(40, 30, Qt::white));
+        f.putScan(u"b.png"_s, pngBytes(50, 30, Qt::white));
+        f.host.recognizer->setMissing(QString());
+        f.host.recognizer->setBoxes({{QPointF(1, 1), QPointF(20, 10), u"文字"_s, u"\n"_s, 1}});
+        f.host.recognizer->hold();
+        auto screen = f.open();
+        screen->ocrClient()->setPort(closedPort());
+        switchRecognitionOn(*screen);
+        QTRY_COMPARE(f.host.recognizer->recognitions(), 1);
+
+        auto *scans = child<QComboBox>(screen.get(), u"waitingScans"_s);
+        Q_EMIT scans->activated(1);
+        QTRY_COMPARE(f.host.recognizer->recognitions(), 2);
+        QCOMPARE(screen->selectedScan(), u"b.png"_s);
+        // the job for a.png learns that its answer is no longer wanted and stops
+        QTRY_COMPARE(f.host.recognizer->cancelledSeen(), 1);
+        QVERIFY(screen->textBoxes().isEmpty());
+        QSignalSpy finished(screen.get(), &CategorizerScreen::recognitionFinished);
+        f.host.recognizer->release();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(screen->textBoxes().size(), 1);
+        QCOMPARE(f.host.recognizer->askedSizes(), (QList<QSize>{QSize(40, 30), QSize(50, 30)}));
+        // no failure was shown for the dropped answer
+        QCOMPARE(f.host.toastTexts(), QStringList{u"文本识别开启成功（内置识别）"_s});
+    }
+
+    void anOwnerNamedOnThePageIsOfferedFirst()
+    {
+        Fixture f;
+        for (const QString &owner : {u"张三"_s, u"李四"_s, u"王五"_s})
+            QVERIFY(QDir().mkpath(f.library + u'/' + owner));
+        f.putScan(u"scan.png"_s, pngBytes(400, 300, Qt::white));
+        f.host.recognizer->setMissing(QString());
+        f.host.recognizer->setBoxes({{QPointF(10, 20), QPointF(110, 40), u"户主姓名：张三"_s, u"\n"_s, 0.9}});
+        auto screen = f.open();
+        screen->ocrClient()->setPort(closedPort());
+        switchRecognitionOn(*screen);
+        QTRY_COMPARE(screen->pageOwners(), QStringList{u"张三"_s});
+
+        auto *owner = child<SuggestBox>(screen.get(), u"owner"_s);
+        const auto values = [&] {
+            QStringList out;
+            for (const SuggestBox::Option &o : owner->suggestions())
+                out << o.value;
+            return out;
+        };
+        // entering the empty box offers the page's owner; the user still chooses
+        QTest::mouseClick(owner, Qt::LeftButton);
+        QTRY_VERIFY(owner->suggestionsVisible());
+        QCOMPARE(values(), QStringList{u"张三"_s});
+        QVERIFY(owner->text().isEmpty());
+        // typing puts it before the other matches
+        owner->setText(u"s"_s);
+        Q_EMIT owner->textEdited(u"s"_s);
+        QCOMPARE(values(), (QStringList{u"张三"_s, u"李四"_s}));
+        owner->pick(0);
+        QCOMPARE(owner->text(), u"张三"_s);
+
+        // another scan: its own text decides
+        f.host.recognizer->setBoxes({});
+        QTest::mouseClick(child<QPushButton>(screen.get(), u"reloadScan"_s), Qt::LeftButton);
+        QTRY_COMPARE(f.host.recognizer->recognitions(), 2);
+        QTRY_VERIFY(screen->pageOwners().isEmpty());
     }
 
     void reloadingThePictureReadsItAgain()

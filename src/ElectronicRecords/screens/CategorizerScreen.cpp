@@ -94,6 +94,7 @@ CategorizerScreen::CategorizerScreen(Services &services, QWidget *parent)
 
 CategorizerScreen::~CategorizerScreen()
 {
+    ++*m_ocrSerial; // a recognition still running on a worker stops early
     m_services.events->unlisten(u"file-change-event"_s, m_listenerId);
 }
 
@@ -206,11 +207,13 @@ QWidget *CategorizerScreen::buildFilingPanel()
     connect(m_owner, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_owner->setSuggestions([&] {
             QList<SuggestBox::Option> options;
-            for (const KeySuggestion &s : m_owners.suggestions(text))
+            for (const KeySuggestion &s : m_owners.suggestions(text, m_pageOwners))
                 options.append({s.value, s.label});
             return options;
         }());
     });
+    // Entering the empty box offers the owners named on the page.
+    m_owner->installEventFilter(this);
     connect(m_owner, &QLineEdit::textChanged, this, [this] {
         if (m_messages[OwnerField]->isVisible())
             validateField(OwnerField);
@@ -305,6 +308,8 @@ void CategorizerScreen::fitPicture()
 
 bool CategorizerScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_owner && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress))
+        offerPageOwners();
     if (watched == m_page && event->type() == QEvent::Resize)
         fitPanel();
     if (watched == m_inboxScroll->viewport() && event->type() == QEvent::Resize)

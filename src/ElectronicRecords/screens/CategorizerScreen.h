@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -55,6 +57,12 @@ public:
     // Whether the shown scan is being read.
     bool isLoading() const { return m_loading; }
     bool recognitionOn() const { return m_recognition; }
+    // Where the text comes from while recognition is on.
+    enum class OcrEngine { None, Service, BuiltIn };
+    OcrEngine ocrEngine() const { return m_engine; }
+    // The owners of the library whose names the recognised text of the shown scan contains, in
+    // the order they appear; offered first in the owner box.
+    QStringList pageOwners() const { return m_pageOwners; }
     // The recognised text of the shown scan.
     const QList<OcrTextBox> &textBoxes() const { return m_boxes; }
     // Display pixels per pixel of the shown scan.
@@ -112,7 +120,14 @@ private:
     void fitPanel();
     void chooseType(const QString &type);
     void switchRecognition(bool on);
+    void useBuiltInEngine();
+    void enableRecognition(OcrEngine engine, const QString &toast);
+    void refuseRecognition(const QString &missing);
     void startRecognition();
+    void startBuiltInRecognition(quint64 serial);
+    void applyBoxes(const QList<OcrTextBox> &boxes);
+    void updatePageOwners();
+    void offerPageOwners();
     void updateLayer();
     void recomputeScale();
     bool validateForm();
@@ -132,7 +147,9 @@ private:
     bool m_loading = false;
     bool m_recognition = false;
     bool m_checking = false;
+    OcrEngine m_engine = OcrEngine::None;
     QList<OcrTextBox> m_boxes;
+    QStringList m_pageOwners;
     QSize m_naturalSize{0, 0};
     qreal m_layerScale = 1;
     QString m_extension;
@@ -143,7 +160,9 @@ private:
     QTimer m_refreshTimer;
     quint64 m_listSerial = 0;
     quint64 m_showSerial = 0;
-    quint64 m_ocrSerial = 0;
+    // Counts the recognitions asked for; an answer applies only while it is the last. Shared
+    // with the built-in engine's jobs, which stop early once they are no longer the last.
+    std::shared_ptr<std::atomic<quint64>> m_ocrSerial = std::make_shared<std::atomic<quint64>>(0);
 
     OcrClient *m_ocr;
     QScrollArea *m_inboxScroll;
@@ -159,7 +178,7 @@ private:
     QPointer<QWidget> m_page;
     QWidget *m_resizeStrip;
     QLineEdit *m_fileName;
-    SuggestBox *m_owner;
+    SuggestBox *m_owner = nullptr;
     QComboBox *m_typeBox;
     QLabel *m_messages[3];
     QPushButton *m_delete;

@@ -70,6 +70,7 @@ void CategorizerScreen::loadOwners()
                 return;
             }
             m_owners = owners->first;
+            updatePageOwners();
             // Owners whose folder names cannot be read are not offered; say so.
             if (!owners->second.isEmpty())
                 m_services.messages->warning(owners->second);
@@ -153,11 +154,12 @@ void CategorizerScreen::updateEnabled()
 void CategorizerScreen::showScan()
 {
     const quint64 serial = ++m_showSerial;
-    ++m_ocrSerial; // answers for the picture shown before no longer apply
+    ++*m_ocrSerial; // answers for the picture shown before no longer apply
     setLoading(true);
     m_image = QImage();
     m_imageText.clear();
     m_boxes.clear();
+    m_pageOwners.clear();
     m_naturalSize = QSize(0, 0);
     m_view->setImage(QImage(), m_selected.isEmpty() ? u"暂无待处理图片"_s : QString());
     updateLayer();

@@ -1,0 +1,88 @@
+#include "cli/CliCommand.h"
+
+#include "ElectronicRecords/OcrClient.h"
+#include "ElectronicRecords/TesseractRecognizer.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+
+namespace tolvane::cli {
+
+namespace {
+
+int printBoxes(const QList<OcrTextBox> &boxes)
+{
+    writeStdout(ocrBoxesJson(boxes) + '\n');
+    return 0;
+}
+
+int viaService(const QByteArray &bytes, quint16 port)
+{
+    OcrClient client;
+    client.setPort(port);
+    QEventLoop loop;
+    OcrReply answer;
+    client.recognize(bytes.toBase64(), [&](const OcrReply &reply) {
+        answer = reply;
+        loop.quit();
+    });
+    loop.exec();
+    switch (answer.status) {
+    case OcrReply::Status::Recognized:
+        return printBoxes(answer.boxes);
+    case OcrReply::Status::Refused:
+        return failWith(answer.message);
+    case OcrReply::Status::Failed:
+        break;
+    }
+    return failWith(QStringLiteral("识别服务没有回答（127.0.0.1:%1）：%2").arg(port).arg(answer.message));
+}
+
+int run(const QStringList &args)
+{
+    QString path;
+    bool service = false;
+    quint16 port = OcrClient::defaultPort;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--service") {
+            service = true;
+        } else if (args[i] == u"--port" && i + 1 < args.size()) {
+            bool ok = false;
+            const uint value = args[++i].toUInt(&ok);
+            if (!ok || value == 0 || value > 65535)
+                return failWith(QStringLiteral("--port needs a port number"));
+            port = quint16(value);
+        } else if (path.isEmpty() && !args[i].startsWith(u"--")) {
+            path = args[i];
+        } else {
+            return failWith(QStringLiteral("usage: ocr IMAGE [--service [--port N]]"));
+        }
+    }
+    if (path.isEmpty())
+        return failWith(QStringLiteral("usage: ocr IMAGE [--service [--port N]]"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failWith(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (service)
+        return viaService(bytes, port);
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return failWith(QStringLiteral("%1: 无法读取此图片").arg(path));
+    TesseractRecognizer engine;
+    Result<QList<OcrTextBox>> boxes = engine.recognize(image);
+    if (!boxes)
+        return failWith(boxes.error().message);
+    return printBoxes(*boxes);
+}
+
+const CliRegistration registration(CliCommand{
+    QStringLiteral("ocr"), QStringLiteral("ocr IMAGE [--service [--port N]]"),
+    QStringLiteral("print the text recognised on IMAGE as JSON boxes, by the built-in engine or, with "
+                   "--service, by the recognition service on 127.0.0.1"),
+    run});
+
+} // namespace
+
+} // namespace tolvane::cli
