@@ -7,7 +7,7 @@
 #include "ElectronicRecords/RecordsSearch.h"
 #include "ElectronicRecords/ScanImageTypesStore.h"
 #include "ElectronicRecords/screens/CategorizerScreen.h"
-#include "ElectronicRecords/screens/ConfirmBubble.h"
+#include "ui/ConfirmBubble.h"
 #include "ElectronicRecords/screens/ImageViewer.h"
 #include "ElectronicRecords/screens/OcrTextLayer.h"
 #include "ElectronicRecords/screens/ScanImageView.h"

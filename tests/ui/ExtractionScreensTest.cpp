@@ -10,10 +10,12 @@
 #include "ExcelFileTools/screens/LabelRulesDialog.h"
 #include "ExcelFileTools/screens/PagedRowTable.h"
 #include "ExcelFileTools/screens/RuleField.h"
+#include "core/docx/TableTreeReader.h"
 #include "core/xlsx/model/BlankWorkbook.h"
 #include "core/zip/ZipArchive.h"
 #include "support/Fakes.h"
 #include "support/TestFiles.h"
+#include "ui/ConfirmBubble.h"
 #include "ui/FileDropArea.h"
 #include "ui/ResultPreviewDialog.h"
 #include "ui/WorkbookPreview.h"
@@ -21,6 +23,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -78,6 +81,34 @@ int resultRows(const QByteArray &bytes)
 {
     auto workbook = loadWorkbook(bytes);
     return workbook ? int(workbook->sheetAt(0)->rowsWithValues().size()) : -1;
+}
+
+// Clicks "删除" in row `row` of the documents table; gives the confirmation that opened.
+ConfirmBubble *askDeleteRow(GetDocxTableData &screen, int row)
+{
+    QTest::mouseClick(qobject_cast<QPushButton *>(screen.documentsTable()->cellWidget(row, 2)), Qt::LeftButton);
+    for (ConfirmBubble *b : screen.findChildren<ConfirmBubble *>()) {
+        if (b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+
+QString bubbleQuestion(ConfirmBubble *bubble)
+{
+    for (QLabel *l : bubble->findChildren<QLabel *>()) {
+        if (l->objectName() != u"confirmIcon"_s)
+            return l->text();
+    }
+    return {};
+}
+
+QStringList documentNames(const GetDocxTableData &screen)
+{
+    QStringList names;
+    for (const DocumentEntry &d : screen.documents())
+        names << u"%1 %2"_s.arg(d.index).arg(d.fileName);
+    return names;
 }
 
 } // namespace
@@ -335,13 +366,22 @@ private Q_SLOTS:
             QCOMPARE(workbook->sheetAt(0)->cellValue(1, 6).plainText(), u"表格内第一张图片"_s);
         }
 
-        // Deleting asks first; a refusal keeps the document.
-        QTest::mouseClick(qobject_cast<QPushButton *>(screen.documentsTable()->cellWidget(1, 2)), Qt::LeftButton);
-        QCOMPARE(host.dialogs.confirmTexts.last(), u"确定要删除此行吗？"_s);
+        // Deleting asks first, in a bubble by the row's "删除"; a refusal keeps the document.
+        auto *remove = qobject_cast<QPushButton *>(screen.documentsTable()->cellWidget(1, 2));
+        ConfirmBubble *bubble = askDeleteRow(screen, 1);
+        QVERIFY(bubble);
+        QCOMPARE(bubbleQuestion(bubble), u"确定要删除此行吗？"_s);
+        QVERIFY(host.dialogs.confirmTexts.isEmpty()); // no message box
+        const QRect button(remove->mapToGlobal(QPoint(0, 0)), remove->size());
+        const QRect asked = bubble->frameGeometry();
+        QVERIFY2(asked.top() >= button.bottom() && asked.top() - button.bottom() <= 12, "the bubble opens just under 删除");
+        QVERIFY(asked.left() <= button.right() && asked.right() >= button.left());
+        QTest::mouseClick(bubble->cancelButton(), Qt::LeftButton);
         QCOMPARE(screen.documents().size(), 3);
-        host.dialogs.confirmAnswers.enqueue(true);
         const QString second = screen.documents()[1].fileName;
-        QTest::mouseClick(qobject_cast<QPushButton *>(screen.documentsTable()->cellWidget(1, 2)), Qt::LeftButton);
+        bubble = askDeleteRow(screen, 1);
+        QVERIFY(bubble);
+        QTest::mouseClick(bubble->confirmButton(), Qt::LeftButton);
         QCOMPARE(host.toastTexts().last(), second + u" 删除成功"_s);
         QCOMPARE(screen.documents().size(), 2);
         QCOMPARE(screen.documents()[1].index, 2);
@@ -364,6 +404,67 @@ private Q_SLOTS:
         screen.exportButton()->setEnabled(true); // even when reached, nothing from before is exported
         QTest::mouseClick(screen.exportButton(), Qt::LeftButton);
         QCOMPARE(host.toastTexts().last(), u"下载失败。请检查文件是否正确"_s);
+    }
+
+    void documentsJoinInTheOrderGivenWhateverOrderTheirReadingEnds()
+    {
+        TestHost host;
+        GetDocxTableData screen(host.services);
+        QVERIFY(showActive(screen));
+        // A fresh screen has nothing to export or preview.
+        QVERIFY(!screen.exportButton()->isEnabled());
+        QVERIFY(!screen.previewButton()->isEnabled());
+
+        const QStringList files = unpackSample(u"文档表格数据提取_示例文件.zip"_s, host.resourceDir.filePath(u"sample"_s));
+        const QString form = firstEnding(files, u".docx"_s);
+        // The readings end when the test says so: each hand-over gets a promise of its own.
+        std::vector<std::unique_ptr<QPromise<Result<DocxNode>>>> readings;
+        QList<QByteArray> given;
+        screen.setTreeReader([&](const QByteArray &bytes) {
+            readings.push_back(std::make_unique<QPromise<Result<DocxNode>>>());
+            readings.back()->start();
+            given << bytes;
+            return readings.back()->future();
+        });
+        auto finish = [&](int i) {
+            readings[i]->addResult(readTableTree(given[i]));
+            readings[i]->finish();
+        };
+
+        const QStringList picked{u"表单1.docx"_s, u"表单2.docx"_s, u"坏文件.docx"_s, u"模板.docx"_s};
+        const QString dir = host.resourceDir.filePath(u"picked"_s);
+        QDir().mkpath(dir);
+        QStringList paths;
+        for (const QString &name : picked) {
+            paths << dir + u'/' + name;
+            writeFile(paths.last(), name == u"坏文件.docx"_s ? QByteArray("no document") : readFile(form));
+        }
+        host.dialogs.openManyAnswers.enqueue(paths);
+        QTest::mouseClick(screen.dropArea(), Qt::LeftButton);
+        QCOMPARE(int(readings.size()), 4); // every document is read at once
+        QVERIFY(screen.isBusy());
+
+        // The last one ends first, then the first, the broken one and the second.
+        for (int i : {3, 0, 2, 1})
+            finish(i);
+        QTRY_VERIFY_WITH_TIMEOUT(host.toastTexts().contains(u"上传完成"_s), 10000);
+        QCOMPARE(documentNames(screen), (QStringList{u"1 表单1.docx"_s, u"2 表单2.docx"_s, u"3 模板.docx"_s}));
+        QVERIFY(host.toastTexts().contains(u"坏文件.docx 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s));
+        QCOMPARE(host.toastTexts().count(u"上传完成"_s), 1);
+        QVERIFY(!screen.isBusy());
+        QVERIFY(screen.exportButton()->isEnabled());
+        QVERIFY(screen.previewButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.result().has_value(), 10000);
+        QCOMPARE(resultRows(*screen.result()), 4);
+
+        // A second drop while the first of it is still being read keeps its order too.
+        screen.dropArea()->takeFiles({paths[1], paths[0]});
+        finish(5);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.documents().size(), 3); // 表单1 waits for 表单2, handed over before it
+        finish(4);
+        QTRY_COMPARE(screen.documents().size(), 5);
+        QCOMPARE(documentNames(screen).mid(3), (QStringList{u"4 表单2.docx"_s, u"5 表单1.docx"_s}));
     }
 
     void documentHelpAndSample()

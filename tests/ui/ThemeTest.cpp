@@ -2,7 +2,7 @@
 // and tables, the disabled look of text fields, the danger style kept to its own button, and the
 // named colours behind the style sheets.
 #include "ElectronicRecords/screens/CategorizerScreen.h"
-#include "ElectronicRecords/screens/ConfirmBubble.h"
+#include "ui/ConfirmBubble.h"
 #include "ui/LookupTableModel.h"
 #include "ui/LookupTableView.h"
 #include "ui/Theme.h"

@@ -2,7 +2,7 @@
 
 #include "ElectronicRecords/RecordNames.h"
 #include "ElectronicRecords/ScanFiling.h"
-#include "ElectronicRecords/screens/ConfirmBubble.h"
+#include "ui/ConfirmBubble.h"
 #include "ui/MessageService.h"
 #include "ui/Services.h"
 #include "ui/SuggestBox.h"

@@ -6,7 +6,7 @@
 #include "ExcelFileTools/screens/PagedRowTable.h"
 #include "core/async/RunInBackground.h"
 #include "core/docx/TableTreeReader.h"
-#include "host/DialogService.h"
+#include "ui/ConfirmBubble.h"
 #include "ui/FileDropArea.h"
 #include "ui/MessageService.h"
 #include "ui/ResultPreviewDialog.h"
@@ -20,8 +20,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QFutureWatcher>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -119,7 +121,7 @@ GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
                                     remove->setObjectName(u"deleteDocument"_s);
                                     remove->setStyleSheet(theme::themed(u"QPushButton { color: @danger; border: 1px solid @dangerBorder; background: @dangerPale;"
                                                                        " border-radius: 3px; padding: 3px 10px; }"_s));
-                                    connect(remove, &QPushButton::clicked, this, [this, index] { deleteDocument(index); });
+                                    connect(remove, &QPushButton::clicked, this, [this, index, remove] { askDelete(index, remove); });
                                     return {number, name, remove};
                                 },
                                 this);
@@ -131,6 +133,13 @@ GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
     layout->addStretch();
 
     m_rules = new LabelRulesDialog(services, this);
+
+    m_readTree = [](const QByteArray &bytes) {
+        return QtConcurrent::run([bytes] {
+            auto read = [&bytes] { return readTableTree(bytes); };
+            return runGuarded(read);
+        });
+    };
 
     m_settle.setSingleShot(true);
     m_settle.setInterval(500);
@@ -162,6 +171,7 @@ GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
         rebuild();
     });
     showDocuments();
+    updateButtons();
 }
 
 DocxExtractionOptions GetDocxTableData::options() const
@@ -171,47 +181,69 @@ DocxExtractionOptions GetDocxTableData::options() const
 
 void GetDocxTableData::addFile(const QString &fileName, const QByteArray &bytes)
 {
-    m_pending.enqueue({fileName, bytes});
+    const quint64 slot = m_firstReading + m_readings.size();
+    m_readings.push_back({fileName, std::nullopt});
     m_settle.stop();
     setBusy(true);
-    if (!m_converting)
-        convertNext();
+    auto *watcher = new QFutureWatcher<Result<DocxNode>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, slot] {
+        watcher->deleteLater();
+        readDone(slot, watcher->result());
+    });
+    watcher->setFuture(m_readTree(bytes));
 }
 
-void GetDocxTableData::convertNext()
+void GetDocxTableData::readDone(quint64 slot, Result<DocxNode> tree)
 {
-    if (m_pending.isEmpty()) {
-        m_converting = false;
-        if (m_addedInBatch) {
-            m_addedInBatch = false;
-            m_settle.start();
-        } else {
-            setBusy(false);
-        }
+    if (slot < m_firstReading || slot - m_firstReading >= m_readings.size())
         return;
-    }
-    m_converting = true;
-    auto [fileName, bytes] = m_pending.dequeue();
-    runInBackground(this, [bytes] { return readTableTree(bytes); }, [this, fileName](Result<DocxNode> tree) {
-        if (!tree && tree.error().message == outOfMemoryMessage()) {
-            m_services.messages->error(fileName + u" 解析失败："_s + tree.error().message);
-        } else if (!tree) {
-            m_services.messages->error(fileName + u" 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s);
+    m_readings[slot - m_firstReading].tree = std::move(tree);
+    // The documents whose readings ended, up to the first still being read, join the list in
+    // the order they were handed over.
+    bool added = false;
+    while (!m_readings.empty() && m_readings.front().tree) {
+        Reading done = std::move(m_readings.front());
+        m_readings.pop_front();
+        ++m_firstReading;
+        Result<DocxNode> &read = *done.tree;
+        if (!read && read.error().message == outOfMemoryMessage()) {
+            m_services.messages->error(done.fileName + u" 解析失败："_s + read.error().message);
+        } else if (!read) {
+            m_services.messages->error(done.fileName + u" 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s);
         } else {
-            m_documents.append({int(m_documents.size()) + 1, fileName, std::make_shared<const DocxNode>(std::move(*tree))});
-            m_addedInBatch = true;
-            showDocuments();
+            m_documents.append({int(m_documents.size()) + 1, done.fileName, std::make_shared<const DocxNode>(std::move(*read))});
+            added = true;
         }
-        convertNext();
+    }
+    if (added) {
+        m_addedInBatch = true;
+        showDocuments();
+    }
+    if (!m_readings.empty())
+        return;
+    if (m_addedInBatch) {
+        m_addedInBatch = false;
+        m_settle.start();
+    } else {
+        setBusy(false);
+    }
+}
+
+void GetDocxTableData::askDelete(int index, QWidget *anchor)
+{
+    if (index < 0 || index >= m_documents.size())
+        return;
+    ConfirmBubble *bubble = ConfirmBubble::ask(u"确定要删除此行吗？"_s, anchor);
+    // The row is deleted only if it still holds the same document when the answer comes.
+    const std::shared_ptr<const DocxNode> tree = m_documents[index].tree;
+    connect(bubble, &ConfirmBubble::confirmed, this, [this, index, tree] {
+        if (index < m_documents.size() && m_documents[index].tree == tree)
+            deleteDocument(index);
     });
 }
 
 void GetDocxTableData::deleteDocument(int index)
 {
-    if (index < 0 || index >= m_documents.size())
-        return;
-    if (!m_services.dialogs->confirm(u"提示"_s, u"确定要删除此行吗？"_s))
-        return;
     const QString name = m_documents[index].fileName;
     m_documents.removeAt(index);
     for (int i = 0; i < m_documents.size(); ++i)

@@ -3,9 +3,11 @@
 #include "ExcelFileTools/DocxTableExtraction.h"
 
 #include <QByteArray>
-#include <QQueue>
+#include <QFuture>
 #include <QTimer>
 #include <QWidget>
+#include <deque>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -22,10 +24,11 @@ class PagedRowTable;
 class ResultPreviewDialog;
 
 // The document table data extraction screen: label rules, any number of .docx files (each
-// read into its table tree on a worker, one after another), the documents table with
-// "删除" and "清空全部", the option check boxes, export and preview. The result is rebuilt
-// 500 ms after the last document of a pick or drop was added, and after every change of the
-// documents, rules or options; a result built for earlier documents is never kept.
+// read into its table tree on a worker), the documents table with "删除" and "清空全部", the
+// option check boxes, export and preview. Documents join the list in the order they were
+// handed over, however their reading ends. The result is rebuilt 500 ms after the last
+// document of a pick or drop was added, and after every change of the documents, rules or
+// options; a result built for earlier documents is never kept.
 class GetDocxTableData : public QWidget {
     Q_OBJECT
 public:
@@ -50,8 +53,10 @@ public:
     const QList<DocumentEntry> &documents() const { return m_documents; }
     const std::optional<QByteArray> &result() const { return m_result; }
     bool isBusy() const { return m_busy; }
-    // Deletes document `index` (0-based) after the confirmation "确定要删除此行吗？".
-    void deleteDocument(int index);
+    // Reads a document's table tree; the screen's own runs readTableTree on a worker.
+    using TreeReader = std::function<QFuture<Result<DocxNode>>(const QByteArray &bytes)>;
+    // Replaces how documents are read (tests finish the readings in an order of their own).
+    void setTreeReader(TreeReader reader) { m_readTree = std::move(reader); }
 
     // The address of the article on converting .doc files to .docx in bulk.
     static QString conversionArticleUrl();
@@ -65,7 +70,9 @@ Q_SIGNALS:
 
 private:
     DocxExtractionOptions options() const;
-    void convertNext();
+    void readDone(quint64 slot, Result<DocxNode> tree);
+    void askDelete(int index, QWidget *anchor);
+    void deleteDocument(int index);
     void rebuild();
     void setBusy(bool busy);
     void updateButtons();
@@ -91,8 +98,15 @@ private:
     ResultPreviewDialog *m_previewDialog = nullptr;
 
     QList<DocumentEntry> m_documents;
-    QQueue<std::pair<QString, QByteArray>> m_pending; // files waiting to be read
-    bool m_converting = false;
+    // The files being read, in the order they were handed over; each takes its place in the
+    // list once every file before it has taken its own.
+    struct Reading {
+        QString fileName;
+        std::optional<Result<DocxNode>> tree; // set when its reading ended
+    };
+    std::deque<Reading> m_readings;
+    quint64 m_firstReading = 0; // slot number of m_readings.front()
+    TreeReader m_readTree;
     bool m_addedInBatch = false;
     QTimer m_settle;
     std::optional<QByteArray> m_result;

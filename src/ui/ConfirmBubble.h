@@ -6,9 +6,10 @@ class QPushButton;
 
 namespace tolvane {
 
-// A small confirmation bubble under a button: a red question mark, a question, and the buttons
-// "取消" and "确定". A click elsewhere closes it like "取消". No nested event loop: the answer
-// arrives as a signal.
+// The confirmation the screens ask with: a small bubble by the control that asked (under it,
+// or above it at the bottom of the window) with a red question mark, a question, and the
+// buttons "取消" and "确定". A click elsewhere closes it like "取消". No nested event loop: the
+// answer arrives as a signal.
 class ConfirmBubble : public QFrame {
     Q_OBJECT
 public:

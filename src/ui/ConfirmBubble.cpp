@@ -1,4 +1,4 @@
-#include "ElectronicRecords/screens/ConfirmBubble.h"
+#include "ui/ConfirmBubble.h"
 
 #include "ui/Theme.h"
 
@@ -15,8 +15,17 @@ ConfirmBubble *ConfirmBubble::ask(const QString &question, QWidget *anchor)
 {
     auto *bubble = new ConfirmBubble(question, anchor);
     bubble->adjustSize();
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 6));
-    bubble->move(below.x() - bubble->width() / 2, below.y());
+    // Under the control, centred on it; above it when the window has no room below, and
+    // always within the window's width.
+    const QWidget *window = anchor->window();
+    const QRect inWindow(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QPoint centre = anchor->mapToGlobal(QPoint(anchor->width() / 2, 0));
+    int y = centre.y() + anchor->height() + 6;
+    if (y + bubble->height() > inWindow.bottom() && centre.y() - 6 - bubble->height() >= inWindow.top())
+        y = centre.y() - 6 - bubble->height();
+    int x = centre.x() - bubble->width() / 2;
+    x = qMax(inWindow.left(), qMin(x, inWindow.right() + 1 - bubble->width()));
+    bubble->move(x, y);
     bubble->show();
     return bubble;
 }
