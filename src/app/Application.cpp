@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 #include <cstdio>
 
@@ -116,6 +117,8 @@ int runApplication(int argc, char **argv)
 
     set.manage.getActive(QString::fromUtf16(homeKey), u"欢迎"_s);
     set.manage.jump(QString::fromUtf16(homeKey), u"欢迎"_s);
+    if (const QScreen *screen = window->screen())
+        window->placeOnScreen(screen->availableGeometry());
     window->show();
     set.app.setMaximized(services.window->isMaximized());
     // The records library folder must exist before anything reads the scan types; the reload

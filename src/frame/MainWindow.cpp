@@ -38,8 +38,8 @@ MainWindow::MainWindow(Services &services, const ToolRegistry &tools, QWidget *p
     setObjectName(u"main"_s);
     setWindowTitle(u"Tolvane"_s);
     setWindowIcon(QIcon(u":/icons/icon-128.png"_s));
-    resize(800, 600);
-    setMinimumSize(600, 600);
+    resize(firstSize);
+    setMinimumSize(leastSize);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(u"QWidget#main { background: white; }"_s);
 
@@ -95,6 +95,24 @@ MainWindow::MainWindow(Services &services, const ToolRegistry &tools, QWidget *p
     connect(services.manage, &ManageStore::navigated, this, &MainWindow::showPage);
     connect(services.manage, &ManageStore::tabsChanged, this, &MainWindow::dropClosedPages);
     qApp->installEventFilter(this);
+}
+
+QRect MainWindow::firstGeometry(const QRect &available)
+{
+    const QSize size = firstSize.boundedTo(available.size());
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(available.center());
+    // An odd leftover rounds towards the top left, never past the area's edge.
+    placed.moveTopLeft(QPoint(qMax(available.left(), placed.left()), qMax(available.top(), placed.top())));
+    return placed;
+}
+
+void MainWindow::placeOnScreen(const QRect &available)
+{
+    if (!available.isValid())
+        return;
+    setMinimumSize(leastSize.boundedTo(available.size()));
+    setGeometry(firstGeometry(available));
 }
 
 MainWindow::~MainWindow()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 class QStackedWidget;
@@ -40,6 +42,16 @@ public:
 
     // The question asked before unexported work is closed.
     static QString unsavedWorkQuestion();
+
+    // The window's first size, 800 × 600, and the least size, 600 × 600.
+    static constexpr QSize firstSize{800, 600};
+    static constexpr QSize leastSize{600, 600};
+    // Where the window first opens on a screen whose free area (without task bars) is
+    // `available`: its first size, cut down to the area where that is larger, centred in it.
+    static QRect firstGeometry(const QRect &available);
+    // Gives the window its first geometry on that area; the least size too is cut down to the
+    // area, so that no part of the window starts off screen.
+    void placeOnScreen(const QRect &available);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -136,6 +136,33 @@ private Q_SLOTS:
         QCOMPARE(navigations.isEmpty(), activeBefore != closed);
     }
 
+    void theFirstSizeFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<QSize>("least");
+        // Room for 800 × 600: kept, centred in the free area (a second screen to the right).
+        QTest::newRow("1280x800") << QRect(0, 0, 1280, 800) << QRect(240, 100, 800, 600) << QSize(600, 600);
+        QTest::newRow("second screen") << QRect(1920, 0, 1920, 1040) << QRect(2480, 220, 800, 600) << QSize(600, 600);
+        QTest::newRow("800x600 exactly") << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600) << QSize(600, 600);
+        // Less room: cut to the area, its edges on the area's.
+        QTest::newRow("600x600") << QRect(0, 0, 600, 600) << QRect(0, 0, 600, 600) << QSize(600, 600);
+        QTest::newRow("task bar at the top") << QRect(0, 30, 700, 570) << QRect(0, 30, 700, 570) << QSize(600, 570);
+    }
+
+    void theFirstSizeFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, placed);
+        QFETCH(QSize, least);
+        TestHost host;
+        MainWindow window(host.services, tolvaneTools());
+        window.placeOnScreen(available);
+        QCOMPARE(window.geometry(), placed);
+        QCOMPARE(window.minimumSize(), least);
+        QVERIFY(available.contains(window.geometry()));
+    }
+
     void closingTheLastTabExitsWithOneAndClosingTheWindowDoesNot()
     {
         TestHost host;
