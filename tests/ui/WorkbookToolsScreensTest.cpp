@@ -315,6 +315,8 @@ private Q_SLOTS:
         QVERIFY(settle(screen));
         QCOMPARE(host.toastTexts().last(), u"修改后表名：\"X\" 与第1张表冲突"_s);
         QCOMPARE(sheetNames(*screen.result()), (QStringList{u"一月"_s, u"二月"_s, u"三月"_s}));
+        // The table shows the names the export writes: none of the batch, not the first X.
+        QCOMPARE(column(screen.nameTable(), 2), (QStringList{u"一月"_s, u"二月"_s, u"三月"_s}));
 
         QTest::mouseClick(screen.namesButton(), Qt::LeftButton);
         screen.namesDialog()->setText(u"当前表名\t修改后表名\n一月\tA\n三月\tB"_s);

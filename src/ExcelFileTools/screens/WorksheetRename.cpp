@@ -127,9 +127,10 @@ void WorksheetRename::showOutcome(const RenameOutcome &outcome)
 {
     for (const QString &e : outcome.errors)
         services().messages->error(e);
+    // A refused batch renames nothing: the table shows the names the export keeps.
     QList<QStringList> rows;
     for (const SheetNameRow &r : outcome.rows)
-        rows.append({QString::number(r.number), r.current, r.renamed});
+        rows.append({QString::number(r.number), r.current, outcome.bytes ? r.renamed : r.current});
     fillSheetTable(m_table, rows);
     if (outcome.bytes) {
         m_result = *outcome.bytes;
