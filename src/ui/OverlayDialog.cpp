@@ -103,7 +103,9 @@ void OverlayDialog::fitToWindow()
     m_panel->adjustSize();
     const int height = qMin(m_panel->sizeHint().height(), window->height() - 40);
     m_panel->resize(width, height);
-    m_panel->move((window->width() - width) / 2, qMax(20, int(window->height() * 0.12)));
+    // A little above the middle, and moved up where that would put the bottom out of the window.
+    const int top = qMin(int(window->height() * 0.12), window->height() - 20 - height);
+    m_panel->move((window->width() - width) / 2, qMax(20, top));
 }
 
 bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)

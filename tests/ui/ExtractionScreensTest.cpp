@@ -17,6 +17,7 @@
 #include "support/TestFiles.h"
 #include "ui/ConfirmBubble.h"
 #include "ui/FileDropArea.h"
+#include "ui/Pager.h"
 #include "ui/ResultPreviewDialog.h"
 #include "ui/WorkbookPreview.h"
 
@@ -25,6 +26,8 @@
 #include <QLabel>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -35,9 +38,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool showActive(QWidget &widget)
+bool showActive(QWidget &widget, QSize size = {1000, 800})
 {
-    widget.resize(1000, 800);
+    widget.resize(size);
     widget.show();
     widget.activateWindow();
     return QTest::qWaitForWindowActive(&widget);
@@ -465,6 +468,107 @@ private Q_SLOTS:
         finish(4);
         QTRY_COMPARE(screen.documents().size(), 5);
         QCOMPARE(documentNames(screen).mid(3), (QStringList{u"4 表单2.docx"_s, u"5 表单1.docx"_s}));
+    }
+
+    void rulesDialogFitsTheWindowWithItsButtonsInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("mustScroll");
+        QTest::newRow("600x600") << QSize(600, 600) << true;
+        QTest::newRow("800x600") << QSize(800, 600) << true;
+        QTest::newRow("1280x800") << QSize(1280, 800) << false;
+    }
+
+    // Eight rules at 20 a page: the list scrolls inside the dialog where the window is small,
+    // and "取消" and "确定" stay inside the window, where a click reaches them.
+    void rulesDialogFitsTheWindowWithItsButtonsInView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, mustScroll);
+        TestHost host;
+        GetWorksheetData screen(host.services);
+        QVERIFY(showActive(screen, size));
+        CellRulesDialog *dialog = screen.rulesDialog();
+        QTest::mouseClick(screen.rulesButton(), Qt::LeftButton);
+        dialog->table()->pager()->setPageSize(20);
+        for (int i = 0; i < 8; ++i)
+            QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        for (QPushButton *button : {dialog->okButton(), dialog->cancelButton()}) {
+            const QRect at(button->mapTo(&screen, QPoint(0, 0)), button->size());
+            QVERIFY2(screen.rect().contains(at), qPrintable(button->text()));
+            QCOMPARE(screen.childAt(at.center()), button);
+        }
+        PagedRowTable *table = dialog->table();
+        QVERIFY(table->height() >= table->minimumSizeHint().height()); // no box squashed
+        if (mustScroll)
+            QVERIFY(dialog->rulesScroll()->verticalScrollBar()->maximum() > 0);
+        // The last rule can be scrolled to and typed into.
+        RuleField *last = dialog->titleField(7);
+        QVERIFY(last);
+        last->box()->setFocus();
+        dialog->rulesScroll()->ensureWidgetVisible(last);
+        QVERIFY(dialog->rulesScroll()->viewport()->rect().contains(
+            QRect(last->box()->mapTo(dialog->rulesScroll()->viewport(), QPoint(0, 0)), last->box()->size())));
+    }
+
+    // Validation messages take a room kept for them: the buttons do not move under the
+    // pointer. A mended duplicate clears the other rule's mark at once.
+    void ruleMarksMoveNothingAndFollowEveryTitle()
+    {
+        TestHost host;
+        GetWorksheetData screen(host.services);
+        QVERIFY(showActive(screen, {800, 600}));
+        CellRulesDialog *dialog = screen.rulesDialog();
+        QTest::mouseClick(screen.rulesButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const QPoint ok = dialog->okButton()->mapTo(&screen, QPoint(0, 0));
+
+        dialog->titleField(0)->box()->setFocus();
+        typeInto(dialog->titleField(0)->box(), u"姓名"_s);
+        dialog->titleField(1)->box()->setFocus();
+        typeInto(dialog->titleField(1)->box(), u"姓名"_s);
+        dialog->cellField(1)->box()->setFocus();
+        QCOMPARE(dialog->titleField(1)->message(), u"列标题重复"_s);
+        QCOMPARE(dialog->titleField(0)->message(), u"列标题重复"_s); // it shares the title now
+        QCOMPARE(dialog->cellField(0)->message(), QString());        // not checked yet: no mark
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->okButton()->mapTo(&screen, QPoint(0, 0)), ok);
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(dialog->cellField(0)->message(), u"请输入单元格坐标"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->okButton()->mapTo(&screen, QPoint(0, 0)), ok);
+
+        // Mending the second title clears the first one's mark when the box is left.
+        dialog->titleField(1)->box()->setFocus();
+        dialog->titleField(1)->box()->setPlainText(u"年龄"_s);
+        dialog->cellField(1)->box()->setFocus();
+        QCOMPARE(dialog->titleField(1)->message(), QString());
+        QCOMPARE(dialog->titleField(0)->message(), QString());
+        QVERIFY(!dialog->titleField(0)->box()->hasError());
+        QCOMPARE(dialog->cellField(0)->message(), u"请输入单元格坐标"_s); // other marks stay
+
+        // So do the labels of the document tool, also when a duplicate is deleted.
+        GetDocxTableData documents(host.services);
+        QVERIFY(showActive(documents, {800, 600}));
+        LabelRulesDialog *labels = documents.rulesDialog();
+        QTest::mouseClick(documents.rulesButton(), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(labels->addButton(), Qt::LeftButton);
+        for (int i : {0, 1}) {
+            labels->labelField(i)->box()->setFocus();
+            typeInto(labels->labelField(i)->box(), u"地址"_s);
+        }
+        labels->strictBox(1)->setFocus();
+        QCOMPARE(labels->labelField(0)->message(), u"列标题重复"_s);
+        QCOMPARE(labels->labelField(1)->message(), u"列标题重复"_s);
+        QCOMPARE(labels->labelField(2)->message(), QString());
+        QTest::mouseClick(qobject_cast<QPushButton *>(labels->table()->cellWidget(1, 3)), Qt::LeftButton);
+        QCOMPARE(labels->entries().size(), 2);
+        QCOMPARE(labels->labelField(0)->message(), QString());
     }
 
     void documentHelpAndSample()

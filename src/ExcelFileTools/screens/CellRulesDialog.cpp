@@ -53,6 +53,25 @@ void CellRulesDialog::checkTitle(qsizetype index)
     m_entries[index].titleMessage = ruleTitleMessage(titles, index);
 }
 
+// A changed title can make or end a duplicate elsewhere: the changed rule is checked, and so
+// is every rule that carries a mark or now shares its title; a rule not checked yet gets no
+// other mark than that.
+void CellRulesDialog::recheckTitles(qsizetype changed)
+{
+    QStringList titles;
+    for (const Entry &e : m_entries)
+        titles << e.rule.title;
+    for (qsizetype j = 0; j < m_entries.size(); ++j) {
+        const QString message = ruleTitleMessage(titles, j);
+        const bool shared = !titles[j].isEmpty() && !message.isEmpty();
+        if (j != changed && m_entries[j].titleMessage.isEmpty() && !shared)
+            continue;
+        m_entries[j].titleMessage = message;
+        if (RuleField *field = titleField(int(j)))
+            field->setMessage(message);
+    }
+}
+
 RuleField *CellRulesDialog::titleField(int index) const
 {
     return qobject_cast<RuleField *>(table()->cellWidget(index, 1));
@@ -99,12 +118,11 @@ QList<QWidget *> CellRulesDialog::makeRow(int index)
             m_entries[i].rule.cell = cell->box()->text();
         Q_EMIT rulesEdited();
     });
-    connect(title->box(), &GrowingTextBox::focusLost, title, [this, id, title] {
+    connect(title->box(), &GrowingTextBox::focusLost, title, [this, id] {
         const qsizetype i = indexOf(id);
         if (i < 0)
             return;
-        checkTitle(i);
-        title->setMessage(m_entries[i].titleMessage);
+        recheckTitles(i);
         refit();
     });
     connect(cell->box(), &GrowingTextBox::focusLost, cell, [this, id, cell] {
@@ -120,6 +138,7 @@ QList<QWidget *> CellRulesDialog::makeRow(int index)
         if (i < 0)
             return;
         m_entries.removeAt(i);
+        recheckTitles(-1);
         showRules();
         services().messages->success(u"删除成功"_s);
         Q_EMIT rulesEdited();

@@ -43,6 +43,7 @@ protected:
 private:
     qsizetype indexOf(quint64 id) const;
     void checkTitle(qsizetype index);
+    void recheckTitles(qsizetype changed);
     QList<Entry> m_entries;
     quint64 m_nextId = 1;
 };

@@ -11,11 +11,35 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace tolvane {
+
+namespace {
+
+// A scroll area that asks for the whole height of its content, so that the dialog grows with
+// the rules as far as the window allows and scrolls only beyond that.
+class RulesScrollArea : public QScrollArea {
+public:
+    explicit RulesScrollArea(QWidget *parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
+    }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), 80}; }
+};
+
+} // namespace
 
 ExtractionRulesDialog::ExtractionRulesDialog(Services &services, QWidget *anchor,
                                              const QList<PagedRowTable::ColumnSpec> &columns, const QString &note)
@@ -44,9 +68,14 @@ ExtractionRulesDialog::ExtractionRulesDialog(Services &services, QWidget *anchor
     tools->addStretch();
     contentLayout()->addLayout(tools);
 
-    m_table = new PagedRowTable(columns, [this](int index) { return makeRow(index); }, this);
+    // The rules scroll inside the dialog, so that it fits a small window with "取消" and
+    // "确定" in view and every box at its height.
+    m_scroll = new RulesScrollArea(this);
+    m_scroll->setObjectName(u"rulesScroll"_s);
+    m_table = new PagedRowTable(columns, [this](int index) { return makeRow(index); }, m_scroll);
     m_table->setObjectName(u"rulesTable"_s);
-    contentLayout()->addWidget(m_table);
+    m_scroll->setWidget(m_table);
+    contentLayout()->addWidget(m_scroll, 1);
 
     m_cancel = new QPushButton(u"取消"_s, this);
     m_cancel->setObjectName(u"rulesCancel"_s);

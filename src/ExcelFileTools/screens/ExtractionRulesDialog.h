@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 class QPushButton;
+class QScrollArea;
 
 namespace tolvane {
 
@@ -33,6 +34,8 @@ public:
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
     PagedRowTable *table() const { return m_table; }
+    // The area in which the rules scroll.
+    QScrollArea *rulesScroll() const { return m_scroll; }
 
 Q_SIGNALS:
     // "确定" with all rules valid; the dialog has closed.
@@ -70,6 +73,7 @@ private:
     void fitWidth();
 
     Services &m_services;
+    QScrollArea *m_scroll;
     PagedRowTable *m_table;
     QPushButton *m_add;
     QPushButton *m_import;

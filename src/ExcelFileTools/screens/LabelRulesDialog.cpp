@@ -45,6 +45,23 @@ bool LabelRulesDialog::checkAll()
     return valid;
 }
 
+// A changed label can make or end a duplicate elsewhere: the changed rule is checked, and so
+// is every rule that carries a mark or now shares its label; a rule not checked yet gets no
+// other mark than that.
+void LabelRulesDialog::recheckLabels(qsizetype changed)
+{
+    const QList<LabelRule> list = rules();
+    for (qsizetype j = 0; j < m_entries.size(); ++j) {
+        const QString message = labelRuleMessage(list, j);
+        const bool shared = !list[j].label.isEmpty() && !message.isEmpty();
+        if (j != changed && m_entries[j].message.isEmpty() && !shared)
+            continue;
+        m_entries[j].message = message;
+        if (RuleField *field = labelField(int(j)))
+            field->setMessage(message);
+    }
+}
+
 RuleField *LabelRulesDialog::labelField(int index) const
 {
     return qobject_cast<RuleField *>(table()->cellWidget(index, 1));
@@ -92,12 +109,11 @@ QList<QWidget *> LabelRulesDialog::makeRow(int index)
             m_entries[i].rule.label = label->box()->text();
         Q_EMIT rulesEdited();
     });
-    connect(label->box(), &GrowingTextBox::focusLost, label, [this, id, label] {
+    connect(label->box(), &GrowingTextBox::focusLost, label, [this, id] {
         const qsizetype i = indexOf(id);
         if (i < 0)
             return;
-        m_entries[i].message = labelRuleMessage(rules(), i);
-        label->setMessage(m_entries[i].message);
+        recheckLabels(i);
         refit();
     });
     connect(strict, &QCheckBox::toggled, strict, [this, id](bool on) {
@@ -110,6 +126,7 @@ QList<QWidget *> LabelRulesDialog::makeRow(int index)
         if (i < 0)
             return;
         m_entries.removeAt(i);
+        recheckLabels(-1);
         showRules();
         Q_EMIT rulesEdited();
     });

@@ -42,6 +42,7 @@ protected:
 
 private:
     qsizetype indexOf(quint64 id) const;
+    void recheckLabels(qsizetype changed);
     QList<Entry> m_entries;
     quint64 m_nextId = 1;
 };

@@ -3,6 +3,7 @@
 
 #include "ExcelFileTools/screens/GrowingTextBox.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -19,17 +20,21 @@ RuleField::RuleField(const QString &text, QWidget *parent)
     m_box = new GrowingTextBox(this);
     m_box->setPlainText(text);
     layout->addWidget(m_box);
+    // The line of the message keeps its room while empty, so that a message appearing or
+    // going moves nothing under the pointer.
     m_message = new QLabel(this);
     m_message->setObjectName(u"ruleMessage"_s);
-    m_message->setStyleSheet(theme::themed(u"color: @danger; font-size: 12px;"_s));
-    m_message->hide();
+    QFont small = m_message->font();
+    small.setPixelSize(12);
+    m_message->setFont(small);
+    m_message->setStyleSheet(theme::themed(u"color: @danger;"_s));
+    m_message->setFixedHeight(QFontMetrics(small).height() + 2);
     layout->addWidget(m_message);
 }
 
 void RuleField::setMessage(const QString &message)
 {
     m_message->setText(message);
-    m_message->setVisible(!message.isEmpty());
     m_box->setError(!message.isEmpty());
 }
 

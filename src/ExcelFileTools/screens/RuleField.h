@@ -8,7 +8,8 @@ namespace tolvane {
 
 class GrowingTextBox;
 
-// An input of a rules table: a growing text box with its validation message in red under it.
+// An input of a rules table: a growing text box with its validation message in red under it,
+// on a line of its own that is there, empty, while the input is valid.
 class RuleField : public QWidget {
     Q_OBJECT
 public:
