@@ -1,14 +1,79 @@
 #include "cli/CliFiles.h"
 #include "core/docx/DocxPageLayout.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
 
 namespace tolvane::cli {
 
+// The file name of a page (0-based) in a folder of pages.
+static QString pageFileName(int index) { return QStringLiteral("page-%1.png").arg(index + 1, 3, 10, QLatin1Char('0')); }
+
+// Writes `count` pages, made by `encode`, into the folder `out` as page-001.png, page-002.png,
+// …: first into a staging folder beside it, so that a run that fails leaves nothing; then the
+// staging folder becomes `out`, or, when `out` exists, its pages are moved in and the pages
+// an earlier run left there (page-NNN.png beyond this run's) are removed, so that no old page
+// mixes with the new ones. Other files in `out` stay. Prints the reason and gives false on
+// failure.
+static bool writePageFolder(const QString &out, int count, const std::function<QByteArray(int)> &encode)
+{
+    auto refuse = [](const QString &message) {
+        failWith(message);
+        return false;
+    };
+    const QFileInfo target(out);
+    if (target.exists() && !target.isDir())
+        return refuse(QStringLiteral("%1 is not a folder").arg(out));
+    const QString parent = target.absolutePath();
+    if (!QDir().mkpath(parent))
+        return refuse(QStringLiteral("cannot create folder %1").arg(parent));
+    QTemporaryDir staging(QDir(parent).filePath(QStringLiteral(".%1.staging-XXXXXX").arg(target.fileName())));
+    if (!staging.isValid())
+        return refuse(QStringLiteral("cannot create a folder in %1: %2").arg(parent, staging.errorString()));
+    for (int i = 0; i < count; ++i) {
+        const QByteArray png = encode(i);
+        const QString path = staging.filePath(pageFileName(i));
+        QFile file(path);
+        if (png.isEmpty())
+            return refuse(QStringLiteral("cannot draw page %1").arg(i + 1));
+        if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.flush())
+            return refuse(QStringLiteral("cannot write %1: %2").arg(QDir(out).filePath(pageFileName(i)), file.errorString()));
+    }
+    std::error_code error;
+    if (!target.exists()) {
+        std::filesystem::rename(staging.path().toStdU16String(), target.absoluteFilePath().toStdU16String(), error);
+        if (error)
+            return refuse(QStringLiteral("cannot create folder %1: %2").arg(out, QString::fromLocal8Bit(error.message())));
+        staging.setAutoRemove(false);
+        return true;
+    }
+    const QDir folder(target.absoluteFilePath());
+    for (int i = 0; i < count; ++i) {
+        std::filesystem::rename(staging.filePath(pageFileName(i)).toStdU16String(), folder.filePath(pageFileName(i)).toStdU16String(), error);
+        if (error)
+            return refuse(QStringLiteral("cannot write %1: %2").arg(folder.filePath(pageFileName(i)), QString::fromLocal8Bit(error.message())));
+    }
+    static const QRegularExpression pageName(QStringLiteral("^page-(\\d{3,})\\.png$"));
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = pageName.match(name);
+        bool ok = false;
+        const qint64 number = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
+        if (m.hasMatch() && (!ok || number > count || name != pageFileName(int(number) - 1)) && !QFile::remove(folder.filePath(name)))
+            return refuse(QStringLiteral("cannot remove %1").arg(folder.filePath(name)));
+    }
+    return true;
+}
+
 // docx-preview IN.docx OUT [--page N] [--dpi D]: lays out the document's pages and writes them
-// as PNG images: into the folder OUT as page-001.png, page-002.png, …, or, when OUT ends with
-// ".png", page N (default 1) into that file. Prints the number of pages.
+// as PNG images: into the folder OUT as page-001.png, page-002.png, … (replacing the pages of an
+// earlier run there), or, when OUT ends with ".png", page N (default 1) into that file. Nothing
+// is written unless every page is. Prints the number of pages.
 static int runDocxPreview(const QStringList &args)
 {
     QStringList positional;
@@ -44,30 +109,31 @@ static int runDocxPreview(const QStringList &args)
         return failWith(QStringLiteral("%1: %2").arg(positional[0], layout.error().message));
     const qreal scale = dpi / 72.0;
     const QString out = positional[1];
-    auto save = [&](int index, const QString &path) {
+    // A page as PNG bytes (empty when it cannot be drawn or encoded).
+    auto encode = [&](int index) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
         const QImage image = layout->pageImage(index, scale);
-        QImageWriter writer(path, "png");
-        if (image.isNull() || !writer.write(image)) {
-            failWith(QStringLiteral("cannot write %1: %2").arg(path, writer.errorString()));
-            return false;
-        }
-        return true;
+        QImageWriter writer(&buffer, "png");
+        if (image.isNull() || !writer.write(image))
+            return QByteArray();
+        return bytes;
     };
     if (out.endsWith(u".png", Qt::CaseInsensitive)) {
         const int index = std::max(page, 1) - 1;
         if (index >= layout->pageCount())
             return failWith(QStringLiteral("the document has %1 pages").arg(layout->pageCount()));
-        if (!save(index, out))
+        const QByteArray png = encode(index);
+        if (png.isEmpty())
+            return failWith(QStringLiteral("cannot draw page %1").arg(index + 1));
+        if (!writeResultFile(out, png))
             return 2;
     } else {
         if (page > 0)
             return failWith(QStringLiteral("--page needs an OUT file ending in .png"));
-        if (!QDir().mkpath(out))
-            return failWith(QStringLiteral("cannot create folder %1").arg(out));
-        for (int i = 0; i < layout->pageCount(); ++i) {
-            if (!save(i, QDir(out).filePath(QStringLiteral("page-%1.png").arg(i + 1, 3, 10, QLatin1Char('0')))))
-                return 2;
-        }
+        if (!writePageFolder(out, layout->pageCount(), encode))
+            return 2;
     }
     writeStdout(QByteArray::number(layout->pageCount()) + '\n');
     return 0;

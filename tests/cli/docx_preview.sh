@@ -21,6 +21,28 @@ pages=$("$cli" docx-preview "$doc" "$work/pages" --dpi 72 2>/dev/null) || fail "
 size=$(python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(24); print(*struct.unpack('>II', d[16:24]))" "$work/pages/page-001.png")
 [ "$size" = "612 792" ] || fail "page size at 72 dpi: $size"
 
+# A rerun into a folder that holds the pages of an earlier, longer document: only this run's
+# pages are left, replaced, and files that are not pages stay.
+mkdir -p "$work/rerun"
+for n in 001 002 003 004 005 012; do printf 'old' > "$work/rerun/page-$n.png"; done
+printf 'keep' > "$work/rerun/notes.txt"
+again=$("$cli" docx-preview "$doc" "$work/rerun" --dpi 72 2>/dev/null) || fail "rerun exit code"
+expected=$( (for i in $(seq 1 "$again"); do printf 'page-%03d.png\n' "$i"; done; echo notes.txt) | sort)
+[ "$(ls "$work/rerun" | sort)" = "$expected" ] || fail "rerun left: $(ls "$work/rerun")"
+cmp -s "$work/rerun/page-001.png" "$work/pages/page-001.png" || fail "rerun: page 1 not replaced"
+[ "$(cat "$work/rerun/notes.txt")" = keep ] || fail "rerun: other file changed"
+
+# A run that fails while writing its pages (files limited to 1 KB, SIGXFSZ ignored so that the
+# write fails) leaves nothing: no folder, no page; a folder there keeps what it held.
+( trap '' XFSZ; ulimit -f 1; exec "$cli" docx-preview "$doc" "$work/failed" --dpi 150 ) >/dev/null 2>&1 \
+  && fail "failed write: exit code 0"
+[ -e "$work/failed" ] && fail "a failed run left $(ls -A "$work/failed")"
+before=$(cd "$work/rerun" && md5sum * | sort)
+( trap '' XFSZ; ulimit -f 1; exec "$cli" docx-preview "$doc" "$work/rerun" --dpi 150 ) >/dev/null 2>&1 \
+  && fail "failed rerun: exit code 0"
+[ "$(cd "$work/rerun" && md5sum * | sort)" = "$before" ] || fail "a failed rerun changed the folder"
+[ -z "$(ls -A "$work" | grep staging)" ] || fail "staging folder left: $(ls -A "$work")"
+
 # One page into a file, at twice the resolution.
 "$cli" docx-preview "$doc" "$work/one.png" --page 1 --dpi 144 > "$work/out.txt" 2>/dev/null || fail "--page exit code"
 size=$(python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(24); print(*struct.unpack('>II', d[16:24]))" "$work/one.png")

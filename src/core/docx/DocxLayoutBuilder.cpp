@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +50,12 @@ constexpr qreal pictureResolution = 3;
 // Font size when neither the document nor its styles give one.
 constexpr qreal defaultFontSize = 10.5;
 constexpr qreal emuPerPoint = 12700;
+// Characters a run's text can have in UTF-8 at most per character of the text: a longer text
+// is over the character limit without being converted first.
+constexpr qint64 maxUtf8BytesPerCharacter = 3;
+
+// Raised to ask the layouts running now to stop (stopRunningDocxLayouts()).
+std::atomic<quint64> layoutGeneration{0};
 
 bool named(const pugi::xml_node &n, const char *name)
 {
@@ -329,10 +336,38 @@ public:
     int tables = 0;
     bool tooDeep = false;
     bool tooLarge = false;
+    // Characters of text written so far (list labels and page numbers included).
+    qint64 characters = 0;
+    // Explicit page breaks and sections that start a page, counted while writing.
+    int pageBreaks = 0;
+    bool tooManyPages = false;
+    const quint64 generation = layoutGeneration.load();
 
     explicit LayoutState(const DocxPackage &p)
         : package(p)
     {
+    }
+
+    // True when stopRunningDocxLayouts() was called since this layout started.
+    bool stopped() const { return layoutGeneration.load() != generation; }
+    // True when writing must end: the document is refused or the layout was asked to stop.
+    bool refused() const { return tooLarge || tooDeep || tooManyPages || stopped(); }
+
+    // Counts text about to be written; false (and the document too large) past the limit.
+    bool addCharacters(qint64 count)
+    {
+        characters += count;
+        if (characters > maxPreviewCharacters)
+            tooLarge = true;
+        return !tooLarge;
+    }
+
+    // Counts a page started by a break; false (and too many pages) past the limit.
+    bool addPageBreak()
+    {
+        if (++pageBreaks >= maxPreviewPages)
+            tooManyPages = true;
+        return !tooManyPages;
     }
 
     QTextDocument *newDocument()
@@ -477,18 +512,59 @@ public:
         return f;
     }
 
-    // Inserts text, each stretch in the font of its script.
-    void insertText(QTextCursor &cursor, const QString &text, const DocxRunProperties &p) const
+    // Inserts text, each stretch in the font of its script. A paragraph that grows past the
+    // block limit goes on in a new block of the same format.
+    void insertText(QTextCursor &cursor, const QString &text, const DocxRunProperties &p)
     {
+        if (refused() || !addCharacters(text.size()))
+            return;
         qsizetype start = 0;
         while (start < text.size()) {
+            qsizetype room = maxPreviewBlockCharacters - (cursor.position() - cursor.block().position());
+            if (room <= 0) {
+                if (!continueBlock(cursor))
+                    return;
+                room = maxPreviewBlockCharacters;
+            }
             const bool eastAsian = isEastAsian(text[start]);
             qsizetype end = start + 1;
-            while (end < text.size() && isEastAsian(text[end]) == eastAsian)
+            while (end < text.size() && end - start < room && isEastAsian(text[end]) == eastAsian)
                 ++end;
+            if (end < text.size() && end - start == room) {
+                // Cut after a space near the end when there is one, and never inside a
+                // surrogate pair.
+                for (qsizetype k = end; k > end - 200 && k > start + 1; --k) {
+                    if (text[k - 1].isSpace()) {
+                        end = k;
+                        break;
+                    }
+                }
+                if (end - start > 1 && text[end].isLowSurrogate())
+                    --end;
+            }
             cursor.insertText(text.mid(start, end - start), charFormat(p, eastAsian));
             start = end;
         }
+    }
+
+    // Ends the block at the cursor and goes on in a piece of it: the same format, with the
+    // spacing below moved to the piece and no spacing above it, no indent of a first line and
+    // no break before it.
+    bool continueBlock(QTextCursor &cursor)
+    {
+        if (++blocks > maxBlocks) {
+            tooLarge = true;
+            return false;
+        }
+        QTextBlockFormat format = cursor.blockFormat();
+        QTextBlockFormat ended = format;
+        ended.setBottomMargin(0);
+        cursor.setBlockFormat(ended);
+        format.setTopMargin(0);
+        format.setTextIndent(0);
+        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        cursor.insertBlock(format, cursor.charFormat());
+        return true;
     }
 };
 
@@ -533,7 +609,7 @@ public:
     // Writes one block-level element: a paragraph, a table, or a wrapper of such.
     void block(QTextCursor &cursor, const pugi::xml_node &n, bool &fresh, int depth)
     {
-        if (n.type() != pugi::node_element || m_state.tooLarge || m_state.tooDeep)
+        if (n.type() != pugi::node_element || m_state.refused())
             return;
         if (xml::is(n, "p")) {
             paragraph(cursor, n, fresh, depth + 1);
@@ -604,6 +680,8 @@ private:
             m_state.tooLarge = true;
             return;
         }
+        if ((format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && !m_state.addPageBreak())
+            return;
         if (fresh) {
             cursor.setBlockFormat(format);
             // Merged: the first block of a table cell carries the cell's format and spans.
@@ -812,7 +890,14 @@ private:
             if (n.type() != pugi::node_element)
                 continue;
             if (xml::is(n, "t")) {
-                text(cursor, QString::fromUtf8(n.text().get()), props);
+                // A text far over the limit is refused before it is converted.
+                const char *raw = n.text().get();
+                const qint64 bytes = qint64(std::strlen(raw));
+                if (bytes > maxPreviewCharacters * maxUtf8BytesPerCharacter) {
+                    m_state.tooLarge = true;
+                    return;
+                }
+                text(cursor, QString::fromUtf8(raw, bytes), props);
             } else if (xml::is(n, "tab") || xml::is(n, "ptab")) {
                 text(cursor, u"\t"_s, props);
             } else if (xml::is(n, "br") || xml::is(n, "cr")) {
@@ -904,6 +989,8 @@ private:
             m_state.tooLarge = true;
             return;
         }
+        if (!m_state.addPageBreak())
+            return;
         cursor.insertBlock(f, charFormat);
     }
 
@@ -1401,7 +1488,47 @@ QString documentText(QTextDocument *doc)
     return lines.join(u'\n');
 }
 
+// Why writing ended early, as the message of the failed layout.
+Error refusal(const LayoutState &state)
+{
+    if (state.stopped())
+        return Error{u"预览已取消"_s};
+    if (state.tooDeep)
+        return Error{u"文档结构嵌套过深，无法预览"_s};
+    if (state.tooManyPages)
+        return Error{u"文档超过 %1 页，无法预览"_s.arg(maxPreviewPages)};
+    return Error{u"文档过大，无法预览"_s};
+}
+
+// True when the laid out positions of a body document are sound: its top-level blocks and
+// tables follow one another downwards, and all of it lies within the pages a preview shows.
+// Qt's text layout keeps positions in 26.6 fixed point, which wraps a little beyond 33.5
+// million points; the page limit keeps documents far below that, and this check catches
+// content that is tall for other reasons (huge spacing on many paragraphs).
+bool positionsSound(QTextDocument *doc, qreal pageHeight)
+{
+    const qreal limit = maxPreviewPages * pageHeight;
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    qreal previous = 0;
+    for (QTextFrame::iterator it = doc->rootFrame()->begin(); !it.atEnd(); ++it) {
+        QTextFrame *frame = it.currentFrame();
+        const QRectF rect = frame ? layout->frameBoundingRect(frame) : layout->blockBoundingRect(it.currentBlock());
+        if (!(rect.height() >= 0) || !(rect.bottom() <= limit))
+            return false;
+        // Floating frames (pictures and text boxes beside the text) stand where they float.
+        if (frame && !qobject_cast<QTextTable *>(frame) && frame->frameFormat().position() != QTextFrameFormat::InFlow)
+            continue;
+        if (!(rect.top() >= previous - 1))
+            return false;
+        previous = rect.top();
+    }
+    const qreal height = layout->documentSize().height();
+    return height >= previous && height <= limit;
+}
+
 } // namespace
+
+void stopRunningDocxLayouts() { layoutGeneration.fetch_add(1); }
 
 Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
 {
@@ -1508,6 +1635,8 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
     for (size_t s = 0; s < sections.size(); ++s) {
         const SectionInfo &info = sections[s].info;
         if (s == 0 || !info.continuous || !info.sameGeometry(sections[size_t(runs.back().firstSection)].info)) {
+            if (s > 0 && !state.addPageBreak())
+                return std::unexpected(refusal(state));
             QTextDocument *d = state.newDocument();
             d->setPageSize(info.size);
             QTextFrameFormat root = d->rootFrame()->frameFormat();
@@ -1528,10 +1657,8 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
         }
         for (const pugi::xml_node &n : sections[s].blocks) {
             writer->block(cursor, n, fresh, 1);
-            if (state.tooDeep)
-                return fail(u"文档结构嵌套过深，无法预览"_s);
-            if (state.tooLarge)
-                return fail(u"文档过大，无法预览"_s);
+            if (state.refused())
+                return std::unexpected(refusal(state));
         }
     }
 
@@ -1567,10 +1694,8 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
                 continue;
             noteWriter.setNoteNumber(kind == 0 ? QString::number(number) : docxNumberText(number, u"lowerRoman"_s));
             noteWriter.blocks(cursor, note, fresh, 1);
-            if (state.tooDeep)
-                return fail(u"文档结构嵌套过深，无法预览"_s);
-            if (state.tooLarge)
-                return fail(u"文档过大，无法预览"_s);
+            if (state.refused())
+                return std::unexpected(refusal(state));
         }
     }
 
@@ -1627,7 +1752,13 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
         root.setTopMargin(std::min(std::max(info.margins.top(), info.headerDistance + header), info.size.height() / 2));
         root.setBottomMargin(std::min(std::max(info.margins.bottom(), info.footerDistance + footer), info.size.height() / 3));
         runs[r].document->rootFrame()->setFrameFormat(root);
+        if (state.refused())
+            return std::unexpected(refusal(state));
         state.finish(runs[r].document);
+        if (!positionsSound(runs[r].document, info.size.height())) {
+            state.tooManyPages = true;
+            return std::unexpected(refusal(state));
+        }
     }
 
     // Pages: each document's pages in turn, numbered on from the section before unless a
@@ -1649,6 +1780,10 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
         for (auto it = info.footers.constBegin(); it != info.footers.constEnd(); ++it)
             footerRefs.insert(it.key(), it.value());
         const int count = std::max(1, run.document->pageCount());
+        if (qint64(plan.size()) + count > maxPreviewPages) {
+            state.tooManyPages = true;
+            return std::unexpected(refusal(state));
+        }
         if (info.pageStart)
             number = *info.pageStart - 1;
         for (int k = 0; k < count; ++k) {
@@ -1692,8 +1827,8 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
                                    QPointF(info.margins.left(), info.size.height() - info.footerDistance - size.height())});
             page.facts.footerText = documentText(f);
         }
-        if (state.tooDeep)
-            return fail(u"文档结构嵌套过深，无法预览"_s);
+        if (state.refused())
+            return std::unexpected(refusal(state));
     }
 
     // The page of a position in a run's document, and the position on that page.
@@ -1858,9 +1993,12 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
 
     // Every document is laid out now; from here on they are only drawn, on the application's
     // thread, which also takes over their layouts' timers (and deletes them).
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || state.stopped())
+        return fail(u"预览已取消"_s);
     for (const auto &d : state.data->documents) {
         d->documentLayout()->documentSize();
-        d->moveToThread(QCoreApplication::instance()->thread());
+        d->moveToThread(application->thread());
     }
     return DocxPageLayout(std::move(state.data));
 }

@@ -87,9 +87,26 @@ private:
     friend class DocxLayoutBuilder;
 };
 
+// What a preview lays out at most. A document with more text is refused with "文档过大，无法预览"
+// before any layout; one with more pages (explicit breaks counted before the layout, the
+// laid out pages after it) is refused with a message that names the limit. Within these a
+// layout ends within seconds, and page positions stay far from where the text layout's
+// fixed-point coordinates (about 33.5 million points) would wrap.
+inline constexpr qint64 maxPreviewCharacters = 2'000'000;
+inline constexpr int maxPreviewPages = 5000;
+// A paragraph longer than this is laid out in pieces of at most this many characters, one
+// after the other with no space between: a single block of text of millions of characters
+// costs the text layout time and memory out of all proportion.
+inline constexpr int maxPreviewBlockCharacters = 20'000;
+
 // Lays out the pages of a .docx document. Fails on bytes that are not a readable .docx package,
 // on documents nested too deep or too large, and when no QGuiApplication exists (fonts come
 // with it); never crashes on damaged content. Safe to call on a worker thread.
 Result<DocxPageLayout> layoutDocxPages(const QByteArray &docxBytes);
+
+// Asks every layout running now to stop as soon as it can (it then fails); layouts started
+// later are not affected. Called before the application object goes away, so that no worker
+// still uses fonts after it.
+void stopRunningDocxLayouts();
 
 } // namespace tolvane

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <gtest/gtest.h>
@@ -651,4 +652,124 @@ TEST(DocxPageLayoutTest, TallHeaderPushesTheBodyDown)
             EXPECT_GE(bodyTop, 20 + 8 * 24 - 0.5);
         EXPECT_EQ(facts.margins.top(), 72); // the section's own margin, as written
     }
+}
+
+// Text beyond the character limit is refused before any layout, however it is spread; a long
+// run within the limit is laid out in pieces of bounded length and keeps all its text.
+TEST(DocxPageLayoutTest, LongTextIsLaidOutInPiecesOrRefused)
+{
+    ensureGuiApplication();
+    auto runOf = [](const QString &text) { return QStringLiteral("<w:r><w:t>") + text + QStringLiteral("</w:t></w:r>"); };
+    // Ideographs in no order, so that the package compresses as text does (a run of one
+    // character repeated would be refused by the package reader as a zip bomb).
+    QString over(maxPreviewCharacters + 1, Qt::Uninitialized);
+    quint32 seed = 1;
+    for (QChar &c : over) {
+        seed = seed * 1103515245u + 12345u;
+        c = QChar(char16_t(0x4e00 + (seed >> 16) % 0x5000));
+    }
+    struct Case {
+        const char *name;
+        QString body;
+    };
+    const Case refused[] = {
+        {"one run just over the limit", QStringLiteral("<w:p>") + runOf(over) + QStringLiteral("</w:p>")},
+        {"one run far over the limit (refused before it is converted)",
+         QStringLiteral("<w:p>") + runOf(over + over + over + over) + QStringLiteral("</w:p>")},
+        {"many paragraphs over the limit together", repeated(3, [&](int) { return para(over.left(maxPreviewCharacters / 2 + 1)); })},
+        {"many runs in one paragraph over the limit together",
+         QStringLiteral("<w:p>") + repeated(3, [&](int) { return runOf(over.left(maxPreviewCharacters / 2 + 1)); }) + QStringLiteral("</w:p>")},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.body = c.body;
+        auto layout = layoutDocxPages(fixture.bytes());
+        ASSERT_FALSE(layout.has_value());
+        EXPECT_EQ(layout.error().message, u"文档过大，无法预览"_s);
+    }
+
+    // Five pieces' worth of text in one run, with spaces to cut at.
+    QString text;
+    for (int i = 0; text.size() < 5 * maxPreviewBlockCharacters; ++i)
+        text += QStringLiteral("word%1 ").arg(i);
+    text = text.trimmed();
+    DocxFixture fixture;
+    fixture.body = QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"240\" w:after=\"480\"/><w:ind w:firstLine=\"480\"/></w:pPr><w:r><w:t>")
+                   + text + QStringLiteral("</w:t></w:r></w:p>") + para(u"后段"_s);
+    const DocxPageLayout layout = layoutOf(fixture);
+    ASSERT_GT(layout.pageCount(), 1);
+    const QStringList lines = bodyLines(layout);
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines.last(), u"后段"_s);
+    EXPECT_EQ(lines.mid(0, lines.size() - 1).join(QString()), text);
+    for (const QString &line : lines)
+        EXPECT_LE(line.size(), maxPreviewBlockCharacters);
+}
+
+// Pages beyond the page limit are refused with a message that names it, whether they come from
+// explicit breaks (40,000 breaks once wrapped the layout's coordinates into one page) or from
+// content that is tall for other reasons; the limit itself lays out.
+TEST(DocxPageLayoutTest, PagesBeyondTheLimitAreRefused)
+{
+    ensureGuiApplication();
+    const QString limitMessage = u"文档超过 %1 页，无法预览"_s.arg(maxPreviewPages);
+    auto breaks = [](int count) {
+        return para(u"首"_s) + repeated(count, [](int) { return QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/><w:t>页</w:t></w:r></w:p>"); });
+    };
+    struct Case {
+        const char *name;
+        QString body;
+        int pages; // 0: refused
+    };
+    const Case cases[] = {
+        {"forty thousand page breaks", breaks(40000), 0},
+        {"one page break past the limit", breaks(maxPreviewPages), 0},
+        {"page breaks up to the limit", breaks(maxPreviewPages - 1), maxPreviewPages},
+        {"paragraphs that start a page past the limit", repeated(maxPreviewPages + 1, [](int) {
+             return QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>页</w:t></w:r></w:p>");
+         }),
+         0},
+        {"sections past the limit", repeated(maxPreviewPages + 1, [](int) { return sectionEnd(u"节"_s, sectPr(a4w, a4h, 1440)); }), 0},
+        {"paragraphs with huge spacing, far taller than the limit", repeated(25000, [](int) {
+             return QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"20000\" w:after=\"20000\"/></w:pPr><w:r><w:t>高</w:t></w:r></w:p>");
+         }),
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.body = c.body;
+        auto layout = layoutDocxPages(fixture.bytes());
+        if (c.pages == 0) {
+            ASSERT_FALSE(layout.has_value()) << layout->pageCount();
+            EXPECT_EQ(layout.error().message, limitMessage);
+        } else {
+            ASSERT_TRUE(layout.has_value()) << layout.error().message.toStdString();
+            EXPECT_EQ(layout->pageCount(), c.pages);
+            EXPECT_EQ(layout->facts(c.pages - 1).bodyText, u"页"_s);
+        }
+    }
+}
+
+// A layout asked to stop while it runs fails (the program ends meanwhile); one started later
+// is not affected.
+TEST(DocxPageLayoutTest, RunningLayoutStops)
+{
+    ensureGuiApplication();
+    DocxFixture fixture;
+    fixture.body = repeated(100000, [](int i) { return para(QStringLiteral("第%1段").arg(i)); });
+    const QByteArray bytes = fixture.bytes();
+    QFuture<Result<DocxPageLayout>> running = QtConcurrent::run([bytes] { return layoutDocxPages(bytes); });
+    while (!running.isFinished()) {
+        stopRunningDocxLayouts();
+        QThread::msleep(2);
+    }
+    const Result<DocxPageLayout> stopped = running.result();
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error().message, u"预览已取消"_s);
+
+    DocxFixture small;
+    small.body = para(u"后来的"_s);
+    EXPECT_EQ(layoutOf(small).facts(0).bodyText, u"后来的"_s);
 }
