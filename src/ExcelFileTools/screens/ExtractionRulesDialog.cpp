@@ -124,8 +124,15 @@ bool ExtractionRulesDialog::eventFilter(QObject *watched, QEvent *event)
 
 void ExtractionRulesDialog::fitWidth()
 {
-    if (QWidget *window = parentWidget())
-        setPanelWidth(qMax(320, window->width() * 8 / 10));
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    // The scroll area hides its content's changes from the panel's layout: tell it.
+    m_scroll->updateGeometry();
+    // 80% of the window, wider in a small window where the rules need it (the panel's margins
+    // and the scroll bar besides).
+    const int needed = m_table->minimumSizeHint().width() + 40 + m_scroll->verticalScrollBar()->sizeHint().width();
+    setPanelWidth(qMax(qMax(320, window->width() * 8 / 10), qMin(needed, window->width() - 40)));
 }
 
 void ExtractionRulesDialog::refit()
