@@ -75,6 +75,9 @@ ExtractionRulesDialog::ExtractionRulesDialog(Services &services, QWidget *anchor
     m_table = new PagedRowTable(columns, [this](int index) { return makeRow(index); }, m_scroll);
     m_table->setObjectName(u"rulesTable"_s);
     m_scroll->setWidget(m_table);
+    // On the panel's white, as the rules stood before they scrolled.
+    m_table->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     contentLayout()->addWidget(m_scroll, 1);
 
     m_cancel = new QPushButton(u"取消"_s, this);
