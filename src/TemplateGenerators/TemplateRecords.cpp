@@ -1,7 +1,9 @@
 #include "TemplateGenerators/TemplateRecords.h"
 
 #include "TemplateGenerators/DocumentTemplate.h"
+#include "core/xlsx/display/NumberFormat.h"
 #include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/records/RecordBuilder.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "core/zip/ZipWriter.h"
 
@@ -31,6 +33,39 @@ TemplateValue templateValueOf(const CellValue &cell)
     }
 }
 
+// The records of the workbook's first sheet as readRecords reads them, except that a number
+// under a date format is the text the sheet shows for it.
+QList<TableRecord> recordsShowingDates(const Workbook &workbook)
+{
+    const QList<Worksheet *> sheets = workbook.sheetsInOrder();
+    if (sheets.isEmpty())
+        return {};
+    const Worksheet &sheet = *sheets.first();
+    const std::optional<MergedRange> range = usedRange(sheet);
+    if (sheet.otherSheetPart() || !range)
+        return {};
+    const StyleTable &styles = workbook.styles();
+    const bool date1904 = workbook.date1904();
+    RecordBuilder builder(range->first.row, range->last.row, range->first.column, range->last.column);
+    const auto &rows = sheet.rows();
+    for (auto it = rows.lower_bound(range->first.row); it != rows.end() && it->first <= range->last.row; ++it) {
+        builder.beginRow(it->first);
+        for (const Cell &cell : it->second.cells) {
+            CellValue value = cell.value.resolved();
+            if (value.kind() == CellValue::Kind::Date || value.kind() == CellValue::Kind::Number) {
+                const QString code = styles.style(cell.style).numberFormat;
+                if (NumberFormat::isDateCode(code))
+                    value = CellValue::text(formatCellText(value, code, date1904));
+            }
+            builder.cell(cell.column, cell.style, std::move(value), cell.value.kind() == CellValue::Kind::Formula);
+        }
+        builder.endRow();
+    }
+    return builder.finish([&styles, date1904](const CellValue &value, int style) {
+        return formatCellText(value, styles.style(style).numberFormat, date1904);
+    });
+}
+
 } // namespace
 
 void setNextFlags(QList<TemplateRecord> &records)
@@ -39,9 +74,9 @@ void setNextFlags(QList<TemplateRecord> &records)
         records[i].insert(kNextFlagName.toString(), i + 1 < records.size());
 }
 
-Result<QList<TemplateRecord>> readTemplateRecords(const QByteArray &xlsxBytes)
+Result<QList<TemplateRecord>> readTemplateRecords(const QByteArray &xlsxBytes, bool datesAsShown)
 {
-    auto table = readRecords(xlsxBytes);
+    Result<QList<TableRecord>> table = datesAsShown ? QList<TableRecord>() : readRecords(xlsxBytes);
     if (!table)
         return std::unexpected(table.error());
     LoadOptions options;
@@ -49,6 +84,8 @@ Result<QList<TemplateRecord>> readTemplateRecords(const QByteArray &xlsxBytes)
     auto workbook = loadWorkbook(xlsxBytes, options);
     if (!workbook)
         return std::unexpected(workbook.error());
+    if (datesAsShown)
+        table = recordsShowingDates(*workbook);
 
     QList<TemplateRecord> records;
     records.reserve(table->size());

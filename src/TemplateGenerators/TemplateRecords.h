@@ -15,9 +15,11 @@ inline constexpr QStringView kDefaultNamingColumn = u"序号";
 // Reads the first sheet of an .xlsx spreadsheet as the records of a document template: the
 // values of readRecords (numbers, dates as serial day numbers, texts, logical values, the
 // empty text and the empty value), the flag "next" set on each (true but on the last), and
-// every text that shows an in-cell picture of the workbook replaced by that picture. Fails
-// when the bytes are no readable workbook.
-Result<QList<TemplateRecord>> readTemplateRecords(const QByteArray &xlsxBytes);
+// every text that shows an in-cell picture of the workbook replaced by that picture. With
+// `datesAsShown`, a number under a date format is the text the sheet shows for it instead
+// (its number format applied, as the workbook preview shows it). Fails when the bytes are no
+// readable workbook.
+Result<QList<TemplateRecord>> readTemplateRecords(const QByteArray &xlsxBytes, bool datesAsShown = false);
 
 // Sets "next" on every record: true, except false on the last.
 void setNextFlags(QList<TemplateRecord> &records);

@@ -10,13 +10,15 @@ using namespace Qt::StringLiterals;
 
 namespace tolvane::cli {
 
-// fill-docx TEMPLATE.docx DATA.xlsx OUT [--one-per-record [--name-column T]]: fills the
-// document template with the records of the spreadsheet's first sheet, into one document, or
-// into one document per record packed in a zip archive named by column T (default 序号).
-// Prints the number of records filled, or of documents in the archive.
+// fill-docx TEMPLATE.docx DATA.xlsx OUT [--one-per-record [--name-column T]] [--dates-as-shown]:
+// fills the document template with the records of the spreadsheet's first sheet, into one
+// document, or into one document per record packed in a zip archive named by column T
+// (default 序号); with --dates-as-shown a date cell prints as the sheet shows it rather than as
+// its serial day number. Prints the number of records filled, or of documents in the archive.
 static int runFillDocx(const QString &usageText, const QStringList &args)
 {
     bool onePerRecord = false;
+    bool datesAsShown = false;
     QString namingColumn = kDefaultNamingColumn.toString();
     bool namingGiven = false;
     QStringList paths;
@@ -24,6 +26,8 @@ static int runFillDocx(const QString &usageText, const QStringList &args)
         const QString &a = args[i];
         if (a == u"--one-per-record") {
             onePerRecord = true;
+        } else if (a == u"--dates-as-shown") {
+            datesAsShown = true;
         } else if (a == u"--name-column") {
             if (i + 1 >= args.size())
                 return failWith(u"--name-column needs a column title; %1"_s.arg(usageText));
@@ -49,7 +53,7 @@ static int runFillDocx(const QString &usageText, const QStringList &args)
     QFile dataFile(paths[1]);
     if (!dataFile.open(QIODevice::ReadOnly))
         return failWith(u"cannot read %1: %2"_s.arg(paths[1], dataFile.errorString()));
-    auto records = readTemplateRecords(dataFile.readAll());
+    auto records = readTemplateRecords(dataFile.readAll(), datesAsShown);
     if (!records)
         return failWith(u"表格数据上传失败，请检查表格文件是否正确：%1"_s.arg(records.error().message));
     if (records->isEmpty())
@@ -71,7 +75,7 @@ static int runFillDocx(const QString &usageText, const QStringList &args)
     return 0;
 }
 
-static const QString fillDocxUsage = u"fill-docx TEMPLATE.docx DATA.xlsx OUT [--one-per-record [--name-column 序号]]"_s;
+static const QString fillDocxUsage = u"fill-docx TEMPLATE.docx DATA.xlsx OUT [--one-per-record [--name-column 序号]] [--dates-as-shown]"_s;
 
 static CliRegistration registration({u"fill-docx"_s, fillDocxUsage,
                                      u"fill a document template with the records of a spreadsheet: one OUT.docx, or one "

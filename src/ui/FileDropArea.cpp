@@ -66,6 +66,8 @@ FileDropArea::FileDropArea(Services &services, const QString &text, const QStrin
     , m_multiple(multiple)
 {
     setObjectName(u"fileDropArea"_s);
+    // The look goes by this mark rather than the name, which screens give areas of their own.
+    setProperty("dropArea", true);
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(150);
@@ -87,8 +89,8 @@ FileDropArea::FileDropArea(Services &services, const QString &text, const QStrin
 
 void FileDropArea::setHover(bool hover)
 {
-    setStyleSheet(theme::themed(u"QFrame#fileDropArea { border: 1px dashed %1; border-radius: 6px; background: %2; }"
-                  "QFrame#fileDropArea:disabled { background: @fill; }"_s
+    setStyleSheet(theme::themed(u"QFrame[dropArea=\"true\"] { border: 1px dashed %1; border-radius: 6px; background: %2; }"
+                  "QFrame[dropArea=\"true\"]:disabled { background: @fill; }"_s
                       .arg(hover ? u"@primary"_s : u"@border"_s, hover ? u"@primaryPale"_s : u"@dropArea"_s)));
 }
 

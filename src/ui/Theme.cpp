@@ -92,6 +92,8 @@ QComboBox::drop-down { border: none; width: 22px; subcontrol-origin: padding; su
 QComboBox::down-arrow { image: url(:/ui/chevron-down.svg); width: 10px; height: 10px; }
 QComboBox QAbstractItemView { border: 1px solid @borderLight; background: white; outline: none; padding: 4px 0; selection-background-color: @fill; selection-color: @primary; }
 QComboBox QAbstractItemView::item { min-height: 30px; padding: 0 8px; }
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView::item:selected { background: @fill; color: @primary; }
 QCheckBox[large="true"] { font-size: 15px; spacing: 8px; }
 QCheckBox[large="true"]::indicator { width: 18px; height: 18px; }
 QCheckBox::indicator, QTableView::indicator { width: 14px; height: 14px; border: 1px solid @border; border-radius: 2px; background: white; }

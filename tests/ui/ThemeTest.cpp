@@ -5,11 +5,15 @@
 #include "ui/ConfirmBubble.h"
 #include "ui/LookupTableModel.h"
 #include "ui/LookupTableView.h"
+#include "ui/Pager.h"
 #include "ui/Theme.h"
 #include "support/Fakes.h"
 #include "support/ScreenDriver.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -106,6 +110,53 @@ private Q_SLOTS:
         const QColor ground = cancel.pixelColor(4, cancel.height() / 2);
         QVERIFY2(distance(ground, QColor(theme::danger)) > 120, qPrintable(ground.name()));
         bubble->close();
+    }
+
+    // The open "条/页" list of a pager: the highlighted choice shows its text, as the others do,
+    // under the program's palette.
+    void thePageSizeListShowsItsHighlightedChoice()
+    {
+        const QPalette saved = qApp->palette();
+        QPalette palette = saved;
+        palette.setColor(QPalette::Highlight, QColor(theme::primary));
+        qApp->setPalette(palette);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *pager = new Pager(&window, 5);
+        pager->setPageSizes({5, 10, 20, 50});
+        pager->setTotal(80);
+        layout->addWidget(pager);
+        QVERIFY(showActive(window, {600, 200}));
+        auto *sizes = pager->findChild<QComboBox *>(u"pagerSizes"_s);
+        QVERIFY(sizes);
+        sizes->showPopup();
+        QAbstractItemView *list = sizes->view();
+        QTRY_VERIFY(list->isVisible());
+        list->setCurrentIndex(list->model()->index(1, 0));
+        const QImage shot = list->viewport()->grab().toImage();
+        for (int row : {1, 2}) { // the highlighted choice, and one that is not
+            const QRect item = list->visualRect(list->model()->index(row, 0)).intersected(shot.rect());
+            // The item's ground is its most common colour; the text is what stands out from it.
+            QHash<QRgb, int> colours;
+            for (int y = item.top(); y <= item.bottom(); ++y) {
+                for (int x = item.left(); x <= item.right(); ++x)
+                    ++colours[shot.pixel(x, y)];
+            }
+            QRgb most = 0;
+            for (auto it = colours.cbegin(); it != colours.cend(); ++it) {
+                if (it.value() > colours.value(most))
+                    most = it.key();
+            }
+            const QColor ground = QColor::fromRgb(most);
+            int ink = 0;
+            for (int y = item.top(); y <= item.bottom(); ++y) {
+                for (int x = item.left(); x <= item.right(); ++x)
+                    ink += distance(shot.pixelColor(x, y), ground) > 200 ? 1 : 0;
+            }
+            QVERIFY2(ink > 30, qPrintable(u"row %1: %2 pixels of text on %3"_s.arg(row).arg(ink).arg(ground.name())));
+        }
+        sizes->hidePopup();
+        qApp->setPalette(saved);
     }
 };
 

@@ -4,6 +4,9 @@
 // broken template or workbook; the latest of several requests winning.
 #include "TemplateGenerators/screens/WordTemplateGenerator.h"
 #include "app/ToolTable.h"
+#include "core/xlsx/model/BlankWorkbook.h"
+#include "core/xlsx/model/Workbook.h"
+#include "core/xlsx/model/Worksheet.h"
 #include "core/zip/ZipArchive.h"
 #include "frame/Assets.h"
 #include "frame/ToolRegistry.h"
@@ -17,8 +20,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace tolvane;
@@ -61,6 +67,12 @@ QByteArray documentXml(const QByteArray &docx)
     auto zip = ZipArchive::read(docx);
     const ZipEntry *e = zip ? zip->find(u"word/document.xml"_s) : nullptr;
     return e ? e->data : QByteArray();
+}
+
+// The text of the document's body, its markup left out.
+QString documentText(const QByteArray &docx)
+{
+    return QString::fromUtf8(documentXml(docx)).remove(QRegularExpression(u"<[^>]*>"_s));
 }
 
 void drop(TestHost &host, FileDropArea *area, const QString &name, const QByteArray &bytes)
@@ -273,21 +285,26 @@ private Q_SLOTS:
         QVERIFY(settle(screen));
         drop(host, screen.templateDropArea(), u"a.docx"_s, sampleEntry(u"文档模板.docx"_s));
         QVERIFY(settle(screen));
-        const QByteArray shown = *screen.previewDocument();
-        const int shownPages = screen.pageView()->pages().pageCount();
-        QVERIFY(shownPages > 0);
+        QVERIFY(screen.pageView()->pages().pageCount() > 0);
 
-        // A template with a tag over two paragraphs: the message, the template dropped, the
-        // preview kept.
-        QByteArray broken = retitledTemplate(u"{坏"_s);
-        drop(host, screen.templateDropArea(), u"b.docx"_s, broken);
-        QVERIFY(settle(screen));
-        QCOMPARE(host.toastTexts().mid(host.toastTexts().size() - 2), (QStringList{u"模板上传完成"_s, kTemplateFailed}));
-        QVERIFY(!screen.templateBytes().has_value());
-        QVERIFY(!screen.templateCheckMark()->isVisible());
-        QVERIFY(!screen.exportButton()->isEnabled());
-        QCOMPARE(*screen.previewDocument(), shown);
-        QCOMPARE(screen.pageView()->pages().pageCount(), shownPages);
+        // Templates that break the tag rules: the engine's message, which names the tag, not
+        // the advice about the file's format; the template dropped, and its predecessor's
+        // preview with it.
+        for (const QString &title : {u"{坏"_s, u"{#坏块}"_s}) {
+            drop(host, screen.templateDropArea(), u"b.docx"_s, sampleEntry(u"文档模板.docx"_s));
+            QVERIFY(settle(screen));
+            QVERIFY(screen.previewDocument().has_value());
+            drop(host, screen.templateDropArea(), u"b.docx"_s, retitledTemplate(title));
+            QVERIFY(settle(screen));
+            QCOMPARE(host.toastTexts().at(host.toastTexts().size() - 2), u"模板上传完成"_s);
+            const QString told = host.toastTexts().last();
+            QVERIFY2(told.startsWith(u"模板生成失败："_s) && told != kTemplateFailed && told.contains(u"标签"_s), qPrintable(told));
+            QVERIFY(!screen.templateBytes().has_value());
+            QVERIFY(!screen.templateCheckMark()->isVisible());
+            QVERIFY(!screen.exportButton()->isEnabled());
+            QVERIFY(!screen.previewDocument().has_value());
+            QCOMPARE(screen.pageView()->pages().pageCount(), 0);
+        }
 
         // Not a .docx at all.
         drop(host, screen.templateDropArea(), u"c.docx"_s, QByteArray("PK but not a zip"));
@@ -355,6 +372,90 @@ private Q_SLOTS:
         QVERIFY(screen.templateBytes().has_value());
         QVERIFY(documentXml(*screen.previewDocument()).contains(QString(u"丙表"_s).toUtf8()));
         QVERIFY(!documentXml(*screen.previewDocument()).contains(QString(u"甲表"_s).toUtf8()));
+    }
+
+    // Nothing moves under the pointer: the drop areas are framed like every other tool's,
+    // ticking "一条数据一个文件" leaves the check boxes in place, and Tab out of the naming
+    // field scrolls only as far as the next control needs to be seen.
+    void theLayoutHoldsStill()
+    {
+        TestHost host;
+        WordTemplateGenerator screen(host.services);
+        QVERIFY(showActive(screen, {800, 600}));
+        for (FileDropArea *area : {screen.dataDropArea(), screen.templateDropArea()}) {
+            const QImage shot = area->grab().toImage();
+            const QColor inside = shot.pixelColor(12, shot.height() / 2);
+            int edge = 0;
+            for (int x = 8; x < shot.width() - 8; ++x)
+                edge += shot.pixelColor(x, 0) != inside ? 1 : 0;
+            QVERIFY2(edge > shot.width() / 4, qPrintable(area->objectName() + u" has no frame"_s));
+        }
+
+        auto at = [&screen](QWidget *w) { return w->mapTo(&screen, QPoint(0, 0)); };
+        const QPoint preview = at(screen.previewBox()), onePerRecord = at(screen.onePerRecordBox());
+        const QPoint dates = at(screen.datesAsShownBox());
+        screen.onePerRecordBox()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(screen.namingField()->isVisible());
+        QCOMPARE(at(screen.previewBox()), preview);
+        QCOMPARE(at(screen.onePerRecordBox()), onePerRecord);
+        QCOMPARE(at(screen.datesAsShownBox()), dates);
+        QVERIFY(at(screen.namingField()).y() >= onePerRecord.y() + screen.onePerRecordBox()->height());
+
+        screen.previewBox()->click();
+        QCoreApplication::processEvents();
+        auto *page = qobject_cast<QScrollArea *>(screen.previewArea()->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(page);
+        QVERIFY(page->verticalScrollBar()->maximum() > 0);
+        screen.namingField()->setFocus();
+        QTRY_VERIFY(screen.namingField()->hasFocus());
+        const int scrolled = page->verticalScrollBar()->value();
+        QTest::keyClick(screen.namingField(), Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY(next && next != screen.namingField());
+        const QRect shown(next->mapTo(page->viewport(), QPoint(0, 0)), next->size());
+        QVERIFY(page->viewport()->rect().intersects(shown));
+        QCOMPARE(page->verticalScrollBar()->value(), scrolled);
+    }
+
+    // "日期按表格显示": off at first, a date cell prints as its serial day number; on, as the
+    // sheet shows it; the records are read again from the spreadsheet held.
+    void datesPrintAsTheSheetShowsThemWhenAsked()
+    {
+        Workbook workbook = makeBlankWorkbook();
+        Worksheet &sheet = *workbook.sheetAt(0);
+        sheet.setCellValue(1, 1, CellValue::text(u"生日"_s));
+        sheet.setCellValue(2, 1, CellValue::date(45292));
+        CellStyle style;
+        style.numberFormat = u"yyyy\"年\"m\"月\"d\"日\""_s;
+        sheet.setCellStyle(2, 1, workbook.styles().indexOf(style));
+
+        TestHost host;
+        WordTemplateGenerator screen(host.services);
+        QVERIFY(showActive(screen));
+        QCOMPARE(screen.datesAsShownBox()->text(), u"日期按表格显示"_s);
+        QVERIFY(!screen.datesAsShownBox()->isChecked());
+        drop(host, screen.dataDropArea(), u"a.xlsx"_s, *saveWorkbook(workbook));
+        QVERIFY(settle(screen));
+        drop(host, screen.templateDropArea(), u"a.docx"_s, retitledTemplate(u"生于{生日}"_s));
+        QVERIFY(settle(screen));
+        QVERIFY(documentText(*screen.previewDocument()).contains(u"生于45292"_s));
+        const qsizetype told = host.toastTexts().size();
+
+        screen.datesAsShownBox()->click();
+        QVERIFY(settle(screen));
+        QVERIFY(documentText(*screen.previewDocument()).contains(u"生于2024年1月1日"_s));
+        QCOMPARE(host.toastTexts().mid(told), QStringList{u"模板生成成功"_s});
+
+        host.dialogs.saveAnswers.enqueue(host.resourceDir.filePath(u"out.docx"_s));
+        QTest::mouseClick(screen.exportButton(), Qt::LeftButton);
+        QVERIFY(settle(screen));
+        QCOMPARE(host.toastTexts().last(), u"导出成功"_s);
+        QVERIFY(documentText(readFile(host.resourceDir.filePath(u"out.docx"_s))).contains(u"生于2024年1月1日"_s));
+
+        screen.datesAsShownBox()->click();
+        QVERIFY(settle(screen));
+        QVERIFY(documentText(*screen.previewDocument()).contains(u"生于45292"_s));
     }
 
     // Writes the screen with the sample's preview as a PNG when TOLVANE_SHOTS_DIR names a folder.

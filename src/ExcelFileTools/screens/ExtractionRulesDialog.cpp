@@ -75,6 +75,9 @@ ExtractionRulesDialog::ExtractionRulesDialog(Services &services, QWidget *anchor
     m_table = new PagedRowTable(columns, [this](int index) { return makeRow(index); }, m_scroll);
     m_table->setObjectName(u"rulesTable"_s);
     m_scroll->setWidget(m_table);
+    // On the panel's white, as the rules stood before they scrolled.
+    m_table->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     contentLayout()->addWidget(m_scroll, 1);
 
     m_cancel = new QPushButton(u"取消"_s, this);
@@ -124,8 +127,15 @@ bool ExtractionRulesDialog::eventFilter(QObject *watched, QEvent *event)
 
 void ExtractionRulesDialog::fitWidth()
 {
-    if (QWidget *window = parentWidget())
-        setPanelWidth(qMax(320, window->width() * 8 / 10));
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    // The scroll area hides its content's changes from the panel's layout: tell it.
+    m_scroll->updateGeometry();
+    // 80% of the window, wider in a small window where the rules need it (the panel's margins
+    // and the scroll bar besides).
+    const int needed = m_table->minimumSizeHint().width() + 40 + m_scroll->verticalScrollBar()->sizeHint().width();
+    setPanelWidth(qMax(qMax(320, window->width() * 8 / 10), qMin(needed, window->width() - 40)));
 }
 
 void ExtractionRulesDialog::refit()

@@ -44,6 +44,33 @@ QCheckBox *largeCheckBox(const QString &text, const QString &name, QWidget *pare
     return box;
 }
 
+constexpr int kOptionSpacing = 16;
+
+// The options: one line where the page has room for it, wrapped where it has not.
+class OptionsLine : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override
+    {
+        QSize line;
+        const QLayout *flow = layout();
+        for (int i = 0; flow && i < flow->count(); ++i) {
+            const QSize item = flow->itemAt(i)->sizeHint();
+            line = QSize(line.width() + (i > 0 ? kOptionSpacing : 0) + item.width(), qMax(line.height(), item.height()));
+        }
+        return line;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The boxes' sizes change when the style reaches them: the line's size changes too.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::event(event);
+    }
+};
+
 } // namespace
 
 WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent)
@@ -77,6 +104,10 @@ WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent
     m_templateArea->setObjectName(u"templateDropArea"_s);
     m_dataCheck = m_dataArea->addCheckMark(u"dataCheckMark"_s);
     m_templateCheck = m_templateArea->addCheckMark(u"templateCheckMark"_s);
+    // The areas keep their height: room the page has to spare goes below the controls, so
+    // that a line shown or hidden further down moves nothing above it.
+    for (FileDropArea *area : {m_dataArea, m_templateArea})
+        area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     areas->addWidget(m_dataArea, 1);
     areas->addWidget(m_templateArea, 1);
     layout->addLayout(areas);
@@ -95,27 +126,40 @@ WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent
     exportRow->addStretch();
     layout->addLayout(exportRow);
 
-    // 4. and 5. The two options and the naming field, with the spinner of a running rendering.
-    auto *options = new QHBoxLayout;
-    options->setSpacing(16);
-    m_previewBox = largeCheckBox(u"开启预览"_s, u"previewBox"_s, page);
-    m_onePerRecordBox = largeCheckBox(u"一条数据一个文件"_s, u"onePerRecordBox"_s, page);
+    // 4. The options, centred, wrapping in a narrow window, with the spinner of a running
+    // rendering beside them; the spinner keeps its room while hidden, so that nothing moves.
+    auto *optionsRow = new QHBoxLayout;
+    optionsRow->setSpacing(16);
+    auto *optionsBox = new OptionsLine(page);
+    optionsBox->setObjectName(u"optionsBox"_s);
+    auto *options = new FlowLayout(optionsBox, kOptionSpacing);
+    options->setContentsMargins(0, 0, 0, 0);
+    m_previewBox = largeCheckBox(u"开启预览"_s, u"previewBox"_s, optionsBox);
+    m_onePerRecordBox = largeCheckBox(u"一条数据一个文件"_s, u"onePerRecordBox"_s, optionsBox);
+    m_datesBox = largeCheckBox(u"日期按表格显示"_s, u"datesAsShownBox"_s, optionsBox);
+    options->addWidget(m_previewBox);
+    options->addWidget(m_onePerRecordBox);
+    options->addWidget(m_datesBox);
+    m_spinner = new Spinner(page, QString(), 20);
+    m_spinner->setObjectName(u"renderSpinner"_s);
+    QSizePolicy keepRoom = m_spinner->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_spinner->setSizePolicy(keepRoom);
+    m_spinner->hide();
+    optionsRow->addStretch();
+    optionsRow->addWidget(optionsBox, 0, Qt::AlignVCenter);
+    optionsRow->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    optionsRow->addStretch();
+    layout->addLayout(optionsRow);
+
+    // 5. The naming field on a line of its own, under the options it belongs to.
     m_namingField = new QLineEdit(page);
     m_namingField->setObjectName(u"namingField"_s);
     m_namingField->setPlaceholderText(u"文件名格式(默认以序号命名)"_s);
     m_namingField->setFixedWidth(300);
     m_namingField->hide();
     m_namingField->installEventFilter(this);
-    m_spinner = new Spinner(page, QString(), 20);
-    m_spinner->setObjectName(u"renderSpinner"_s);
-    m_spinner->hide();
-    options->addStretch();
-    options->addWidget(m_previewBox);
-    options->addWidget(m_onePerRecordBox);
-    options->addWidget(m_namingField);
-    options->addWidget(m_spinner);
-    options->addStretch();
-    layout->addLayout(options);
+    layout->addWidget(m_namingField, 0, Qt::AlignHCenter);
 
     // 6. The preview, centred under the controls.
     m_previewArea = new QWidget(page);
@@ -136,6 +180,11 @@ WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent
     connect(m_exportButton, &QPushButton::clicked, this, &WordTemplateGenerator::startExport);
     connect(m_previewBox, &QCheckBox::toggled, m_previewArea, &QWidget::setVisible);
     connect(m_onePerRecordBox, &QCheckBox::toggled, m_namingField, &QWidget::setVisible);
+    // The records are read again from the spreadsheet held, its dates now printed the other way.
+    connect(m_datesBox, &QCheckBox::toggled, this, [this] {
+        if (m_dataBytes)
+            loadData(*m_dataBytes, false);
+    });
     updateControls();
 }
 
@@ -152,10 +201,16 @@ void WordTemplateGenerator::saveSample()
 
 void WordTemplateGenerator::takeDataFile(const QString &, const QByteArray &bytes)
 {
+    loadData(bytes, true);
+}
+
+void WordTemplateGenerator::loadData(const QByteArray &bytes, bool announce)
+{
     const quint64 serial = ++m_latestLoad;
     setBusy(m_loading, true);
-    runInBackground(this, [bytes] { return readTemplateRecords(bytes); },
-                    [this, serial](Result<QList<TemplateRecord>> records) {
+    const bool datesAsShown = m_datesBox->isChecked();
+    runInBackground(this, [bytes, datesAsShown] { return readTemplateRecords(bytes, datesAsShown); },
+                    [this, serial, bytes, announce](Result<QList<TemplateRecord>> records) {
                         if (serial != m_latestLoad)
                             return; // a later load replaces this one
                         setBusy(m_loading, false);
@@ -163,10 +218,13 @@ void WordTemplateGenerator::takeDataFile(const QString &, const QByteArray &byte
                             m_services.messages->error(kDataFailed);
                             return;
                         }
+                        m_dataBytes = bytes;
                         m_records = std::move(*records);
                         updateControls();
                         if (m_template && !m_records.isEmpty())
                             renderPreview();
+                        if (!announce)
+                            return;
                         if (m_records.isEmpty())
                             m_services.messages->warning(u"表格内无数据"_s);
                         else
@@ -187,30 +245,51 @@ void WordTemplateGenerator::renderPreview()
 {
     const quint64 serial = ++m_latestRender;
     setBusy(m_rendering, true);
-    // The filled document and its pages, both made on the worker.
-    using Rendered = Result<std::pair<QByteArray, DocxPageLayout>>;
-    auto work = [bytes = *m_template, records = m_records]() -> Rendered {
-        auto document = renderDocumentTemplate(bytes, records);
+    // The filled document and its pages, both made on the worker. A file that is no .docx
+    // package is told apart from a template that breaks the tag rules, whose error says which
+    // tag and where.
+    struct Rendered {
+        QByteArray document;
+        DocxPageLayout pages;
+    };
+    struct Failure {
+        bool notDocx = false;
+        QString message;
+    };
+    using Outcome = std::expected<Rendered, Failure>;
+    auto work = [bytes = *m_template, records = m_records]() -> Outcome {
+        auto prepared = DocumentTemplate::prepare(bytes);
+        if (!prepared)
+            return std::unexpected(Failure{true, prepared.error().message});
+        auto document = prepared->render(records);
         if (!document)
-            return std::unexpected(document.error());
+            return std::unexpected(Failure{false, document.error().message});
         auto pages = layoutDocxPages(*document);
         if (!pages)
-            return std::unexpected(pages.error());
-        return std::pair{std::move(*document), std::move(*pages)};
+            return std::unexpected(Failure{false, pages.error().message});
+        return Rendered{std::move(*document), std::move(*pages)};
     };
-    runInBackground(this, std::move(work), [this, serial](Rendered rendered) {
+    runInBackground(this, std::move(work), [this, serial](Result<Outcome> rendered) {
         if (serial != m_latestRender)
             return; // a later rendering replaces this one: its result is never shown
         setBusy(m_rendering, false);
-        if (!rendered) {
-            // The preview keeps what it showed; the template goes.
+        if (!rendered || !*rendered) {
+            // The template goes, and with it the preview of the template before, so that the
+            // pages on screen never belong to a template that is no longer held.
             m_template.reset();
+            m_previewDocument.reset();
+            m_pageView->clear();
             updateControls();
-            m_services.messages->error(kTemplateFailed);
+            if (!rendered)
+                m_services.messages->error(u"模板生成失败："_s + rendered.error().message);
+            else if (rendered->error().notDocx)
+                m_services.messages->error(kTemplateFailed);
+            else
+                m_services.messages->error(u"模板生成失败："_s + rendered->error().message);
             return;
         }
-        m_previewDocument = std::move(rendered->first);
-        m_pageView->showPages(std::move(rendered->second));
+        m_previewDocument = std::move((*rendered)->document);
+        m_pageView->showPages(std::move((*rendered)->pages));
         m_services.messages->success(u"模板生成成功"_s);
     });
 }

@@ -42,6 +42,8 @@ public:
     // "开启预览" and "一条数据一个文件".
     QCheckBox *previewBox() const { return m_previewBox; }
     QCheckBox *onePerRecordBox() const { return m_onePerRecordBox; }
+    // "日期按表格显示": date cells print as the sheet shows them, not as serial day numbers.
+    QCheckBox *datesAsShownBox() const { return m_datesBox; }
     // The naming field, shown while "一条数据一个文件" is on.
     QLineEdit *namingField() const { return m_namingField; }
     // The preview area, shown while "开启预览" is on, and the pages in it.
@@ -75,6 +77,7 @@ protected:
 
 private:
     void saveSample();
+    void loadData(const QByteArray &bytes, bool announce);
     void renderPreview();
     void startExport();
     void exported(Result<QByteArray> bytes, bool archive);
@@ -90,11 +93,13 @@ private:
     QPushButton *m_exportButton;
     QCheckBox *m_previewBox;
     QCheckBox *m_onePerRecordBox;
+    QCheckBox *m_datesBox;
     QLineEdit *m_namingField;
     Spinner *m_spinner;
     QWidget *m_previewArea;
     DocxPageView *m_pageView;
 
+    std::optional<QByteArray> m_dataBytes; // the spreadsheet the records were read from
     QList<TemplateRecord> m_records;
     std::optional<QByteArray> m_template;
     std::optional<QByteArray> m_previewDocument;

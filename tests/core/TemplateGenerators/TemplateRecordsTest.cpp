@@ -78,6 +78,63 @@ TEST(TemplateRecords, ReadsValuesFlagsAndInCellPictures)
     EXPECT_FALSE(readTemplateRecords(QByteArray("not a workbook")).has_value());
 }
 
+TEST(TemplateRecords, DatesAsShownPrintTheSheetsText)
+{
+    // Dates under several formats, a number under a format that is no date, a text, and a
+    // formula whose cached result is a date.
+    Workbook workbook = makeBlankWorkbook();
+    Worksheet &sheet = *workbook.sheetAt(0);
+    auto styled = [&workbook](const QString &code) {
+        CellStyle style;
+        style.numberFormat = code;
+        return workbook.styles().indexOf(style);
+    };
+    const QStringList titles{u"生日"_s, u"入职"_s, u"时间"_s, u"金额"_s, u"备注"_s, u"到期"_s};
+    for (int c = 0; c < titles.size(); ++c)
+        sheet.setCellValue(1, c + 1, CellValue::text(titles[c]));
+    sheet.setCellValue(2, 1, CellValue::date(45292));
+    sheet.setCellStyle(2, 1, styled(u"yyyy-mm-dd"_s));
+    sheet.setCellValue(2, 2, CellValue::date(45292));
+    sheet.setCellStyle(2, 2, styled(u"yyyy\"年\"m\"月\"d\"日\""_s));
+    sheet.setCellValue(2, 3, CellValue::date(45292.75));
+    sheet.setCellStyle(2, 3, styled(u"hh:mm"_s));
+    sheet.setCellValue(2, 4, CellValue::number(2.5));
+    sheet.setCellStyle(2, 4, styled(u"0.00"_s));
+    sheet.setCellValue(2, 5, CellValue::text(u"2024-01-01"_s));
+    sheet.setCellValue(2, 6, CellValue::formula(u"A2+31"_s, CellValue::number(45323)));
+    sheet.setCellStyle(2, 6, styled(u"yyyy/m/d"_s));
+    auto bytes = saveWorkbook(workbook);
+    ASSERT_TRUE(bytes.has_value());
+
+    // By default a date reaches the template as its serial day number.
+    auto plain = readTemplateRecords(*bytes);
+    ASSERT_TRUE(plain.has_value());
+    ASSERT_EQ(plain->size(), 1);
+    EXPECT_EQ(*plain->first().find(u"生日"_s), TemplateValue(45292.0));
+
+    auto shown = readTemplateRecords(*bytes, true);
+    ASSERT_TRUE(shown.has_value()) << shown.error().message.toStdString();
+    ASSERT_EQ(shown->size(), 1);
+    const TemplateRecord &record = shown->first();
+    EXPECT_EQ(record.titles(), (titles + QStringList{u"next"_s}));
+    EXPECT_EQ(*record.find(u"生日"_s), TemplateValue(u"2024-01-01"_s));
+    EXPECT_EQ(*record.find(u"入职"_s), TemplateValue(u"2024年1月1日"_s));
+    EXPECT_EQ(*record.find(u"时间"_s), TemplateValue(u"18:00"_s));
+    EXPECT_EQ(*record.find(u"金额"_s), TemplateValue(2.5)) << "a number without a date format stays a number";
+    EXPECT_EQ(*record.find(u"备注"_s), TemplateValue(u"2024-01-01"_s));
+    EXPECT_EQ(*record.find(u"到期"_s), TemplateValue(u"2024/2/1"_s));
+    EXPECT_EQ(*record.find(u"next"_s), TemplateValue(false));
+
+    // And the document prints it so.
+    TemplateDocx docx;
+    docx.body = p(u"{#loop}{生日}|{入职}|{金额}{/loop}"_s);
+    auto filled = renderDocumentTemplate(docx.bytes(), *shown);
+    ASSERT_TRUE(filled.has_value()) << filled.error().message.toStdString();
+    EXPECT_EQ(bodyShape(*filled), u"2024-01-01|2024年1月1日|2.5"_s);
+
+    EXPECT_FALSE(readTemplateRecords(QByteArray("not a workbook"), true).has_value());
+}
+
 TEST(TemplateRecords, OnePerRecordNamesEachDocument)
 {
     TemplateDocx docx;
