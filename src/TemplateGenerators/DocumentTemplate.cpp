@@ -435,6 +435,16 @@ Result<void> PartFiller::markTags()
     return {};
 }
 
+// True when `node` lies inside `ancestor`.
+bool contains(const pugi::xml_node &ancestor, pugi::xml_node node)
+{
+    for (; node; node = node.parent()) {
+        if (node == ancestor)
+            return true;
+    }
+    return false;
+}
+
 pugi::xml_node PartFiller::paragraphOf(pugi::xml_node node) const
 {
     for (pugi::xml_node n = node.parent(); n && n.type() == pugi::node_element; n = n.parent()) {
@@ -532,9 +542,15 @@ Result<void> PartFiller::fillBlock(const std::vector<pugi::xml_node> &markers, s
     if (!openPara || !closePara)
         return fail(u"%1 中的块“%2”不在段落中"_s.arg(m_partName, shortened(openTag.text)));
 
-    // Table rows: the opening tag's paragraph lies directly in a cell.
-    if (named(openPara.parent(), w.tc)) {
-        const pugi::xml_node firstRow = openPara.parent().parent();
+    // Both tags in one paragraph (in a cell, a list item or anywhere): pieces of that paragraph,
+    // so that a condition shows or hides its text and a list repeats its text in place.
+    if (openPara == closePara)
+        return repeatPieces(openPara, open, closePara, close, repetitions);
+
+    // Table rows: the opening tag's paragraph lies directly in a cell and the closing tag in
+    // another cell. Tags in two paragraphs of one cell repeat what lies between them in the cell.
+    if (const pugi::xml_node cell = openPara.parent(); named(cell, w.tc) && !contains(cell, close)) {
+        const pugi::xml_node firstRow = cell.parent();
         const pugi::xml_node table = firstRow.parent();
         if (firstRow.type() != pugi::node_element || table.type() != pugi::node_element)
             return fail(u"%1 中的块“%2”所在的单元格不在表格行中"_s.arg(m_partName, shortened(openTag.text)));
