@@ -89,7 +89,82 @@ void BM_OnePerRecord(benchmark::State &state)
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 
+// A template of our own whose body is `body`.
+QByteArray smallTemplate(const QString &body)
+{
+    const QList<ZipEntry> entries{
+        {QStringLiteral("[Content_Types].xml"),
+         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                           "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")},
+        {QStringLiteral("_rels/.rels"),
+         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>")},
+        {QStringLiteral("word/document.xml"),
+         (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>")
+          + body + QStringLiteral("</w:body></w:document>")).toUtf8()}};
+    return *ZipArchive::write(entries);
+}
+
+QString paragraph(const QString &text)
+{
+    return QStringLiteral("<w:p><w:r><w:t>") + text + QStringLiteral("</w:t></w:r></w:p>");
+}
+
+QList<TemplateRecord> named(int count)
+{
+    QList<TemplateRecord> list;
+    for (int i = 0; i < count; ++i)
+        list.append(TemplateRecord{{QStringLiteral("名"), QStringLiteral("人%1").arg(i)}});
+    setNextFlags(list);
+    return list;
+}
+
+// Templates whose filling passes the budget of repeated content: the time and memory until
+// they are refused. The lists nested 20 deep with 3 records (3^20 repetitions); a table of
+// 10,000 rows × 20 cells of value tags repeated for 5,000 records.
+void BM_RefusedTooLarge(benchmark::State &state)
+{
+    QString body;
+    QList<TemplateRecord> list;
+    if (state.range(0) == 0) {
+        body = paragraph(QStringLiteral("{#loop}")).repeated(20) + paragraph(QStringLiteral("{名}"))
+               + paragraph(QStringLiteral("{/loop}")).repeated(20);
+        list = named(3);
+        state.SetLabel("lists nested 20 deep");
+    } else {
+        body = QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid/>");
+        for (int r = 0; r < 10'000; ++r) {
+            body += QStringLiteral("<w:tr>");
+            for (int c = 0; c < 20; ++c) {
+                QString text = QStringLiteral("{名}");
+                if (r == 0 && c == 0)
+                    text.prepend(QStringLiteral("{#loop}"));
+                if (r == 9'999 && c == 19)
+                    text.append(QStringLiteral("{/loop}"));
+                body += QStringLiteral("<w:tc>") + paragraph(text) + QStringLiteral("</w:tc>");
+            }
+            body += QStringLiteral("</w:tr>");
+        }
+        body += QStringLiteral("</w:tbl>");
+        list = named(5'000);
+        state.SetLabel("200,000 template cells x 5,000 records");
+    }
+    const QByteArray tpl = smallTemplate(body);
+    for (auto _ : state) {
+        auto filled = renderDocumentTemplate(tpl, list);
+        if (filled) {
+            state.SkipWithError("a template past the budget was filled");
+            return;
+        }
+        benchmark::DoNotOptimize(filled);
+    }
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
 } // namespace
 
+BENCHMARK(BM_RefusedTooLarge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WholeTable)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OnePerRecord)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);

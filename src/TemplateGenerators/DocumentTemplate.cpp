@@ -39,6 +39,7 @@ struct Tag {
     TagKind kind = TagKind::Value;
     QString name; // trimmed; for blocks without "#" or "/"
     QString text; // the tag as written, braces included
+    int paragraph = 0; // the ordinal of its paragraph among the part's paragraphs, from 1
 };
 
 // Names of the WordprocessingML elements with the prefix the part uses for them.
@@ -183,6 +184,9 @@ public:
 
 private:
     Result<void> markTags();
+    Result<void> checkSize();
+    struct Block;
+    bool countBlock(const std::vector<Block> &blocks, size_t index, const Scope &scope, qint64 &total, qint64 limit) const;
     Result<void> fillRange(pugi::xml_node root, const Scope &scope);
     Result<void> fillBlock(const std::vector<pugi::xml_node> &markers, size_t open, size_t close, const Scope &scope);
     Result<void> repeatWhole(pugi::xml_node first, pugi::xml_node last, const std::vector<Scope> &repetitions);
@@ -198,6 +202,8 @@ private:
     pugi::xml_node scratch() { return m_doc.append_child("tolvane-scratch"); }
     void drop(pugi::xml_node node) { node.parent().remove_child(node); }
     const Tag &tagOf(const pugi::xml_node &marker) const { return m_tags[size_t(marker.attribute(kMarker).as_ullong())]; }
+    // Where a tag stands, for messages: the part and the paragraph ("word/document.xml 第 3 段").
+    QString place(int paragraph) const { return u"%1 第 %2 段"_s.arg(m_partName).arg(paragraph); }
     Found lookup(const QString &name, const Scope &scope) const;
 
     PackageFiller &m_package;
@@ -236,6 +242,8 @@ public:
         m_budget -= weight;
         return m_budget >= 0;
     }
+    // What is left of the budget.
+    qint64 budgetLeft() const { return m_budget; }
 
 private:
     QByteArray contentTypesBytes() const;
@@ -270,16 +278,25 @@ Result<void> PartFiller::markTags()
     struct TextNode {
         pugi::xml_node element;
         QString text;
+        int paragraph; // the ordinal of the paragraph that holds it
     };
     std::vector<TextNode> texts;
     bool tooDeep = false;
+    // Paragraphs are numbered in document order; the open ones (a text box's paragraphs lie
+    // inside another paragraph) are kept with their depth.
+    int paragraphs = 0;
+    std::vector<std::pair<int, int>> openParagraphs; // (depth, ordinal)
     walk(root(), [&](pugi::xml_node n, int depth) {
         if (depth > kTemplateDepthLimit) {
             tooDeep = true;
             return false;
         }
-        if (named(n, w.t) && named(n.parent(), w.r))
-            texts.push_back({n, QString::fromUtf8(n.text().get())});
+        while (!openParagraphs.empty() && openParagraphs.back().first >= depth)
+            openParagraphs.pop_back();
+        if (named(n, w.p))
+            openParagraphs.emplace_back(depth, ++paragraphs);
+        else if (named(n, w.t) && named(n.parent(), w.r))
+            texts.push_back({n, QString::fromUtf8(n.text().get()), openParagraphs.empty() ? 0 : openParagraphs.back().second});
         return true;
     });
     if (tooDeep)
@@ -351,15 +368,16 @@ Result<void> PartFiller::markTags()
         }
         const pugi::xml_node paragraph = paragraphOf(texts[s.startNode].element);
         if (!paragraph || paragraphOf(texts[s.endNode].element) != paragraph)
-            return fail(u"%1 中标签“%2”的左右括号不在同一段落中"_s.arg(m_partName, shortened(tagText)));
+            return fail(u"%1中标签“%2”的左右括号不在同一段落中"_s.arg(place(texts[s.startNode].paragraph), shortened(tagText)));
         const pugi::xml_node holder = runHolder(texts[s.startNode].element.parent());
         for (size_t i = s.startNode + 1; i <= s.endNode; ++i) {
             if (runHolder(texts[i].element.parent()) != holder)
-                return fail(u"%1 中标签“%2”跨越了不同的链接或文本容器"_s.arg(m_partName, shortened(tagText)));
+                return fail(u"%1中标签“%2”跨越了不同的链接或文本容器"_s.arg(place(texts[s.startNode].paragraph), shortened(tagText)));
         }
 
         Tag tag;
         tag.text = tagText;
+        tag.paragraph = texts[s.startNode].paragraph;
         const QString name = tagText.mid(1, tagText.size() - 2).trimmed();
         if (name.startsWith(u'#')) {
             tag.kind = TagKind::Open;
@@ -389,7 +407,7 @@ Result<void> PartFiller::markTags()
             ++depth;
         } else if (tag.kind == TagKind::Close) {
             if (depth == 0)
-                return fail(u"%1 中的结束标签“%2”没有对应的开始标签"_s.arg(m_partName, shortened(tag.text)));
+                return fail(u"%1中的结束标签“%2”没有对应的开始标签"_s.arg(place(tag.paragraph), shortened(tag.text)));
             --depth;
         }
     }
@@ -399,7 +417,7 @@ Result<void> PartFiller::markTags()
             if (it->kind == TagKind::Close)
                 ++depth;
             else if (it->kind == TagKind::Open && depth-- == 0)
-                return fail(u"%1 中的开始标签“%2”没有对应的结束标签"_s.arg(m_partName, shortened(it->text)));
+                return fail(u"%1中的开始标签“%2”没有对应的结束标签"_s.arg(place(it->paragraph), shortened(it->text)));
         }
     }
 
@@ -435,6 +453,16 @@ Result<void> PartFiller::markTags()
     return {};
 }
 
+// True when `node` lies inside `ancestor`.
+bool contains(const pugi::xml_node &ancestor, pugi::xml_node node)
+{
+    for (; node; node = node.parent()) {
+        if (node == ancestor)
+            return true;
+    }
+    return false;
+}
+
 pugi::xml_node PartFiller::paragraphOf(pugi::xml_node node) const
 {
     for (pugi::xml_node n = node.parent(); n && n.type() == pugi::node_element; n = n.parent()) {
@@ -460,7 +488,80 @@ Found PartFiller::lookup(const QString &name, const Scope &scope) const
 
 Result<void> PartFiller::fill()
 {
+    if (auto ok = checkSize(); !ok)
+        return ok;
     return fillRange(root(), Scope{});
+}
+
+// A block as the size check sees it: the elements between its tags in document order, and the
+// blocks right inside it.
+struct PartFiller::Block {
+    const Tag *tag = nullptr;
+    qint64 start = 0;
+    qint64 span = 0;
+    std::vector<size_t> children;
+};
+
+// Counts the elements that filling will copy before anything is copied, so that a template
+// whose repetitions multiply past the budget (blocks nested in blocks, or a large block
+// repeated for many records) is refused at once: each repetition of a block costs the
+// elements between its tags, and the blocks inside are counted again with its record. The
+// count stops as soon as it passes the budget; copying keeps its own exact account.
+Result<void> PartFiller::checkSize()
+{
+    std::vector<Block> blocks;
+    std::vector<size_t> top;
+    std::vector<size_t> open;
+    qint64 ordinal = 0;
+    walk(root(), [&](pugi::xml_node n, int) {
+        ++ordinal;
+        if (!n.attribute(kMarker))
+            return true;
+        const Tag &tag = tagOf(n);
+        if (tag.kind == TagKind::Open) {
+            (open.empty() ? top : blocks[open.back()].children).push_back(blocks.size());
+            open.push_back(blocks.size());
+            blocks.push_back({&tag, ordinal, 0, {}});
+        } else if (tag.kind == TagKind::Close && !open.empty()) {
+            blocks[open.back()].span = ordinal - blocks[open.back()].start;
+            open.pop_back();
+        }
+        return true;
+    });
+    qint64 total = 0;
+    const qint64 limit = m_package.budgetLeft();
+    for (size_t index : top) {
+        if (!countBlock(blocks, index, Scope{}, total, limit))
+            return fail(u"模板填充后的内容过大（超过 %1 个元素）"_s.arg(kTemplateElementBudget));
+    }
+    return {};
+}
+
+bool PartFiller::countBlock(const std::vector<Block> &blocks, size_t index, const Scope &scope, qint64 &total,
+                            qint64 limit) const
+{
+    const Block &block = blocks[index];
+    const Found found = lookup(block.tag->name, scope);
+    auto once = [&](const Scope &inner) {
+        total += block.span;
+        if (total > limit)
+            return false;
+        for (size_t child : block.children) {
+            if (!countBlock(blocks, child, inner, total, limit))
+                return false;
+        }
+        return true;
+    };
+    if (found.value && std::holds_alternative<PictureValue>(*found.value))
+        return true; // left as written
+    if (found.list) {
+        for (const TemplateRecord &record : m_package.records()) {
+            if (!once(Scope{&record}))
+                return false;
+        }
+        return true;
+    }
+    return found.value && isPresent(*found.value) ? once(scope) : true;
 }
 
 // Fills the tags below `root` in document order: value tags in place, each outermost block
@@ -483,7 +584,7 @@ Result<void> PartFiller::fillRange(pugi::xml_node root, const Scope &scope)
             continue;
         }
         if (tag.kind == TagKind::Close)
-            return fail(u"%1 中的结束标签“%2”没有对应的开始标签"_s.arg(m_partName, shortened(tag.text)));
+            return fail(u"%1中的结束标签“%2”没有对应的开始标签"_s.arg(place(tag.paragraph), shortened(tag.text)));
         int depth = 0;
         size_t j = i;
         for (; j < markers.size(); ++j) {
@@ -494,7 +595,7 @@ Result<void> PartFiller::fillRange(pugi::xml_node root, const Scope &scope)
                 break;
         }
         if (j == markers.size())
-            return fail(u"%1 中的开始标签“%2”没有对应的结束标签"_s.arg(m_partName, shortened(tag.text)));
+            return fail(u"%1中的开始标签“%2”没有对应的结束标签"_s.arg(place(tag.paragraph), shortened(tag.text)));
         if (auto ok = fillBlock(markers, i, j, scope); !ok)
             return ok;
         i = j + 1;
@@ -530,26 +631,32 @@ Result<void> PartFiller::fillBlock(const std::vector<pugi::xml_node> &markers, s
     const pugi::xml_node openPara = paragraphOf(open);
     const pugi::xml_node closePara = paragraphOf(close);
     if (!openPara || !closePara)
-        return fail(u"%1 中的块“%2”不在段落中"_s.arg(m_partName, shortened(openTag.text)));
+        return fail(u"%1中的块“%2”不在段落中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
 
-    // Table rows: the opening tag's paragraph lies directly in a cell.
-    if (named(openPara.parent(), w.tc)) {
-        const pugi::xml_node firstRow = openPara.parent().parent();
+    // Both tags in one paragraph (in a cell, a list item or anywhere): pieces of that paragraph,
+    // so that a condition shows or hides its text and a list repeats its text in place.
+    if (openPara == closePara)
+        return repeatPieces(openPara, open, closePara, close, repetitions);
+
+    // Table rows: the opening tag's paragraph lies directly in a cell and the closing tag in
+    // another cell. Tags in two paragraphs of one cell repeat what lies between them in the cell.
+    if (const pugi::xml_node cell = openPara.parent(); named(cell, w.tc) && !contains(cell, close)) {
+        const pugi::xml_node firstRow = cell.parent();
         const pugi::xml_node table = firstRow.parent();
         if (firstRow.type() != pugi::node_element || table.type() != pugi::node_element)
-            return fail(u"%1 中的块“%2”所在的单元格不在表格行中"_s.arg(m_partName, shortened(openTag.text)));
+            return fail(u"%1中的块“%2”所在的单元格不在表格行中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
         pugi::xml_node lastRow = close;
         while (lastRow && lastRow.parent() != table)
             lastRow = lastRow.parent();
         if (!lastRow || !table || lastRow.name() != std::string_view(firstRow.name()))
-            return fail(u"%1 中的块“%2”的结束标签不在同一表格的行中"_s.arg(m_partName, shortened(openTag.text)));
+            return fail(u"%1中的块“%2”的结束标签不在同一表格的行中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
         drop(open);
         drop(close);
         return repeatWhole(firstRow, lastRow, repetitions);
     }
 
     if (closePara.parent() != openPara.parent())
-        return fail(u"%1 中的块“%2”的开始和结束标签不在同一容器中"_s.arg(m_partName, shortened(openTag.text)));
+        return fail(u"%1中的块“%2”的开始和结束标签不在同一容器中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
 
     // List paragraphs: the opening tag's paragraph has numbering of its own.
     const pugi::xml_node properties = openPara.child(w.pPr.c_str());

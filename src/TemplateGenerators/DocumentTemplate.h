@@ -15,6 +15,10 @@ inline constexpr QStringView kRecordListName = u"loop";
 inline constexpr QStringView kNextFlagName = u"next";
 // Elements may lie at most this many levels below the root of a part that is filled.
 inline constexpr int kTemplateDepthLimit = 20;
+// What the user is told when a template is no .docx package (another kind of file given a
+// .docx name, a damaged file).
+inline constexpr QStringView kTemplateFailedMessage =
+    u"模板生成失败，请检查文档模板是否是正确的 docx 格式文件，而不是只修改了文件后缀";
 // A filled document may hold at most this many elements made by repeating content.
 inline constexpr qint64 kTemplateElementBudget = 4'000'000;
 

@@ -8,7 +8,9 @@
 #include "core/zip/ZipWriter.h"
 
 #include <QHash>
-#include <numeric>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
 #include <QtConcurrent/QtConcurrentMap>
 
 using namespace Qt::StringLiterals;
@@ -114,65 +116,191 @@ Result<QList<TemplateRecord>> readTemplateRecords(const QByteArray &xlsxBytes, b
     return records;
 }
 
-QString archiveEntryName(const QString &name)
+namespace {
+
+// Bidirectional formatting marks: they make a name read otherwise than it is stored.
+bool isFormatMark(char16_t c)
 {
-    QStringList segments;
-    for (const QString &s : QString(name).replace(u'\\', u'/').split(u'/')) {
-        if (!s.isEmpty() && s != u"." && s != u"..")
-            segments.append(s);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A date written with slashes, perhaps with a time, as a date cell shows: 2024/1/1, 1/15/2024 8:30.
+bool isSlashedDate(const QString &text)
+{
+    static const QRegularExpression date(u"^\\s*\\d{1,4}/\\d{1,2}/\\d{1,4}(\\s+\\d{1,2}:\\d{2}(:\\d{2})?)?\\s*$"_s);
+    return date.match(text).hasMatch();
+}
+
+// Windows opens a device for these names, whatever the extension after them.
+bool isDeviceName(const QString &segment)
+{
+    QString stem = segment.section(u'.', 0, 0);
+    while (stem.endsWith(u' '))
+        stem.chop(1);
+    stem = stem.toLower();
+    if (stem == u"con" || stem == u"prn" || stem == u"aux" || stem == u"nul")
+        return true;
+    return stem.size() == 4 && (stem.startsWith(u"com") || stem.startsWith(u"lpt")) && stem[3] >= u'1' && stem[3] <= u'9';
+}
+
+// The text cut to at most `bytes` bytes of UTF-8, never inside a character.
+QString cutToBytes(const QString &text, qsizetype bytes)
+{
+    qsizetype used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char16_t c = text[i].unicode();
+        const qsizetype size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (used + size > bytes)
+            break;
+        used += size;
+        i += pair ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+// A folder name that Windows, which drops trailing dots and spaces, reads as nothing, "." or "..".
+bool isEmptyFolderName(const QString &segment)
+{
+    return std::all_of(segment.begin(), segment.end(), [](QChar c) { return c == u'.' || c == u' '; });
+}
+
+// What two entry names are compared by: letter case ignored, and folder names as Windows
+// reads them (without trailing dots and spaces).
+QString entryKey(const QString &entryName)
+{
+    QStringList segments = entryName.toLower().split(u'/');
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+        while (segments[i].endsWith(u'.') || segments[i].endsWith(u' '))
+            segments[i].chop(1);
     }
     return segments.join(u'/');
+}
+
+// "folder/name (n).docx" for the cleaned name "folder/name", the name cut to leave room.
+QString numberedEntryName(const QString &base, int n)
+{
+    const qsizetype slash = base.lastIndexOf(u'/');
+    const QString suffix = u" (%1).docx"_s.arg(n);
+    return base.left(slash + 1) + cutToBytes(base.mid(slash + 1), kEntryNameBytes - suffix.toUtf8().size()) + suffix;
+}
+
+} // namespace
+
+QString archiveEntryName(const QString &name)
+{
+    QString text = name;
+    text.replace(u'\\', u'/');
+    if (isSlashedDate(text))
+        text.replace(u'/', u'-');
+    QStringList raw = text.split(u'/');
+    QStringList segments;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        QString segment;
+        segment.reserve(raw[i].size());
+        for (QChar c : std::as_const(raw[i])) {
+            if (c.category() != QChar::Other_Control && !isFormatMark(c.unicode()))
+                segment.append(c);
+        }
+        const bool last = i + 1 == raw.size();
+        if (segment.isEmpty() || segment == u"." || segment == u".." || (!last && isEmptyFolderName(segment)))
+            continue;
+        if (isDeviceName(segment)) {
+            const qsizetype dot = segment.indexOf(u'.');
+            segment.insert(dot < 0 ? segment.size() : dot, u'_');
+        }
+        segments.append(cutToBytes(segment, kEntryNameBytes - 5)); // room for ".docx"
+    }
+    return segments.join(u'/');
+}
+
+Result<RecordDocuments> renderRecordDocuments(const DocumentTemplate &prepared, const QList<TemplateRecord> &records,
+                                             const QString &namingColumn)
+{
+    // Names first: a record without one stops the export before any document is made.
+    RecordDocuments result;
+    QStringList entryNames;                // in archive order
+    QList<qsizetype> lastRecordOf;         // per entry, the record whose document it holds
+    QHash<QString, qsizetype> entryOfValue; // naming text → entry
+    QHash<QString, qsizetype> entryOfKey;   // entryKey → entry
+    QHash<QString, int> nextNumber;         // entryKey of a taken name → the number to try next
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const TemplateValue *value = records[i].find(namingColumn);
+        const bool named = value && !std::holds_alternative<PictureValue>(*value) && !templateValueText(*value).isEmpty()
+                           && !(std::holds_alternative<double>(*value) && std::get<double>(*value) == 0.0)
+                           && !(std::holds_alternative<bool>(*value) && !std::get<bool>(*value));
+        if (!named)
+            return fail(u"第 %1 条数据没有用于文件命名“%2”的数据"_s.arg(i + 1).arg(namingColumn));
+        const QString text = templateValueText(*value);
+        const QString base = archiveEntryName(text);
+        if (base.isEmpty()) {
+            QString shown = text;
+            shown.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+            return fail(u"第 %1 条数据用于文件命名“%2”的值“%3”不能用作文件名"_s.arg(i + 1).arg(namingColumn, shown.left(40)));
+        }
+        if (auto same = entryOfValue.constFind(text); same != entryOfValue.constEnd()) {
+            result.notices << u"第 %1 条数据与第 %2 条数据的文件名同为“%3”，文件中是第 %1 条数据的文档"_s.arg(i + 1)
+                                  .arg(lastRecordOf[*same] + 1)
+                                  .arg(entryNames[*same]);
+            lastRecordOf[*same] = i;
+            continue;
+        }
+        QString name = base + u".docx"_s;
+        QString key = entryKey(name);
+        if (entryOfKey.contains(key)) {
+            const QString taken = name;
+            int &n = nextNumber[key];
+            n = std::max(n, 2);
+            do {
+                name = numberedEntryName(base, n++);
+            } while (entryOfKey.contains(entryKey(name)));
+            key = entryKey(name);
+            result.notices << u"第 %1 条数据的文件名“%2”已被占用，改为“%3”"_s.arg(i + 1).arg(taken, name);
+        }
+        entryOfValue.insert(text, entryNames.size());
+        entryOfKey.insert(key, entryNames.size());
+        entryNames.append(name);
+        lastRecordOf.append(i);
+    }
+
+    // Each entry holds the document of its last record, alone, its next flag false. The
+    // documents are made on the thread pool a batch at a time and written in order, so that
+    // memory holds one batch of documents, not all of them.
+    const qsizetype batch = std::max(16, QThread::idealThreadCount() * 8);
+    ZipWriter writer;
+    for (qsizetype from = 0; from < entryNames.size(); from += batch) {
+        const QList<qsizetype> part = lastRecordOf.mid(from, batch);
+        QList<Result<QByteArray>> documents = QtConcurrent::blockingMapped(part, [&](qsizetype i) {
+            TemplateRecord record = records[i];
+            record.insert(kNextFlagName.toString(), false);
+            return prepared.render({record});
+        });
+        for (qsizetype k = 0; k < documents.size(); ++k) {
+            if (!documents[k])
+                return std::unexpected(documents[k].error());
+            if (auto ok = writer.add(entryNames[from + k], std::move(*documents[k]), false); !ok)
+                return std::unexpected(ok.error());
+        }
+    }
+    auto archive = writer.finish();
+    if (!archive)
+        return std::unexpected(archive.error());
+    result.archive = std::move(*archive);
+    result.count = entryNames.size();
+    return result;
 }
 
 Result<QByteArray> renderDocumentsPerRecord(const QByteArray &templateBytes, const QList<TemplateRecord> &records,
                                             const QString &namingColumn)
 {
-    // Names first: a record without one stops the export before any document is made.
-    QStringList names;
-    names.reserve(records.size());
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const TemplateValue *value = records[i].find(namingColumn);
-        const QString base = value ? archiveEntryName(templateValueText(*value)) : QString();
-        const bool named = value && !std::holds_alternative<PictureValue>(*value) && !base.isEmpty()
-                           && !(std::holds_alternative<double>(*value) && std::get<double>(*value) == 0.0)
-                           && !(std::holds_alternative<bool>(*value) && !std::get<bool>(*value));
-        if (!named)
-            return fail(u"第 %1 条数据没有用于文件命名“%2”的数据"_s.arg(i + 1).arg(namingColumn));
-        names.append(base + u".docx"_s);
-    }
-
     auto prepared = DocumentTemplate::prepare(templateBytes);
     if (!prepared)
         return std::unexpected(prepared.error());
-    // Each record alone, its next flag false; the documents are made on the thread pool.
-    QList<qsizetype> indexes(records.size());
-    std::iota(indexes.begin(), indexes.end(), qsizetype(0));
-    const DocumentTemplate &tpl = *prepared;
-    const QList<Result<QByteArray>> documents = QtConcurrent::blockingMapped(indexes, [&](qsizetype i) {
-        TemplateRecord record = records[i];
-        record.insert(kNextFlagName.toString(), false);
-        return tpl.render({record});
-    });
-
-    // A name already used keeps its first place and takes the later document.
-    QList<std::pair<QString, QByteArray>> entries;
-    QHash<QString, qsizetype> positions;
-    for (qsizetype i = 0; i < documents.size(); ++i) {
-        if (!documents[i])
-            return std::unexpected(documents[i].error());
-        if (auto it = positions.constFind(names[i]); it != positions.constEnd()) {
-            entries[*it].second = *documents[i];
-        } else {
-            positions.insert(names[i], entries.size());
-            entries.append({names[i], *documents[i]});
-        }
-    }
-    ZipWriter writer;
-    for (auto &[name, bytes] : entries) {
-        if (auto ok = writer.add(name, std::move(bytes), false); !ok)
-            return std::unexpected(ok.error());
-    }
-    return writer.finish();
+    auto documents = renderRecordDocuments(*prepared, records, namingColumn);
+    if (!documents)
+        return std::unexpected(documents.error());
+    return std::move(documents->archive);
 }
 
 } // namespace tolvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemplateGenerators/DocumentTemplate.h"
 #include "TemplateGenerators/TemplateRecord.h"
 #include "core/text/Error.h"
 
@@ -24,17 +25,42 @@ Result<QList<TemplateRecord>> readTemplateRecords(const QByteArray &xlsxBytes, b
 // Sets "next" on every record: true, except false on the last.
 void setNextFlags(QList<TemplateRecord> &records);
 
+// Documents made one per record, packed in a zip archive.
+struct RecordDocuments {
+    // The archive, its entries stored.
+    QByteArray archive;
+    // The number of documents in the archive.
+    qsizetype count = 0;
+    // One line for each record whose document was renamed because its name was taken, or
+    // whose document replaced an earlier record's of the very same name.
+    QStringList notices;
+};
+
 // Fills the template once per record (its "next" false) and packs the documents, stored, in
-// a zip archive named by each record's value under `namingColumn` written as text, plus
-// ".docx"; a later record with a name already used replaces that entry in its place. Fails
-// with the message for the user when a record has no naming value (missing, empty, 0 or
-// false): "第 i 条数据没有用于文件命名“<column>”的数据", or when the template cannot be filled.
+// a zip archive named by each record's value under `namingColumn` written as text, cleaned by
+// archiveEntryName, plus ".docx". A record whose value equals an earlier record's replaces
+// that entry in its place; one whose different value gives a name already taken (after
+// cleaning, or ignoring letter case as Windows folders do) gets the first free name
+// "name (2).docx", "name (3).docx", …; both are told in `notices`. Fails with the message for
+// the user when a record has no naming value (missing, empty, 0 or false):
+// "第 i 条数据没有用于文件命名“<column>”的数据", when its value gives no usable name (only
+// "." or "/", say), or when the template cannot be filled.
+Result<RecordDocuments> renderRecordDocuments(const DocumentTemplate &prepared, const QList<TemplateRecord> &records,
+                                             const QString &namingColumn);
+// The same from the template's bytes; only the archive.
 Result<QByteArray> renderDocumentsPerRecord(const QByteArray &templateBytes, const QList<TemplateRecord> &records,
                                             const QString &namingColumn);
 
-// The entry name a naming value gives inside the archive: "/" makes folders; empty, "." and
-// ".." segments and a leading "/" are dropped so that no entry can leave the archive's folder
-// when unpacked; a backslash counts as "/".
+// Names of archive entries longer than this many bytes (UTF-8) are cut, ".docx" included.
+inline constexpr qsizetype kEntryNameBytes = 200;
+
+// The entry name (without ".docx") a naming value gives inside the archive: "/" makes
+// folders, a backslash counts as "/", except in a date written with slashes ("2024/1/1"
+// names a file "2024-1-1"); empty, "." and ".." segments (also with trailing dots or spaces)
+// and a leading "/" are dropped so that no entry can leave the archive's folder when
+// unpacked; control characters and bidirectional formatting marks are dropped; a segment
+// named as a Windows device (con, nul, prn, aux, com1-9, lpt1-9, with any extension) gets
+// "_" after that name; each segment is cut to kEntryNameBytes. Empty when nothing is left.
 QString archiveEntryName(const QString &name);
 
 } // namespace tolvane

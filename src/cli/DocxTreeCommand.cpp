@@ -16,7 +16,7 @@ static int runDocxTree(const QStringList &args)
         return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
     auto tree = readTableTree(in.readAll());
     if (!tree)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], tree.error().message));
+        return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(args[0]), tree.error().message));
     writeStdout(tableTreeToHtml(*tree) + '\n');
     return 0;
 }

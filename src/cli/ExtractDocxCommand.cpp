@@ -49,7 +49,7 @@ static int runExtractDocx(const QStringList &args)
             return failWith(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
         auto tree = readTableTree(in.readAll());
         if (!tree)
-            return failWith(QStringLiteral("%1: %2").arg(path, tree.error().message));
+            return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(path), tree.error().message));
         const DocumentEntry document{int(records.size()) + 1, QFileInfo(path).fileName(),
                                      std::make_shared<const DocxNode>(std::move(*tree))};
         records.append(extractDocxRecord(document, *rules, options));

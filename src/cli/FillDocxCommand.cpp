@@ -1,10 +1,9 @@
 #include "TemplateGenerators/DocumentTemplate.h"
 #include "TemplateGenerators/TemplateRecords.h"
 #include "cli/CliCommand.h"
-#include "core/zip/ZipArchive.h"
+#include "cli/CliFiles.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +13,8 @@ namespace tolvane::cli {
 // fills the document template with the records of the spreadsheet's first sheet, into one
 // document, or into one document per record packed in a zip archive named by column T
 // (default 序号); with --dates-as-shown a date cell prints as the sheet shows it rather than as
-// its serial day number. Prints the number of records filled, or of documents in the archive.
+// its serial day number. Prints the number of records filled, or of documents written into the
+// archive; records renamed so that no two share a name are told on standard error.
 static int runFillDocx(const QString &usageText, const QStringList &args)
 {
     bool onePerRecord = false;
@@ -59,18 +59,28 @@ static int runFillDocx(const QString &usageText, const QStringList &args)
     if (records->isEmpty())
         return failWith(u"表格内无数据"_s);
 
-    Result<QByteArray> result = onePerRecord ? renderDocumentsPerRecord(templateBytes, *records, namingColumn)
-                                             : renderDocumentTemplate(templateBytes, *records);
+    // A file that is no .docx package gets the screen's words; a template that breaks the tag
+    // rules gets the filler's message, which names the tag and its paragraph.
+    auto prepared = DocumentTemplate::prepare(templateBytes);
+    if (!prepared)
+        return failWith(u"%1 %2（%3）"_s.arg(paths[0], kTemplateFailedMessage, prepared.error().message));
+    qsizetype count = records->size();
+    Result<QByteArray> result;
+    if (onePerRecord) {
+        auto documents = renderRecordDocuments(*prepared, *records, namingColumn);
+        if (!documents)
+            return failWith(u"%1: %2"_s.arg(paths[0], documents.error().message));
+        for (const QString &notice : std::as_const(documents->notices))
+            warn(notice);
+        count = documents->count;
+        result = std::move(documents->archive);
+    } else {
+        result = prepared->render(*records);
+    }
     if (!result)
         return failWith(u"%1: %2"_s.arg(paths[0], result.error().message));
-    QSaveFile out(paths[2]);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*result) != result->size() || !out.commit())
-        return failWith(u"cannot write %1: %2"_s.arg(paths[2], out.errorString()));
-    qsizetype count = records->size();
-    if (onePerRecord) {
-        auto zip = ZipArchive::read(*result);
-        count = zip ? zip->entries().size() : 0;
-    }
+    if (!writeResultFile(paths[2], *result))
+        return 2;
     writeStdout(QByteArray::number(count) + '\n');
     return 0;
 }

@@ -60,4 +60,11 @@ for args in "docx-tree $work/bad.docx" "docx-tree" \
   [ "$(wc -l < "$work/err")" -eq 1 ] || fail "not one error line: $args: $(cat "$work/err")"
 done
 [ -e "$work/x.xlsx" ] && fail "a failed run wrote its output"
+# A document that cannot be read is told in the screen's words, after its name.
+for args in "docx-tree $work/bad.docx" "extract-docx $work/docs/提取规则.json $work/x.xlsx $work/bad.docx"; do
+  # shellcheck disable=SC2086
+  "$cli" $args > /dev/null 2> "$work/err"
+  grep -qF "$work/bad.docx 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀" "$work/err" \
+    || fail "not the screen's message: $args: $(cat "$work/err")"
+done
 echo "ok"

@@ -45,10 +45,51 @@ grep -q '第 1 条数据没有用于文件命名“手机号码”的数据' "$t
 printf 'not a document' > "$tmp/bad.docx"
 "$cli" fill-docx "$tmp/bad.docx" "$data" "$tmp/none.docx" 2>"$tmp/err" && fail "bad template accepted"
 [ "$(wc -l < "$tmp/err")" -eq 1 ] || fail "expected one error line, got: $(cat "$tmp/err")"
+grep -qF "$tmp/bad.docx 模板生成失败，请检查文档模板是否是正确的 docx 格式文件，而不是只修改了文件后缀" "$tmp/err" \
+  || fail "not the screen's message for a bad template: $(cat "$tmp/err")"
 "$cli" fill-docx "$tpl" "$tmp/bad.docx" "$tmp/none.docx" 2>"$tmp/err" && fail "bad spreadsheet accepted"
 grep -q '表格数据上传失败' "$tmp/err" || fail "wrong message for a bad spreadsheet: $(cat "$tmp/err")"
 "$cli" fill-docx "$tpl" "$data" 2>/dev/null && fail "missing argument accepted"
 "$cli" fill-docx --name-column 姓名 "$tpl" "$data" "$tmp/none.docx" 2>/dev/null && fail "--name-column without --one-per-record accepted"
 "$cli" fill-docx --one-per-record "$tpl" "$data" "$tmp/none.docx" --name-column 2>/dev/null && fail "--name-column without value accepted"
 [ ! -e "$tmp/none.docx" ] || fail "output written on bad input"
+
+# Small templates and tables of our own: a template that breaks the tag rules is told with
+# the tag and its paragraph; names that collide get numbers and are told; the count printed
+# is that of the documents written, also past the number of entries the zip reader accepts.
+/usr/bin/python3 - "$tmp" <<'PY' || fail "cannot make the small template and tables"
+import sys, zipfile
+from openpyxl import Workbook
+tmp = sys.argv[1]
+def template(path, paragraphs):
+    body = "".join("<w:p><w:r><w:t>%s</w:t></w:r></w:p>" % p for p in paragraphs)
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+        z.writestr("_rels/.rels", '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+        z.writestr("word/document.xml", '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>%s</w:body></w:document>' % body)
+template(tmp + "/small.docx", ["{#loop}{名}{/loop}"])
+template(tmp + "/unclosed.docx", ["标题", "{#loop}{名}"])
+def table(path, names):
+    wb = Workbook(write_only=True)
+    ws = wb.create_sheet()
+    ws.append(["名"])
+    for n in names:
+        ws.append([n])
+    wb.save(path)
+table(tmp + "/clash.xlsx", ["a", "../a", "A", "b"])
+table(tmp + "/many.xlsx", [str(i) for i in range(1, 20002)])
+PY
+"$cli" fill-docx "$tmp/unclosed.docx" "$tmp/clash.xlsx" "$tmp/none.docx" 2>"$tmp/err" && fail "an unclosed block was accepted"
+grep -qF '第 2 段中的开始标签“{#loop}”没有对应的结束标签' "$tmp/err" || fail "the message names no tag and paragraph: $(cat "$tmp/err")"
+count=$("$cli" fill-docx --one-per-record --name-column 名 "$tmp/small.docx" "$tmp/clash.xlsx" "$tmp/clash.zip" 2>"$tmp/err") \
+  || fail "colliding names failed: $(cat "$tmp/err")"
+[ "$count" = "4" ] || fail "expected 4 documents, got '$count'"
+names=$(unzip -Z1 "$tmp/clash.zip" | tr '\n' '|')
+[ "$names" = "a.docx|a (2).docx|A (3).docx|b.docx|" ] || fail "colliding names: $names"
+[ "$(grep -c '已被占用' "$tmp/err")" -eq 2 ] || fail "the renamed records were not told: $(cat "$tmp/err")"
+count=$("$cli" fill-docx --one-per-record --name-column 名 "$tmp/small.docx" "$tmp/many.xlsx" "$tmp/many.zip" 2>"$tmp/err") \
+  || fail "20001 documents failed: $(cat "$tmp/err")"
+[ "$count" = "20001" ] || fail "expected 20001 documents, got '$count'"
+[ "$(/usr/bin/python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))' "$tmp/many.zip")" = "20001" ] \
+  || fail "the archive does not hold 20001 documents"
 exit 0

@@ -303,10 +303,24 @@ void WordTemplateGenerator::startExport()
     updateControls();
     if (archive) {
         runInBackground(this,
-                        [bytes = *m_template, records = m_records, column = m_namingColumn] {
-                            return renderDocumentsPerRecord(bytes, records, column);
+                        [bytes = *m_template, records = m_records, column = m_namingColumn]() -> Result<RecordDocuments> {
+                            auto prepared = DocumentTemplate::prepare(bytes);
+                            if (!prepared)
+                                return std::unexpected(prepared.error());
+                            return renderRecordDocuments(*prepared, records, column);
                         },
-                        [this](Result<QByteArray> result) { exported(std::move(result), true); });
+                        [this](Result<RecordDocuments> result) {
+                            // Records renamed so that none overwrites another are told before saving.
+                            if (result && !result->notices.isEmpty()) {
+                                QStringList lines = result->notices.mid(0, 10);
+                                if (result->notices.size() > lines.size())
+                                    lines << u"另有 %1 条数据的文件名有同样的情况"_s.arg(result->notices.size() - lines.size());
+                                m_services.messages->notify(MessageKind::Warning, u"文件名重复"_s, lines.join(u'\n'), 15000);
+                            }
+                            exported(result ? Result<QByteArray>(std::move(result->archive))
+                                            : Result<QByteArray>(std::unexpected(result.error())),
+                                     true);
+                        });
     } else {
         runInBackground(this, [bytes = *m_template, records = m_records] { return renderDocumentTemplate(bytes, records); },
                         [this](Result<QByteArray> result) { exported(std::move(result), false); });

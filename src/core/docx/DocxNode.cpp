@@ -9,6 +9,10 @@ void appendText(const DocxNode &node, QString &out)
         out += node.text;
         return;
     }
+    if (node.tag == DocxTag::Br) {
+        out += u'\n';
+        return;
+    }
     for (const DocxNode &child : node.children)
         appendText(child, out);
 }
@@ -46,6 +50,7 @@ const char *DocxNode::elementName(DocxTag tag)
     case DocxTag::Li: return "li";
     case DocxTag::Img: return "img";
     case DocxTag::Text: return "";
+    case DocxTag::Br: return "br";
     }
     return "";
 }

@@ -7,10 +7,11 @@
 namespace tolvane {
 
 // The kinds of element of a document's table tree, named after the HTML elements they print as.
-enum class DocxTag : quint8 { Body, Table, Row, Td, Th, P, H1, H2, H3, H4, H5, H6, Ul, Ol, Li, Img, Text };
+enum class DocxTag : quint8 { Body, Table, Row, Td, Th, P, H1, H2, H3, H4, H5, H6, Ul, Ol, Li, Img, Text, Br };
 
 // One element of the table tree of a .docx document: the body holds paragraphs (p, h1-h6),
-// lists (ul/ol of li) and tables (table, tr, td/th); paragraphs hold text and pictures.
+// lists (ul/ol of li) and tables (table, tr, td/th); paragraphs hold text, line breaks (br) and
+// pictures.
 struct DocxNode {
     DocxTag tag = DocxTag::Body;
     // Text: the characters of a text node.
@@ -24,7 +25,7 @@ struct DocxNode {
     // The element's content in document order.
     std::vector<DocxNode> children;
 
-    // All text inside the element, joined with nothing between its parts.
+    // All text inside the element, joined with nothing between its parts; a line break is "\n".
     QString allText() const;
     // Img: the data URI "data:" + type + ";base64," + the bytes in base64.
     QString imageSource() const;

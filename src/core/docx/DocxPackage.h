@@ -15,7 +15,8 @@ namespace tolvane {
 class DocxPackage {
 public:
     // Reads a .docx package; fails on bytes that are no zip archive, an archive beyond the
-    // zip limits, broken content types, or a package without a main document part.
+    // zip limits, one that holds a part name twice (ignoring letter case), broken content
+    // types, or a package without a main document part.
     static Result<DocxPackage> read(const QByteArray &bytes, const ZipLimits &limits = {});
 
     // The main document part, e.g. "word/document.xml".

@@ -40,6 +40,10 @@ void print(const DocxNode &node, QByteArray &out)
         if (node.rowSpan > 1)
             out += " rowspan=\"" + QByteArray::number(node.rowSpan) + '"';
     }
+    if (node.tag == DocxTag::Br) {
+        out += " />";
+        return;
+    }
     if (node.tag == DocxTag::Img) {
         out += " src=\"";
         appendEscaped(out, node.imageSource());

@@ -5,6 +5,7 @@
 #include "core/xml/XmlUtil.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -190,7 +191,10 @@ private:
         item.list = list;
         std::vector<Item> after; // the content of text boxes anchored in the paragraph
         inlines(p, item.node, after, depth + 1);
-        if (!item.node.children.empty())
+        // A paragraph of nothing but breaks is as empty as one without content.
+        const bool empty = std::all_of(item.node.children.begin(), item.node.children.end(),
+                                       [](const DocxNode &c) { return c.tag == DocxTag::Br; });
+        if (!empty)
             items.push_back(std::move(item));
         for (Item &a : after)
             items.push_back(std::move(a));
@@ -207,6 +211,16 @@ private:
         DocxNode node;
         node.tag = DocxTag::Text;
         node.text = text;
+        paragraph.children.push_back(std::move(node));
+    }
+
+    // A line break (of any kind: text wrapping, column or page) separates the words around it.
+    void appendBreak(DocxNode &paragraph)
+    {
+        if (suppressed())
+            return;
+        DocxNode node;
+        node.tag = DocxTag::Br;
         paragraph.children.push_back(std::move(node));
     }
 
@@ -243,6 +257,8 @@ private:
 
     void run(const pugi::xml_node &r, DocxNode &paragraph, std::vector<Item> &after, int depth)
     {
+        if (!enter(depth))
+            return;
         for (pugi::xml_node n = r.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element)
                 continue;
@@ -250,6 +266,8 @@ private:
                 appendText(paragraph, QString::fromUtf8(n.text().get()));
             } else if (xml::is(n, "tab") || xml::is(n, "ptab")) {
                 appendText(paragraph, u"\t"_s);
+            } else if (xml::is(n, "br") || xml::is(n, "cr")) {
+                appendBreak(paragraph);
             } else if (xml::is(n, "noBreakHyphen")) {
                 appendText(paragraph, u"-"_s);
             } else if (xml::is(n, "fldChar")) {
@@ -269,7 +287,7 @@ private:
                 if (pugi::xml_node base = xml::child(n, "rubyBase"))
                     inlines(base, paragraph, after, depth + 1);
             }
-            // Line breaks add no character; deleted text and field codes are not shown.
+            // Deleted text and field codes are not shown.
         }
     }
 
@@ -424,6 +442,11 @@ private:
 };
 
 } // namespace
+
+QString unreadableDocxMessage(const QString &fileName)
+{
+    return fileName + u" 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s;
+}
 
 Result<DocxNode> readTableTree(const QByteArray &bytes)
 {

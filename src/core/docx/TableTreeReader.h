@@ -16,4 +16,8 @@ Result<DocxNode> readTableTree(const QByteArray &bytes);
 // Same, from a package already read.
 Result<DocxNode> readTableTree(const DocxPackage &package);
 
+// What the user is told about a document that cannot be read: the file name, then
+// " 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀".
+QString unreadableDocxMessage(const QString &fileName);
+
 } // namespace tolvane

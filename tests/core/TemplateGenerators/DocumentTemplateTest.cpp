@@ -4,8 +4,10 @@
 // footers, and every way a template is refused.
 #include "TemplateGenerators/DocumentTemplate.h"
 #include "TemplateGenerators/TemplateRecords.h"
+#include "core/docx/DocxPageLayout.h"
 #include "core/zip/ZipArchive.h"
 #include "DocumentFixture.h"
+#include "../docx/GuiApplication.h"
 #include "../xlsx/PackageCheck.h"
 #include "../TestEnvironment.h"
 #include "../xlsx/SchemaCheck.h"
@@ -128,17 +130,92 @@ TEST(DocumentTemplate, FillsTagsByTheirRules)
         {"table rows from the opening to the closing row",
          tbl({{u"姓名"_s, u"年龄"_s}, {u"{#loop}{姓名}"_s, u"{年龄}"_s}, {u"备注"_s, u"{备注}{/loop}"_s}, {u"合计"_s, u""_s}}),
          u"[姓名|年龄/张三|30/备注|班长⏎组长/李四|2.5/备注|/合计|]"_s},
-        {"a false condition in a cell removes its row", tbl({{u"a"_s}, {u"{#党员}党员{/党员}"_s}, {u"b"_s}}), u"[a/b]"_s},
         {"list paragraphs repeat whole", numbered(r(u"第{#loop}{姓名}"_s)) + numbered(r(u"{年龄}{/loop}"_s)) + p(u"尾"_s),
          u"第张三¶30¶第李四¶2.5¶尾"_s},
-        // A condition whose opening tag stands in a cell keeps or removes the rows it spans.
-        {"a condition inside repeated rows", tbl({{u"{#loop}{姓名}{#党员}★{/党员}"_s, u"{/loop}"_s}}), u"[张三★|]"_s},
     };
     for (const ShapeCase &c : cases) {
         const QByteArray filled = fill(c.body);
         EXPECT_EQ(bodyShape(filled), c.expected) << c.what;
         EXPECT_EQ(packageProblems(filled), QStringList()) << c.what;
     }
+}
+
+// Where a block's two tags stand decides what it repeats: rows only when they lie in different
+// cells, whole list paragraphs only when they lie in different list paragraphs, and pieces of
+// the paragraph (or of the cell's paragraphs) otherwise.
+TEST(DocumentTemplate, WhatABlockRepeatsFollowsWhereBothTagsStand)
+{
+    const QList<ShapeCase> cases{
+        {"a condition true and false in one cell keeps every row",
+         tbl({{u"{#loop}{姓名}"_s, u"{#党员}党员{/党员}{年龄}{/loop}"_s}}), u"[张三|党员30/李四|2.5]"_s},
+        {"a false condition alone in a cell leaves the cell empty", tbl({{u"a"_s}, {u"{#党员}党员{/党员}"_s}, {u"b"_s}}),
+         u"[a//b]"_s},
+        {"a condition in a cell of repeated rows", tbl({{u"{#loop}{姓名}{#党员}★{/党员}"_s, u"{/loop}"_s}}),
+         u"[张三★|/李四|]"_s},
+        {"a list inside one cell repeats in the cell", tbl({{u"名单"_s, u"{#loop}{姓名}、{/loop}"_s}}), u"[名单|张三、李四、]"_s},
+        {"a list spanning cells repeats the row", tbl({{u"{#loop}{姓名}"_s, u"{年龄}{/loop}"_s}, {u"尾"_s, u""_s}}),
+         u"[张三|30/李四|2.5/尾|]"_s},
+        {"a list spanning rows repeats the rows", tbl({{u"{#loop}{姓名}"_s}, {u"{年龄}{/loop}"_s}}), u"[张三/30/李四/2.5]"_s},
+        {"a list over two paragraphs of one cell repeats them in the cell",
+         u"<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc>"_s + p(u"{#loop}{姓名}"_s) + p(u"{/loop}"_s) + u"</w:tc><w:tc>"_s
+             + p(u"尾"_s) + u"</w:tc></w:tr></w:tbl>"_s,
+         u"[张三¶李四¶|尾]"_s},
+        {"a condition over two paragraphs of one cell keeps the row",
+         u"<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc>"_s + p(u"{#loop}{姓名}"_s) + u"</w:tc><w:tc>"_s + p(u"{#党员}党员"_s)
+             + p(u"{/党员}{年龄}{/loop}"_s) + u"</w:tc></w:tr></w:tbl>"_s,
+         u"[张三|党员¶30/李四|2.5]"_s},
+        {"a condition inside one list item",
+         numbered(r(u"{#loop}{姓名}{#党员}（党员）{/党员}"_s)) + numbered(r(u"{年龄}{/loop}"_s)),
+         u"张三（党员）¶30¶李四¶2.5"_s},
+        {"a condition over two list items repeats them whole",
+         numbered(r(u"{#loop}{姓名}"_s)) + numbered(r(u"{#党员}党员"_s)) + numbered(r(u"入党{/党员}"_s))
+             + numbered(r(u"{年龄}{/loop}"_s)),
+         u"张三¶党员¶入党¶30¶李四¶2.5"_s},
+        {"a list inside one list item repeats in the item", numbered(r(u"名单：{#loop}{姓名}、{/loop}"_s)), u"名单：张三、李四、"_s},
+    };
+    for (const ShapeCase &c : cases) {
+        const QByteArray filled = fill(c.body);
+        EXPECT_EQ(bodyShape(filled), c.expected) << c.what;
+        EXPECT_EQ(packageProblems(filled), QStringList()) << c.what;
+    }
+
+    // Tags in one cell but in different containers (a paragraph of the cell and one of a table
+    // inside it) can be neither rows nor pieces.
+    TemplateDocx docx;
+    docx.body = u"<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc>"_s + p(u"{#loop}"_s) + tbl({{u"{/loop}"_s}}) + p(u""_s)
+                + u"</w:tc></w:tr></w:tbl>"_s;
+    auto refused = renderDocumentTemplate(docx.bytes(), people());
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().message.contains(u"{#loop}"_s)) << refused.error().message.toStdString();
+}
+
+// The roster of the report: a condition in the second cell of the repeated row shows a word
+// for some people and keeps every person's row, in the document and in its preview.
+TEST(DocumentTemplate, ARosterWithAConditionInACellKeepsEveryRecord)
+{
+    QList<TemplateRecord> staff{
+        {{u"姓名"_s, u"张三"_s}, {u"在职"_s, u"是"_s}, {u"年龄"_s, 30.0}},
+        {{u"姓名"_s, u"李四"_s}, {u"在职"_s, u""_s}, {u"年龄"_s, 41.0}},
+        {{u"姓名"_s, u"王五"_s}, {u"在职"_s, u"是"_s}, {u"年龄"_s, 25.0}},
+        {{u"姓名"_s, u"赵六"_s}, {u"在职"_s, std::monostate{}}, {u"年龄"_s, 58.0}},
+    };
+    setNextFlags(staff);
+    const QByteArray filled =
+        fill(tbl({{u"姓名"_s, u"状态"_s}, {u"{#loop}{姓名}"_s, u"{#在职}在职{/在职}{年龄}{/loop}"_s}}), staff);
+    EXPECT_EQ(bodyShape(filled), u"[姓名|状态/张三|在职30/李四|41/王五|在职25/赵六|58]"_s);
+
+    ensureGuiApplication();
+    auto layout = layoutDocxPages(filled);
+    ASSERT_TRUE(layout.has_value()) << layout.error().message.toStdString();
+    QStringList rows;
+    for (int page = 0; page < layout->pageCount(); ++page) {
+        for (const DocxPageCell &cell : layout->facts(page).cells) {
+            while (rows.size() <= cell.row)
+                rows << QString();
+            rows[cell.row] += (cell.column ? u"|"_s : QString()) + cell.text;
+        }
+    }
+    EXPECT_EQ(rows, (QStringList{u"姓名|状态"_s, u"张三|在职30"_s, u"李四|41"_s, u"王五|在职25"_s, u"赵六|58"_s}));
 }
 
 TEST(DocumentTemplate, RendersNumbersInTheirShortestForm)
@@ -156,7 +233,9 @@ TEST(DocumentTemplate, RendersNumbersInTheirShortestForm)
 TEST(DocumentTemplate, EmptyListJoinsTheTextAroundTheBlock)
 {
     EXPECT_EQ(bodyShape(fill(p(u"前{#loop}"_s) + p(u"中{姓名}"_s) + p(u"{/loop}后"_s), {})), u"前后"_s);
-    EXPECT_EQ(bodyShape(fill(tbl({{u"头"_s}, {u"{#loop}{姓名}{/loop}"_s}}), {})), u"[头]"_s);
+    // A list inside one cell leaves its row, empty.
+    EXPECT_EQ(bodyShape(fill(tbl({{u"头"_s}, {u"{#loop}{姓名}{/loop}"_s}}), {})), u"[头/]"_s);
+    EXPECT_EQ(bodyShape(fill(tbl({{u"头"_s}, {u"{#loop}{姓名}"_s, u"{/loop}"_s}}), {})), u"[头]"_s);
 }
 
 TEST(DocumentTemplate, ReplacementKeepsTheFormatOfTheOpeningBracesRun)
@@ -367,7 +446,7 @@ TEST(DocumentTemplate, RefusesInvalidTemplatesWithAnError)
         EXPECT_FALSE(filled.error().message.isEmpty()) << what;
     }
     // Exactly at the depth limit the template is fine: the text element lies 20 levels down.
-    EXPECT_EQ(bodyShape(fill(inNestedTables(5, p(u"{#loop}{姓名}{/loop}"_s)))), u"[[[[[张三/李四]]]]]"_s);
+    EXPECT_EQ(bodyShape(fill(inNestedTables(5, p(u"{#loop}{姓名}{/loop}"_s)))), u"[[[[[张三李四]]]]]"_s);
 }
 
 TEST(DocumentTemplate, TextThatXmlCannotHoldIsDropped)

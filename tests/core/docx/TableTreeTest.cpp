@@ -111,10 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
                      + listPara("undefined", 9, 0) + listPara("off", 0, 0),
                  "<ul><li>b1<ol><li>n1</li><li>n2</li></ol></li><li>b2</li></ul><p>between</p><ol><li>o1</li><li>o2</li></ol>"
                  "<ul><li>over</li><li>styled</li></ul><p>undefined</p><p>off</p>"},
-        TreeCase{"EmptyParagraphsLeftOutAndBreaksAddNothing",
+        TreeCase{"EmptyParagraphsLeftOutBreaksAndTabsKept",
                  QStringLiteral("<w:p/><w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:cr/></w:r></w:p><w:p><w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:p>"
-                                "<w:p><w:r><w:t>x</w:t><w:tab/><w:t>y</w:t></w:r></w:p>"),
-                 "<p>ab</p><p> </p><p>x\ty</p>"},
+                                "<w:p><w:r><w:t>x</w:t><w:tab/><w:t>y</w:t></w:r></w:p><w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"
+                                "<w:p><w:r><w:t>c</w:t><w:br w:type=\"column\"/></w:r><w:r><w:t>d</w:t></w:r></w:p>"),
+                 "<p>a<br />b<br /></p><p> </p><p>x\ty</p><p>c<br />d</p>"},
+        TreeCase{"BreaksInACellSeparateItsWords",
+                 table(row(cell(QStringLiteral("<w:p><w:r><w:t>Survival Standard</w:t><w:br/><w:t>Error</w:t></w:r></w:p>"))
+                           + cell(QStringLiteral("<w:p><w:r><w:t>附件:</w:t></w:r><w:r><w:br/></w:r><w:r><w:t>1、</w:t></w:r></w:p>")))),
+                 "<table><tr><td><p>Survival Standard<br />Error</p></td><td><p>附件:<br />1、</p></td></tr></table>"},
         TreeCase{"ContentControlsSmartTagsHyperlinks",
                  QStringLiteral("<w:sdt><w:sdtPr/><w:sdtContent>") + para("block sdt") + QStringLiteral("</w:sdtContent></w:sdt>"
                                 "<w:p><w:sdt><w:sdtContent><w:r><w:t>run sdt</w:t></w:r></w:sdtContent></w:sdt>"
@@ -204,6 +209,13 @@ TEST(TableTreeErrors, BadInputGivesAnErrorValue)
         if (e.name == u"word/document.xml")
             e.data = "<worksheet><sheetData/></worksheet>";
     }
+    // The main part twice (a second copy saying something else), or in another letter case.
+    QList<ZipEntry> twice = archive.entries();
+    // (The zip writer keeps one entry per name: the second copy is written under a name of the
+    // same length, which the archive's bytes then change.)
+    twice.append({QStringLiteral("word/documenX.xml"), QByteArray(archive.find(QStringLiteral("word/document.xml"))->data).replace(">x<", ">y<")});
+    QList<ZipEntry> twiceByCase = archive.entries();
+    twiceByCase.append({QStringLiteral("Word/Document.xml"), archive.find(QStringLiteral("word/document.xml"))->data});
     QList<ZipEntry> bomb = archive.entries();
     bomb.append({QStringLiteral("word/media/huge.png"), QByteArray(8 << 20, '\0'), true});
     DocxFixture deep;
@@ -211,6 +223,11 @@ TEST(TableTreeErrors, BadInputGivesAnErrorValue)
     for (int i = 0; i < 400; ++i)
         nested = table(row(cell(nested)));
     deep.body = nested;
+    // Markup-compatibility choices nested inside one run, as deep as a small file can make them.
+    DocxFixture deepRun;
+    deepRun.body = QStringLiteral("<w:p><w:r>") + QStringLiteral("<mc:AlternateContent><mc:Fallback>").repeated(100000)
+                   + QStringLiteral("<w:t>x</w:t>") + QStringLiteral("</mc:Fallback></mc:AlternateContent>").repeated(100000)
+                   + QStringLiteral("</w:r></w:p>");
 
     const QList<std::pair<const char *, QByteArray>> cases{
         {"empty", QByteArray()},
@@ -222,7 +239,10 @@ TEST(TableTreeErrors, BadInputGivesAnErrorValue)
         {"no main part", zipOf(noMain)},
         {"main part is no document", zipOf(notDocument)},
         {"zip bomb", zipOf(bomb)},
+        {"the main part twice", zipOf(twice).replace("word/documenX.xml", "word/document.xml")},
+        {"the main part twice in two letter cases", zipOf(twiceByCase)},
         {"nesting too deep", deep.bytes()},
+        {"choices nested too deep in a run", deepRun.bytes()},
     };
     for (const auto &[name, bytes] : cases) {
         auto tree = readTableTree(bytes);
@@ -231,6 +251,9 @@ TEST(TableTreeErrors, BadInputGivesAnErrorValue)
             EXPECT_FALSE(tree.error().message.isEmpty()) << name;
     }
     EXPECT_TRUE(readTableTree(goodBytes));
+    auto tooDeep = readTableTree(deepRun.bytes());
+    ASSERT_FALSE(tooDeep);
+    EXPECT_EQ(tooDeep.error().message, QStringLiteral("文档结构嵌套过深，无法读取"));
 }
 
 TEST(TableTreeErrors, DamagedCorpusFilesGiveErrors)
