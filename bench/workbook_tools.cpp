@@ -124,7 +124,7 @@ static void BM_MergeWorksheets30x3000(benchmark::State &state)
     const QByteArray book = bookOfSheets(30, 3000);
     for (auto _ : state) {
         auto merged = mergeWorksheets(book, true);
-        benchmark::DoNotOptimize(merged->size());
+        benchmark::DoNotOptimize(merged->bytes.size());
     }
     finish(state);
 }

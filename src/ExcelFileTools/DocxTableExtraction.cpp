@@ -1,6 +1,7 @@
 #include "ExcelFileTools/DocxTableExtraction.h"
 
 #include "ExcelFileTools/ExtractedRecordsWorkbook.h"
+#include "ExcelFileTools/WorkbookToolTexts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -120,9 +121,26 @@ QList<ExtractedRecord> extractDocxRecords(const QList<DocumentEntry> &documents,
     return records;
 }
 
+qsizetype docxExtractionColumns(const QList<LabelRule> &rules, const DocxExtractionOptions &options)
+{
+    QStringList titles, fixed;
+    titles.reserve(rules.size());
+    for (const LabelRule &r : rules)
+        titles << r.label;
+    if (options.showOrder)
+        fixed << u"序号"_s;
+    if (options.extractFirstImage)
+        fixed << u"表格内第一张图片"_s;
+    if (options.showFileName)
+        fixed << u"文件名"_s;
+    return extractionColumnCount(titles, fixed);
+}
+
 Result<QByteArray> buildDocxExtraction(const QList<DocumentEntry> &documents, const QList<LabelRule> &rules,
                                        const DocxExtractionOptions &options)
 {
+    if (const qsizetype columns = docxExtractionColumns(rules, options); columns > maxResultColumns)
+        return fail(tooManyColumnsText(columns, rules.size()));
     return extractedRecordsToWorkbook(extractDocxRecords(documents, rules, options));
 }
 

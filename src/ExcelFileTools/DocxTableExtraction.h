@@ -30,7 +30,12 @@ ExtractedRecord extractDocxRecord(const DocumentEntry &document, const QList<Lab
 QList<ExtractedRecord> extractDocxRecords(const QList<DocumentEntry> &documents, const QList<LabelRule> &rules,
                                           const DocxExtractionOptions &options);
 
-// The result workbook; fails when there is no document.
+// The number of columns of the result: "序号", the rule labels, "表格内第一张图片", "文件名" (a
+// title met twice is one column).
+qsizetype docxExtractionColumns(const QList<LabelRule> &rules, const DocxExtractionOptions &options);
+
+// The result workbook; fails when there is no document, or, before any document is searched,
+// when the result would have more columns than a sheet holds (tooManyColumnsText).
 Result<QByteArray> buildDocxExtraction(const QList<DocumentEntry> &documents, const QList<LabelRule> &rules,
                                        const DocxExtractionOptions &options);
 

@@ -2,7 +2,10 @@
 
 #include "core/xlsx/model/BlankWorkbook.h"
 
+#include "ExcelFileTools/WorkbookToolTexts.h"
+
 #include <QHash>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -13,21 +16,44 @@ QString unplaceablePictureText()
     return u"[图片格式不支持放入单元格]"_s;
 }
 
+bool isFixedColumnTitle(const QString &title)
+{
+    return title == u"序号" || title == u"表名" || title == u"文件名" || title == u"表格内第一张图片";
+}
+
+qsizetype extractionColumnCount(const QStringList &ruleTitles, const QStringList &fixedTitles)
+{
+    QSet<QString> titles(fixedTitles.begin(), fixedTitles.end());
+    titles.reserve(ruleTitles.size() + fixedTitles.size());
+    for (const QString &t : ruleTitles)
+        titles.insert(t);
+    return titles.size();
+}
+
 Result<QByteArray> extractedRecordsToWorkbook(const QList<ExtractedRecord> &records)
 {
     if (records.isEmpty())
         return fail(u"没有可导出的数据"_s);
-    Workbook workbook = makeBlankWorkbook();
-    Worksheet &sheet = *workbook.sheetAt(0);
-
+    // Every title must have a column of the sheet: a result wider than a sheet is refused
+    // rather than cut.
     QHash<QString, int> columns;
-    int column = 0;
+    QStringList titles;
+    qsizetype ruleColumns = 0;
     for (const auto &[title, value] : records.first().entries) {
         if (columns.contains(title))
             continue;
-        columns.insert(title, ++column);
-        sheet.setCellValue(1, column, CellValue::text(title));
+        titles << title;
+        columns.insert(title, int(titles.size()));
+        if (!isFixedColumnTitle(title))
+            ++ruleColumns;
     }
+    if (titles.size() > maxResultColumns)
+        return fail(tooManyColumnsText(titles.size(), ruleColumns));
+
+    Workbook workbook = makeBlankWorkbook();
+    Worksheet &sheet = *workbook.sheetAt(0);
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        sheet.setCellValue(1, int(i) + 1, CellValue::text(titles[i]));
 
     CellStyle dateStyle = workbook.styles().style(0);
     dateStyle.numberFormatId = 14;

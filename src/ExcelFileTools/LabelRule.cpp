@@ -18,14 +18,20 @@ QString labelRuleMessage(const QList<LabelRule> &rules, qsizetype index)
 
 bool labelRulesValid(const QList<LabelRule> &rules)
 {
+    return labelRulesProblem(rules).isEmpty();
+}
+
+QString labelRulesProblem(const QList<LabelRule> &rules)
+{
     QStringList labels;
+    labels.reserve(rules.size());
     for (const LabelRule &r : rules)
         labels << r.label;
-    for (qsizetype i = 0; i < rules.size(); ++i) {
-        if (!ruleTitleMessage(labels, i).isEmpty())
-            return false;
-    }
-    return true;
+    QList<QStringList> messages;
+    messages.reserve(rules.size());
+    for (const QString &m : ruleTitleMessages(labels))
+        messages << (m.isEmpty() ? QStringList() : QStringList{m});
+    return rulesProblem(messages);
 }
 
 QByteArray labelRulesToJson(const QList<LabelRule> &rules)
@@ -44,7 +50,7 @@ Result<QList<LabelRule>> labelRulesFromJson(const QByteArray &json)
 {
     const auto parsed = nlohmann::ordered_json::parse(json.constBegin(), json.constEnd(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_array())
-        return fail(u"规则文件不是 JSON 数组"_s);
+        return fail(unreadableRulesText());
     QList<LabelRule> rules;
     for (const auto &element : parsed) {
         LabelRule rule;

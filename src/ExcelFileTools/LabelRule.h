@@ -21,10 +21,13 @@ struct LabelRule {
 QString labelRuleMessage(const QList<LabelRule> &rules, qsizetype index);
 // True when every rule is valid.
 bool labelRulesValid(const QList<LabelRule> &rules);
+// What is wrong with the rules, for a message: the first invalid rule as "第N条规则：" and its
+// message, and how many rules are invalid when there are more; "" when every rule is valid.
+QString labelRulesProblem(const QList<LabelRule> &rules);
 
 // The rules file: a JSON array of {"label", "strict"} objects, two-space indentation, UTF-8.
 QByteArray labelRulesToJson(const QList<LabelRule> &rules);
-// Reads a rules file; fails unless the text is a JSON array. A missing or non-string label
+// Reads a rules file; fails unless the text is a JSON array (unreadableRulesText). A missing or non-string label
 // gives an empty label (marked by the next check); strict is yes only for the value true.
 Result<QList<LabelRule>> labelRulesFromJson(const QByteArray &json);
 

@@ -1,5 +1,8 @@
 #include "ExcelFileTools/SheetReferences.h"
 
+#include "core/xlsx/model/FormulaText.h"
+
+#include <QHash>
 #include <QSet>
 
 namespace tolvane {
@@ -184,19 +187,28 @@ bool refersToMissingSheet(QStringView formula, const Workbook &workbook)
 
 namespace {
 
-// Replaces the formulas of a sheet for which `missing` says yes by their cached result; whole
-// shared-formula groups go together.
-template <typename Missing>
-int freezeFormulas(Worksheet &sheet, Missing missing)
+// Replaces the formulas of a sheet that name a missing sheet (`missingOf` gives the names that
+// are missing, as written) by their cached result; whole shared-formula groups go together.
+// A formula without a cached result stays a formula and is listed.
+template <typename MissingOf>
+FrozenSheet freezeFormulas(Worksheet &sheet, MissingOf missingOf)
 {
-    int frozen = 0;
-    QSet<int> groups;
+    FrozenSheet out;
+    out.sheetName = sheet.name();
+    struct Master {
+        int row, column;
+        QString text;
+        QStringList missing;
+    };
+    QHash<int, Master> groups;  // shared groups that name a missing sheet, by index
     for (const auto &[number, row] : sheet.rows()) {
         for (const Cell &cell : row.cells) {
             const CellValue &v = cell.value;
-            if (v.kind() == CellValue::Kind::Formula && v.formulaShare() == FormulaShare::Shared && !v.formulaText().isEmpty()
-                && missing(v.formulaText()))
-                groups.insert(v.formulaSharedIndex());
+            if (v.kind() != CellValue::Kind::Formula || v.formulaShare() != FormulaShare::Shared || v.formulaText().isEmpty())
+                continue;
+            QStringList missing = missingOf(v.formulaText());
+            if (!missing.isEmpty())
+                groups.insert(v.formulaSharedIndex(), Master{number, cell.column, v.formulaText(), missing});
         }
     }
     for (auto &[number, row] : sheet.rows()) {
@@ -204,37 +216,103 @@ int freezeFormulas(Worksheet &sheet, Missing missing)
             const CellValue &v = cell.value;
             if (v.kind() != CellValue::Kind::Formula)
                 continue;
-            const bool inGroup = v.formulaShare() == FormulaShare::Shared && groups.contains(v.formulaSharedIndex());
-            if (inGroup || missing(v.formulaText())) {
-                cell.value = v.formulaResult();
-                ++frozen;
+            const Master *group = nullptr;
+            if (v.formulaShare() == FormulaShare::Shared) {
+                auto it = groups.constFind(v.formulaSharedIndex());
+                if (it != groups.constEnd())
+                    group = &*it;
             }
+            QStringList missing = group ? group->missing : missingOf(v.formulaText());
+            if (missing.isEmpty())
+                continue;
+            if (!v.formulaResult().isEmpty()) {
+                cell.value = v.formulaResult();
+                ++out.frozen;
+                continue;
+            }
+            // Nothing to show in its place: the formula stays. Its group's other cells may turn
+            // into values, so a cell of a shared group becomes a formula of its own.
+            if (group) {
+                const QString text = v.formulaText().isEmpty()
+                    ? translateFormula(group->text, number - group->row, cell.column - group->column)
+                    : v.formulaText();
+                cell.value = CellValue::formula(text, v.formulaResult()).withFormulaAttributes(v.formulaAttributes());
+            }
+            out.kept.append({number, cell.column, cell.value, missing});
         }
     }
-    return frozen;
+    return out;
+}
+
+// The sheets a formula names that `present` says are not there, each once, as first written.
+template <typename Present>
+QStringList missingSheets(const QString &formula, Present present)
+{
+    QStringList missing;
+    if (!formula.contains(u'!'))
+        return missing;
+    for (const QString &name : sheetReferences(formula)) {
+        if (!present(name) && !missing.contains(name, Qt::CaseInsensitive))
+            missing.append(name);
+    }
+    return missing;
 }
 
 } // namespace
 
-int freezeFormulasOfMissingSheets(Workbook &workbook)
+QList<FrozenSheet> freezeFormulasOfMissingSheets(Workbook &workbook)
 {
-    int frozen = 0;
-    for (Worksheet *sheet : workbook.sheetsInOrder())
-        frozen += freezeFormulas(*sheet, [&](const QString &f) { return refersToMissingSheet(f, workbook); });
-    return frozen;
+    QList<FrozenSheet> out;
+    auto present = [&](const QString &name) { return workbook.sheetByName(name) != nullptr; };
+    for (Worksheet *sheet : workbook.sheetsInOrder()) {
+        FrozenSheet done = freezeFormulas(*sheet, [&](const QString &f) { return missingSheets(f, present); });
+        if (done.frozen > 0 || !done.kept.isEmpty())
+            out.append(std::move(done));
+    }
+    return out;
 }
 
-int freezeFormulasOutside(Worksheet &sheet, const QStringList &kept)
+FrozenSheet freezeFormulasOutside(Worksheet &sheet, const QStringList &kept)
 {
-    return freezeFormulas(sheet, [&](const QString &f) {
-        if (!f.contains(u'!'))
-            return false;
-        for (const QString &name : sheetReferences(f)) {
-            if (!kept.contains(name, Qt::CaseInsensitive))
-                return true;
+    auto present = [&](const QString &name) { return kept.contains(name, Qt::CaseInsensitive); };
+    return freezeFormulas(sheet, [&](const QString &f) { return missingSheets(f, present); });
+}
+
+void restoreKeptFormulas(Worksheet &sheet, const QList<KeptFormula> &kept)
+{
+    for (const KeptFormula &k : kept)
+        sheet.setCellValue(k.row, k.column, k.value);
+}
+
+QString keptFormulasWarning(const FrozenSheet &sheet)
+{
+    if (sheet.kept.isEmpty())
+        return {};
+    constexpr qsizetype shown = 10;
+    QStringList cells, missing;
+    for (const KeptFormula &k : sheet.kept) {
+        if (cells.size() < shown)
+            cells.append(CellAddress{k.row, k.column}.toString());
+        for (const QString &m : k.missing) {
+            if (!missing.contains(m, Qt::CaseInsensitive))
+                missing.append(m);
         }
-        return false;
-    });
+    }
+    QString which = cells.join(u'、');
+    if (sheet.kept.size() > shown)
+        which += QStringLiteral(" 等 %1 个单元格").arg(sheet.kept.size());
+    return QStringLiteral("工作表“%1”的单元格 %2 引用了不在此文件中的工作表“%3”，且没有可显示的值，已保留原公式")
+        .arg(sheet.sheetName, which, missing.join(QStringLiteral("”、“")));
+}
+
+QStringList keptFormulasWarnings(const QList<FrozenSheet> &sheets)
+{
+    QStringList out;
+    for (const FrozenSheet &s : sheets) {
+        if (const QString w = keptFormulasWarning(s); !w.isEmpty())
+            out.append(w);
+    }
+    return out;
 }
 
 void dropNamesOfMissingSheets(Workbook &workbook)

@@ -23,15 +23,44 @@ void renameSheetReferences(Workbook &workbook, const QString &oldName, const QSt
 // letter case).
 bool refersToMissingSheet(QStringView formula, const Workbook &workbook);
 
+// A formula that refers to a sheet that is not in its workbook and that has no cached result
+// to show instead (files written by scripts often hold none): it is kept as written.
+struct KeptFormula {
+    int row = 0;
+    int column = 0;
+    CellValue value;        // the formula as it stood
+    QStringList missing;    // the sheets it names that are not there, as written
+};
+
+// What freezing the formulas of one sheet did.
+struct FrozenSheet {
+    QString sheetName;
+    int frozen = 0;              // formulas replaced by their shown value
+    QList<KeptFormula> kept;     // formulas kept as written, in row order
+};
+
 // Replaces every formula that refers to a sheet the workbook does not hold by its cached result,
 // so that a workbook cut out of a larger one shows what its sheets showed and points nowhere.
-// Whole shared-formula groups are replaced together. Gives the number of cells replaced.
-int freezeFormulasOfMissingSheets(Workbook &workbook);
+// Whole shared-formula groups are replaced together. A formula with no cached result keeps its
+// text (a follower of a shared group gets the group's text moved to its own cell), so that
+// nothing the file held is lost. Gives, per sheet where anything was kept, what was done.
+QList<FrozenSheet> freezeFormulasOfMissingSheets(Workbook &workbook);
 
 // Replaces by its cached result every formula of `sheet` that refers to a sheet whose name is
 // not in `kept` (ignoring letter case); used before the other sheets are removed, so that what
-// the sheet showed survives whatever removal does to such references. Gives the count.
-int freezeFormulasOutside(Worksheet &sheet, const QStringList &kept);
+// the sheet showed survives whatever removal does to such references. Formulas without a cached
+// result are kept as freezeFormulasOfMissingSheets keeps them; the caller puts them back after
+// the removal (restoreKeptFormulas).
+FrozenSheet freezeFormulasOutside(Worksheet &sheet, const QStringList &kept);
+
+// Writes the kept formulas back into `sheet` as they stood.
+void restoreKeptFormulas(Worksheet &sheet, const QList<KeptFormula> &kept);
+
+// The warning for formulas kept as written: which cells of which sheet refer to sheets that are
+// not in the file. Empty when nothing was kept.
+QString keptFormulasWarning(const FrozenSheet &sheet);
+// The warnings of several sheets, one per sheet where formulas were kept.
+QStringList keptFormulasWarnings(const QList<FrozenSheet> &sheets);
 
 // Removes the defined names whose formula refers to a sheet the workbook does not hold.
 void dropNamesOfMissingSheets(Workbook &workbook);

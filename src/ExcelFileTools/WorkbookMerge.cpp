@@ -35,7 +35,7 @@ Result<WorkbookMergeResult> mergeWorkbooks(const QList<QByteArray> &files, const
         reportProgress(progress, i + 1, total);
     }
     dropNamesOfMissingSheets(*result);
-    freezeFormulasOfMissingSheets(*result);
+    merged.warnings += keptFormulasWarnings(freezeFormulasOfMissingSheets(*result));
     auto saved = saveWorkbook(*result);
     if (!saved)
         return std::unexpected(saved.error());

@@ -12,7 +12,8 @@ namespace tolvane {
 // A merged workbook and what the user should know about it.
 struct WorkbookMergeResult {
     QByteArray bytes;
-    // Sheets of later files that could not be copied, one message each.
+    // Sheets of later files that could not be copied, one message each; then the sheets whose
+    // formulas into sheets not in the result were kept as written.
     QStringList warnings;
 };
 

@@ -39,7 +39,7 @@ Result<WorkbookSplit> splitWorkbook(const QByteArray &bytes, const ToolProgress 
         }
         carryLocalNames(**copy, sheet);
         dropNamesOfMissingSheets(*work);
-        freezeFormulasOfMissingSheets(*work);
+        split.warnings += keptFormulasWarnings(freezeFormulasOfMissingSheets(*work));
         auto saved = saveWorkbook(*work);
         if (!saved)
             split.failures.append({sheet.name(), saved.error().message});

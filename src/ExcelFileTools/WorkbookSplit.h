@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tolvane {
 
@@ -22,17 +23,19 @@ struct SplitFailure {
 };
 
 // What splitting a workbook gives: one entry per sheet that could be produced, in tab order,
-// and the sheets that could not.
+// the sheets that could not, and warnings (formulas into other sheets kept as written).
 struct WorkbookSplit {
     QList<SplitEntry> entries;
     QList<SplitFailure> failures;
+    QStringList warnings;
 };
 
 // Splits a workbook into one workbook per sheet, hidden sheets included. Each holds a visible
 // copy of its sheet under the sheet's name with its cells, styles, merges, sizes, settings,
 // pictures and in-cell pictures, and the whole source's media and in-cell picture table.
 // Formulas that refer to another sheet keep their shown value (the sheet is not in the file);
-// the sheet's own defined names go with it. Fails only when the bytes are not a workbook.
+// one with no shown value keeps its text and gives a warning. The sheet's own defined names go
+// with it, and each workbook-wide name that points into it, once. Fails only when the bytes are not a workbook.
 Result<WorkbookSplit> splitWorkbook(const QByteArray &bytes, const ToolProgress &progress = {});
 
 // The zip archive of the entries, in order, names in UTF-8, entries stored.

@@ -1,6 +1,7 @@
 #include "ExcelFileTools/WorksheetDataExtraction.h"
 
 #include "ExcelFileTools/ExtractedRecordsWorkbook.h"
+#include "ExcelFileTools/WorkbookToolTexts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -60,9 +61,24 @@ QString noSheetTakenMessage()
     return u"没有可提取的工作表（所有工作表均已隐藏）"_s;
 }
 
+qsizetype worksheetExtractionColumns(const QList<CellRule> &rules, const WorksheetExtractionOptions &options)
+{
+    QStringList titles, fixed;
+    titles.reserve(rules.size());
+    for (const CellRule &r : rules)
+        titles << r.title;
+    if (options.showOrder)
+        fixed << u"序号"_s;
+    if (options.showSheetName)
+        fixed << u"表名"_s;
+    return extractionColumnCount(titles, fixed);
+}
+
 Result<QByteArray> buildWorksheetExtraction(const Workbook &workbook, const QList<CellRule> &rules,
                                             const WorksheetExtractionOptions &options)
 {
+    if (const qsizetype columns = worksheetExtractionColumns(rules, options); columns > maxResultColumns)
+        return fail(tooManyColumnsText(columns, rules.size()));
     const QList<ExtractedRecord> records = extractWorksheetRecords(workbook, rules, options);
     if (records.isEmpty())
         return fail(noSheetTakenMessage());

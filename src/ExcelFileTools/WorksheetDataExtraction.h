@@ -24,7 +24,12 @@ ExtractedValue extractCellValue(const Workbook &workbook, const Worksheet &sheet
 QList<ExtractedRecord> extractWorksheetRecords(const Workbook &workbook, const QList<CellRule> &rules,
                                                const WorksheetExtractionOptions &options);
 
-// The result workbook of the records; fails when no sheet is taken.
+// The number of columns of the result: "序号", the rule titles, "表名" (a title met twice is one
+// column).
+qsizetype worksheetExtractionColumns(const QList<CellRule> &rules, const WorksheetExtractionOptions &options);
+
+// The result workbook of the records; fails when no sheet is taken, or, before anything is
+// read, when the result would have more columns than a sheet holds (tooManyColumnsText).
 Result<QByteArray> buildWorksheetExtraction(const Workbook &workbook, const QList<CellRule> &rules,
                                             const WorksheetExtractionOptions &options);
 

@@ -5,7 +5,7 @@
 
 namespace tolvane {
 
-Result<QByteArray> mergeWorksheets(const QByteArray &bytes, bool firstSheetWidths, const ToolProgress &progress)
+Result<WorksheetMergeResult> mergeWorksheets(const QByteArray &bytes, bool firstSheetWidths, const ToolProgress &progress)
 {
     auto source = loadWorkbook(bytes);
     if (!source)
@@ -35,9 +35,14 @@ Result<QByteArray> mergeWorksheets(const QByteArray &bytes, bool firstSheetWidth
         reportProgress(progress, i + 1, total);
     }
     // The blocks' formulas are copied as they are; those naming the source's sheets keep
-    // their shown value, since those sheets are not in the result.
-    freezeFormulasOfMissingSheets(result);
-    return saveWorkbook(result);
+    // their shown value, since those sheets are not in the result (or, with none, their text).
+    WorksheetMergeResult merged;
+    merged.warnings = keptFormulasWarnings(freezeFormulasOfMissingSheets(result));
+    auto saved = saveWorkbook(result);
+    if (!saved)
+        return std::unexpected(saved.error());
+    merged.bytes = std::move(*saved);
+    return merged;
 }
 
 } // namespace tolvane

@@ -27,6 +27,19 @@ QString field(const QString &text)
     return u'"' + inner + u'"';
 }
 
+// The text with each control character written as <U+XXXX>, so that a message shows it.
+QString visibleControls(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20)
+            out += QStringLiteral("<U+%1>").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QStringList sheetNameTitles()
@@ -81,9 +94,14 @@ Result<RenameOutcome> renameSheets(const QByteArray &bytes, const PastedTable &n
             if (clash != outcome.rows.end()) {
                 outcome.errors.append(QStringLiteral("修改后表名：\"%1\" 与第%2张表冲突").arg(x, QString::number(clash->number)));
                 refused = true;
-            } else if (const QString old = sheet->name(); workbook.renameSheet(sheet, CellValue::text(x))) {
+            } else if (const QString old = sheet->name(); auto renamed = workbook.renameSheet(sheet, CellValue::text(x))) {
                 renameSheetReferences(workbook, old, sheet->name());
                 done.renamed = x;
+            } else if (renamed.error().reason == SheetNameError::Reason::ControlCharacter) {
+                // Such a character would be invisible in the format message: show it, and the row.
+                outcome.errors.append(QStringLiteral("修改后表名：\"%1\" 格式错误，第%2张表的修改后表名含有控制字符，请删除后再试")
+                                          .arg(visibleControls(x), QString::number(done.number)));
+                refused = true;
             } else {
                 outcome.errors.append(QStringLiteral("修改后表名：\"%1\" 格式错误，修改后的表名不能超过31个字符并且不包含以下字符: "
                                                      ":/ \\ [ ] *，以及首个字符不能是单引号")

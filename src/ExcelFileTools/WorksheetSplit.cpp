@@ -80,7 +80,8 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
     if (w.sheetCount() == 0)
         return fail(QStringLiteral("工作簿中没有工作表"));
     // What the first sheet shows from the other sheets stays as values: they are removed.
-    freezeFormulasOutside(*w.sheetAt(0), {w.sheetAt(0)->name()});
+    // Formulas with nothing to show stay as written, untouched by the removal.
+    const FrozenSheet outside = freezeFormulasOutside(*w.sheetAt(0), {w.sheetAt(0)->name()});
     while (w.sheetCount() > 1)
         w.removeSheet(w.sheetAt(1));
     Worksheet &source = *w.sheetAt(0);
@@ -88,11 +89,23 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
     if (auto renamed = w.renameSheet(&source, CellValue::text(QStringLiteral("原表"))); !renamed)
         return fail(renamed.error().message);
     renameSheetReferences(w, oldName, source.name());
+    QList<KeptFormula> kept = outside.kept;
+    for (KeptFormula &k : kept) {
+        const QString text = renameSheetInFormula(k.value.formulaText(), oldName, source.name());
+        if (text != k.value.formulaText())
+            k.value = CellValue::sharedFormula(text, k.value.formulaShare(), k.value.formulaRef(), k.value.formulaSharedIndex(),
+                                               k.value.formulaResult())
+                          .withFormulaAttributes(k.value.formulaAttributes());
+    }
+    restoreKeptFormulas(source, kept);
     dropNamesOfMissingSheets(w);
-    freezeFormulasOfMissingSheets(w);
+    (void)freezeFormulasOfMissingSheets(w);
 
     WorksheetSplitResult result;
     auto finish = [&]() -> Result<WorksheetSplitResult> {
+        // Formulas naming sheets that are gone keep their shown value; those with none stay
+        // as written, and the user is told where they are.
+        result.warnings += keptFormulasWarnings(freezeFormulasOfMissingSheets(w));
         auto saved = saveWorkbook(w);
         if (!saved)
             return std::unexpected(saved.error());
@@ -164,13 +177,18 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
     const int total = int(groups.size());
     for (int g = 0; g < total; ++g) {
         const Group &group = groups[g];
-        auto added = w.addSheet();
+        // The sheet takes the group's value as its name when the sheet-name rules allow it,
+        // else its default name. Naming it as it is added gives what adding it under the
+        // default name and renaming it gives, without a pass over the workbook's formulas
+        // for each sheet.
+        const bool text = group.value.kind() == CellValue::Kind::Text;
+        const bool nameable = text && w.checkSheetName(group.value).has_value();
+        auto added = nameable ? w.addSheet(group.value) : w.addSheet();
         if (!added)
             return fail(added.error().message);
         Worksheet &sheet = **added;
         const QString defaultName = sheet.name();
-        const bool text = group.value.kind() == CellValue::Kind::Text;
-        if (!text || !w.renameSheet(&sheet, group.value)) {
+        if (!nameable) {
             QString shown;
             if (group.value.kind() == CellValue::Kind::Number)
                 shown = formatJsNumber(group.value.numberValue());
@@ -193,9 +211,8 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
         }
         reportProgress(progress, g + 1, total);
     }
-    // Rows copied into the new sheets keep their formulas; those naming the first sheet by its
-    // old name or sheets that are gone keep their shown value.
-    freezeFormulasOfMissingSheets(w);
+    // Rows copied into the new sheets keep their formulas; those naming sheets that are gone
+    // keep their shown value (finish).
     result.generated = true;
     return finish();
 }

@@ -1,3 +1,4 @@
+#include "ExcelFileTools/WorkbookToolTexts.h"
 #include "ExcelFileTools/WorksheetDataExtraction.h"
 #include "cli/CliCommand.h"
 #include "core/fs/ReplaceFile.h"
@@ -38,11 +39,14 @@ static int runExtractCells(const QStringList &args)
     auto rules = cellRulesFromJson(rulesFile.readAll());
     if (!rules)
         return failWith(QStringLiteral("%1: %2").arg(files[1], rules.error().message));
-    if (!cellRulesValid(*rules))
-        return failWith(QStringLiteral("%1: 规则有误（列标题为空或重复，或单元格坐标不正确）").arg(files[1]));
+    // Rules that cannot fit are refused before anything else is looked at.
+    if (const qsizetype columns = worksheetExtractionColumns(*rules, options); columns > maxResultColumns)
+        return failWith(QStringLiteral("%1: %2").arg(files[1], tooManyColumnsText(columns, rules->size())));
+    if (const QString problem = cellRulesProblem(*rules); !problem.isEmpty())
+        return failWith(QStringLiteral("%1: %2").arg(files[1], problem));
     auto workbook = loadWorkbook(in.readAll());
     if (!workbook)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], workbook.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(workbook.error().message)));
     auto result = buildWorksheetExtraction(*workbook, *rules, options);
     if (!result)
         return failWith(QStringLiteral("%1: %2").arg(files[0], result.error().message));

@@ -1,5 +1,6 @@
 #include "ExcelFileTools/DocxTableExtraction.h"
 #include "ExcelFileTools/ExtractedRecordsWorkbook.h"
+#include "ExcelFileTools/WorkbookToolTexts.h"
 #include "cli/CliCommand.h"
 #include "core/docx/TableTreeReader.h"
 #include "core/fs/ReplaceFile.h"
@@ -38,8 +39,11 @@ static int runExtractDocx(const QStringList &args)
     auto rules = labelRulesFromJson(rulesFile.readAll());
     if (!rules)
         return failWith(QStringLiteral("%1: %2").arg(files[0], rules.error().message));
-    if (!labelRulesValid(*rules))
-        return failWith(QStringLiteral("%1: 规则有误（标签名为空或重复）").arg(files[0]));
+    // Rules that cannot fit are refused before any document is read.
+    if (const qsizetype columns = docxExtractionColumns(*rules, options); columns > maxResultColumns)
+        return failWith(QStringLiteral("%1: %2").arg(files[0], tooManyColumnsText(columns, rules->size())));
+    if (const QString problem = labelRulesProblem(*rules); !problem.isEmpty())
+        return failWith(QStringLiteral("%1: %2").arg(files[0], problem));
     // One document at a time: its tree is let go once its record is taken, so memory holds the
     // largest document and the records, not every document at once.
     QList<ExtractedRecord> records;

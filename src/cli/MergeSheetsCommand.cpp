@@ -1,4 +1,5 @@
 #include "ExcelFileTools/WorksheetMerge.h"
+#include "ExcelFileTools/WorkbookToolTexts.h"
 #include "cli/CliFiles.h"
 
 namespace tolvane::cli {
@@ -23,8 +24,10 @@ static int runMergeSheets(const QStringList &args)
         return 2;
     auto merged = mergeWorksheets(*bytes, widths);
     if (!merged)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], merged.error().message));
-    return writeResultFile(files[1], *merged) ? 0 : 2;
+        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(merged.error().message)));
+    for (const QString &w : merged->warnings)
+        warn(w);
+    return writeResultFile(files[1], merged->bytes) ? 0 : 2;
 }
 
 static CliRegistration registration({QStringLiteral("merge-sheets"),

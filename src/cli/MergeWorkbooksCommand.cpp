@@ -1,5 +1,10 @@
 #include "ExcelFileTools/WorkbookMerge.h"
+#include "ExcelFileTools/WorkbookToolTexts.h"
 #include "cli/CliFiles.h"
+#include "core/xlsx/model/Workbook.h"
+
+#include <QFileInfo>
+#include <QSet>
 
 namespace tolvane::cli {
 
@@ -9,15 +14,31 @@ static int runMergeWorkbooks(const QStringList &args)
     if (args.size() < 2)
         return failWith(QStringLiteral("usage: merge-workbooks OUT.xlsx IN1.xlsx [IN2.xlsx ...]"));
     QList<QByteArray> files;
+    QStringList paths;
+    QSet<QString> names;
     for (const QString &path : args.mid(1)) {
+        // As on the screen, a file whose name (folders aside) is already listed is left out.
+        const QString name = QFileInfo(path).fileName();
+        if (names.contains(name)) {
+            warn(duplicateFileNameText(name));
+            continue;
+        }
+        names.insert(name);
         auto bytes = readArgumentFile(path);
         if (!bytes)
             return 2;
         files.append(*bytes);
+        paths.append(path);
     }
     auto merged = mergeWorkbooks(files);
-    if (!merged)
+    if (!merged) {
+        // Name the file that is not a workbook, with the screen's words.
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (auto loaded = loadWorkbook(files[i]); !loaded)
+                return failWith(QStringLiteral("%1: %2").arg(paths[i], unreadableWorkbookText(loaded.error().message)));
+        }
         return failWith(merged.error().message);
+    }
     for (const QString &w : merged->warnings)
         warn(w);
     return writeResultFile(args[0], merged->bytes) ? 0 : 2;
@@ -25,7 +46,8 @@ static int runMergeWorkbooks(const QStringList &args)
 
 static CliRegistration registration({QStringLiteral("merge-workbooks"),
                                      QStringLiteral("merge-workbooks OUT.xlsx IN1.xlsx [IN2.xlsx ...]"),
-                                     QStringLiteral("the sheets of several workbooks in one, in the order given"),
+                                     QStringLiteral("the sheets of several workbooks in one, in the order given "
+                                                    "(a file whose name is already listed is left out)"),
                                      runMergeWorkbooks});
 
 } // namespace tolvane::cli

@@ -1,4 +1,5 @@
 #include "ExcelFileTools/WorksheetRename.h"
+#include "ExcelFileTools/WorkbookToolTexts.h"
 #include "cli/CliFiles.h"
 #include "core/table/ParsePastedTable.h"
 #include "core/xlsx/model/Workbook.h"
@@ -18,7 +19,7 @@ static int runRenameSheets(const QStringList &args)
     if (list) {
         auto workbook = loadWorkbook(*bytes);
         if (!workbook)
-            return failWith(QStringLiteral("%1: %2").arg(args[0], workbook.error().message));
+            return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(workbook.error().message)));
         writeStdout((sheetNameRowsText(sheetNameRows(*workbook)) + QStringLiteral("\r\n")).toUtf8());
         return 0;
     }
@@ -30,7 +31,7 @@ static int runRenameSheets(const QStringList &args)
         names.remove(0, 1);
     auto outcome = renameSheets(*bytes, parsePastedTable(names));
     if (!outcome)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], outcome.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(outcome.error().message)));
     for (const QString &e : outcome->errors)
         failWith(e);
     if (!outcome->bytes)

@@ -1,4 +1,5 @@
 #include "ExcelFileTools/WorksheetSplit.h"
+#include "ExcelFileTools/WorkbookToolTexts.h"
 #include "cli/CliFiles.h"
 
 namespace tolvane::cli {
@@ -32,7 +33,7 @@ static int runSplitSheet(const QStringList &args)
         return 2;
     auto split = splitWorksheet(*bytes, options);
     if (!split)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], split.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(split.error().message)));
     for (const QString &w : split->warnings)
         warn(w);
     return writeResultFile(files[1], split->bytes) ? 0 : 2;

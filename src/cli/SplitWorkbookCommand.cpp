@@ -1,4 +1,5 @@
 #include "ExcelFileTools/WorkbookSplit.h"
+#include "ExcelFileTools/WorkbookToolTexts.h"
 #include "cli/CliFiles.h"
 
 namespace tolvane::cli {
@@ -13,9 +14,11 @@ static int runSplitWorkbook(const QStringList &args)
         return 2;
     auto split = splitWorkbook(*bytes);
     if (!split)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], split.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(split.error().message)));
     for (const SplitFailure &f : split->failures)
         warn(splitFailureText(f));
+    for (const QString &w : split->warnings)
+        warn(w);
     if (split->entries.isEmpty())
         return failWith(QStringLiteral("%1: no sheet could be split").arg(args[0]));
     auto archive = splitArchive(split->entries);

@@ -67,4 +67,23 @@ for args in "docx-tree $work/bad.docx" "extract-docx $work/docs/提取规则.jso
   grep -qF "$work/bad.docx 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀" "$work/err" \
     || fail "not the screen's message: $args: $(cat "$work/err")"
 done
+
+# The messages are the screens' words, after the file's name.
+printf '[{"cell": "C2", "title": "姓名"}, {"cell": "D2", "title": "姓名"}]' > "$work/twice.json"
+awk 'BEGIN { printf "["; for (i = 1; i <= 20000; i++) printf "%s{\"cell\": \"A1\", \"title\": \"t%d\"}", (i > 1 ? "," : ""), i; printf "]" }' > "$work/wide.json"
+awk 'BEGIN { printf "["; for (i = 1; i <= 20000; i++) printf "%s{\"label\": \"t%d\"}", (i > 1 ? "," : ""), i; printf "]" }' > "$work/wide-labels.json"
+while IFS='|' read -r args expected; do
+  # shellcheck disable=SC2086
+  "$cli" $args > /dev/null 2> "$work/err" && fail "accepted: $args"
+  grep -qF -- "$expected" "$work/err" || fail "'$args' should say '$expected', said: $(cat "$work/err")"
+done <<MESSAGES
+extract-cells $work/sheets/表格数据.xlsx $work/lower.json $work/x.xlsx|lower.json: 第1条规则：请输入正确的单元格坐标，如A1、B1等
+extract-cells $work/sheets/表格数据.xlsx $work/twice.json $work/x.xlsx|twice.json: 第1条规则：列标题重复
+extract-cells $work/sheets/表格数据.xlsx $work/object.json $work/x.xlsx|object.json: 导入失败，请检查导入的文件是否正确
+extract-cells $work/bad.docx $work/sheets/提取规则.json $work/x.xlsx|bad.docx: 上传失败，请检查表格文件是否正确
+extract-cells $work/sheets/表格数据.xlsx $work/wide.json $work/x.xlsx|wide.json: 提取规则过多：结果共 20002 列（其中规则 20000 列），超过一张工作表最多能容纳的 16384 列
+extract-docx $work/wide-labels.json $work/x.xlsx $form|wide-labels.json: 提取规则过多：结果共 20002 列（其中规则 20000 列），超过一张工作表最多能容纳的 16384 列
+extract-docx $work/object.json $work/x.xlsx $form|object.json: 导入失败，请检查导入的文件是否正确
+MESSAGES
+[ -e "$work/x.xlsx" ] && fail "a refused run wrote its output"
 echo "ok"

@@ -53,4 +53,22 @@ printf '当前表名\t修改后表名\nVisible\tX\nHidden\tX\n' > "$tmp/clash.ts
 "$cli" rename-sheets "$vis" "$tmp/clash.tsv" "$tmp/c.xlsx" 2>"$tmp/err" && fail "clash accepted"
 grep -q '与第1张表冲突' "$tmp/err" || fail "no clash message: $(cat "$tmp/err")"
 [ ! -e "$tmp/c.xlsx" ] || fail "output written despite the clash"
+printf '当前表名\t修改后表名\nVisible\thistory\n' > "$tmp/history.tsv"
+"$cli" rename-sheets "$vis" "$tmp/history.tsv" "$tmp/h.xlsx" 2>"$tmp/err" && fail "history accepted"
+grep -q '修改后表名："history" 格式错误' "$tmp/err" || fail "no format message for history: $(cat "$tmp/err")"
+
+# merge-workbooks: a second file of the same name (another folder) is left out, as on the screen
+mkdir -p "$tmp/a" "$tmp/b"
+cp "$vis" "$tmp/a/成绩.xlsx"; cp "$corpus/poi_49273.xlsx" "$tmp/b/成绩.xlsx"
+"$cli" merge-workbooks "$tmp/same.xlsx" "$tmp/a/成绩.xlsx" "$tmp/b/成绩.xlsx" 2>"$tmp/err" || fail "merge-workbooks with a repeated name"
+[ "$(cat "$tmp/err")" = "tolvane-cli: warning: 文件名重复：成绩.xlsx" ] || fail "repeated name warning: $(cat "$tmp/err")"
+[ "$(sheets "$tmp/same.xlsx")" = "Visible,Hidden,VeryHidden," ] || fail "the repeated file was merged: $(sheets "$tmp/same.xlsx")"
+
+# a file that is no workbook: the screens' words after the file's name
+for args in "split-workbook $tmp/bad.xlsx $tmp/o.zip" "merge-workbooks $tmp/o.xlsx $vis $tmp/bad.xlsx" \
+            "split-sheet $tmp/bad.xlsx --header-row 1 --match a $tmp/o.xlsx" "merge-sheets $tmp/bad.xlsx $tmp/o.xlsx" \
+            "rename-sheets $tmp/bad.xlsx --list"; do
+  $cli $args >/dev/null 2>"$tmp/err" && fail "accepted: $args"
+  grep -q "^tolvane-cli: $tmp/bad.xlsx: 上传失败，请检查表格文件是否正确" "$tmp/err" || fail "'$args' said: $(cat "$tmp/err")"
+done
 exit 0

@@ -1,7 +1,9 @@
 #include "ExcelFileTools/screens/ExcelContact.h"
+
 #include "ui/Theme.h"
 
 #include "ExcelFileTools/WorkbookMerge.h"
+#include "ExcelFileTools/WorkbookToolTexts.h"
 #include "core/xlsx/model/LoadedWorkbook.h"
 #include "ui/MessageService.h"
 #include "ui/SaveFile.h"
@@ -96,7 +98,7 @@ void ExcelContact::loadPending()
                 const bool taken = std::any_of(m_files.begin(), m_files.end(),
                                                [&](const Entry &e) { return e.fileName == f.fileName; });
                 if (taken) {
-                    services().messages->warning(u"文件名重复："_s + f.fileName);
+                    services().messages->warning(duplicateFileNameText(f.fileName));
                     continue;
                 }
                 m_files.append({f.fileName, f.bytes, *f.sheetNames});

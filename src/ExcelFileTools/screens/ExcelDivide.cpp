@@ -17,10 +17,11 @@ namespace tolvane {
 
 namespace {
 
-// What a built split hands to the screen: the archive and the sheets that failed.
+// What a built split hands to the screen: the archive, the sheets that failed and the warnings.
 struct DivideExport {
     Result<QByteArray> archive = fail(QString());
     QList<SplitFailure> failures;
+    QStringList warnings;
 };
 
 } // namespace
@@ -80,6 +81,7 @@ void ExcelDivide::exportClicked()
                 return out;
             }
             out.failures = split->failures;
+            out.warnings = split->warnings;
             if (!split->entries.isEmpty())
                 out.archive = splitArchive(split->entries);
             return out;
@@ -87,6 +89,8 @@ void ExcelDivide::exportClicked()
         [this](DivideExport out) {
             for (const SplitFailure &f : out.failures)
                 services().messages->error(splitFailureText(f));
+            for (const QString &w : out.warnings)
+                services().messages->notify(MessageKind::Warning, u"警告"_s, w);
             if (!out.archive) {
                 if (!out.archive.error().message.isEmpty())
                     services().messages->error(u"导出失败："_s + out.archive.error().message);

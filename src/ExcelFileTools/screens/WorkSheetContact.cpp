@@ -48,7 +48,7 @@ void WorkSheetContact::takeFile(const QString &, const QByteArray &bytes)
 
 void WorkSheetContact::build(const QByteArray &bytes, bool newFile)
 {
-    using Built = Result<QByteArray>;
+    using Built = Result<WorksheetMergeResult>;
     runJob<Built>([bytes, widths = m_widths->isChecked()](const ToolProgress &progress) { return mergeWorksheets(bytes, widths, progress); },
                   [this, bytes, newFile](Built built) {
                       if (!built) {
@@ -57,8 +57,10 @@ void WorkSheetContact::build(const QByteArray &bytes, bool newFile)
                           return;
                       }
                       m_bytes = bytes;
-                      m_result = *built;
+                      m_result = built->bytes;
                       updateButtons();
+                      for (const QString &w : built->warnings)
+                          services().messages->notify(MessageKind::Warning, u"警告"_s, w);
                       services().messages->success(u"生成成功"_s);
                   });
 }

@@ -1,6 +1,8 @@
 #include "ExcelFileTools/screens/WorkbookToolScreen.h"
+
 #include "ui/Theme.h"
 
+#include "ExcelFileTools/WorkbookToolTexts.h"
 #include "ui/FileDropArea.h"
 #include "ui/MessageService.h"
 #include "ui/ResultPreviewDialog.h"
@@ -24,7 +26,7 @@ QString WorkbookToolScreen::dropText()
 
 QString WorkbookToolScreen::unreadableText()
 {
-    return u"上传失败，请检查表格文件是否正确"_s;
+    return unreadableWorkbookText();
 }
 
 QString WorkbookToolScreen::noResultText()

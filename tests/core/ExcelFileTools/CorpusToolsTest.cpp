@@ -101,7 +101,7 @@ TEST(CorpusTools, EveryCorpusWorkbookThroughEveryTool)
 
         auto stacked = mergeWorksheets(books[i], true);
         if (stacked)
-            check(*stacked, name + QStringLiteral(" merge-sheets"), schema);
+            check(stacked->bytes, name + QStringLiteral(" merge-sheets"), schema);
         else
             EXPECT_TRUE(stacked.error().message.contains(u"超过")) << stacked.error().message.toStdString();
 

@@ -215,3 +215,54 @@ TEST(LabelRules, CheckAndFileForm)
 }
 
 } // namespace
+
+TEST(LabelRules, ProblemNamesTheFirstInvalidRuleInTheDialogsWords)
+{
+    EXPECT_EQ(labelRulesProblem({{QStringLiteral("姓名"), false}}), QString());
+    EXPECT_EQ(labelRulesProblem({{QStringLiteral("姓名"), false}, {QString(), false}}), QStringLiteral("第2条规则：请输入列标题"));
+    EXPECT_EQ(labelRulesProblem({{QStringLiteral("a"), false}, {QStringLiteral("b"), false}, {QStringLiteral("a"), true}}),
+              QStringLiteral("第1条规则：列标题重复（共 2 条规则有误）"));
+    EXPECT_EQ(labelRulesFromJson("7").error().message, QStringLiteral("导入失败，请检查导入的文件是否正确"));
+}
+
+TEST(DocxExtraction, ResultWiderThanASheetIsRefusedNotCut)
+{
+    DocxFixture form;
+    form.body = table(pair("姓名", "甲"));
+    const QList<DocumentEntry> documents{entryOf(form.bytes(), 1, QStringLiteral("a.docx"))};
+    auto rulesOf = [](int n) {
+        QList<LabelRule> rules;
+        for (int i = 1; i <= n; ++i)
+            rules.append({i == 1 ? QStringLiteral("姓名") : QStringLiteral("标签%1").arg(i), false});
+        return rules;
+    };
+    DocxExtractionOptions withImage;
+    withImage.extractFirstImage = true;
+    const struct {
+        int rules;
+        DocxExtractionOptions options;
+        bool fits;
+    } cases[] = {
+        {16382, {}, true},  // 序号 + rules + 文件名 = 16,384
+        {16383, {}, false},
+        {16382, withImage, false},
+        {20000, {}, false},
+    };
+    for (const auto &c : cases) {
+        const QList<LabelRule> rules = rulesOf(c.rules);
+        EXPECT_EQ(docxExtractionColumns(rules, c.options) <= 16384, c.fits) << c.rules;
+        auto result = buildDocxExtraction(documents, rules, c.options);
+        ASSERT_EQ(result.has_value(), c.fits) << c.rules;
+        if (!c.fits) {
+            EXPECT_TRUE(result.error().message.contains(QStringLiteral("16384"))) << result.error().message.toStdString();
+            // The records' own check refuses them as well.
+            EXPECT_FALSE(extractedRecordsToWorkbook(extractDocxRecords(documents, rules, c.options)));
+            continue;
+        }
+        auto workbook = loadWorkbook(*result);
+        ASSERT_TRUE(workbook);
+        const Worksheet &sheet = *workbook->sheetAt(0);
+        EXPECT_EQ(sheet.cellValue(2, 2).plainText(), QStringLiteral("甲"));
+        EXPECT_EQ(sheet.cellValue(2, CellAddress::maxColumn).plainText(), QStringLiteral("a.docx"));
+    }
+}

@@ -138,3 +138,26 @@ TEST(WorkbookSplit, InCellPicturesKeepShowingInTheirSheetsFile)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->bytes, tinyPng());
 }
+
+TEST(WorkbookSplit, WorkbookWideNameIsWrittenOnceInTheFileOfItsSheet)
+{
+    const QByteArray book = bookOf({u"一班"_qs, u"二班"_qs}, [](Workbook &wb) {
+        wb.definedNames().append({u"myname"_qs, u"一班!$A$1:$B$2"_qs, nullptr, {}});
+        wb.definedNames().append({u"local"_qs, u"二班!$A$1"_qs, wb.sheetAt(1), {}});
+    });
+    auto split = splitWorkbook(book);
+    ASSERT_TRUE(split);
+    ASSERT_EQ(split->entries.size(), 2);
+    const struct {
+        int entry;
+        QStringList names;  // "name@scope", scope "" for workbook-wide
+    } cases[] = {{0, {u"myname@"_qs}}, {1, {u"local@二班"_qs}}};
+    for (const auto &c : cases) {
+        Workbook wb = reload(split->entries[c.entry].bytes);
+        QStringList names;
+        for (const DefinedName &d : wb.definedNames())
+            names << d.name + u'@' + (d.localSheet ? d.localSheet->name() : QString());
+        EXPECT_EQ(names, c.names) << split->entries[c.entry].fileName.toStdString();
+        expectSoundPackage(split->entries[c.entry].bytes, split->entries[c.entry].fileName);
+    }
+}

@@ -155,3 +155,64 @@ TEST(CellRules, ChecksAndFileForm)
 }
 
 } // namespace
+
+TEST(CellRules, ProblemNamesTheFirstInvalidRuleInTheDialogsWords)
+{
+    const QString address = QStringLiteral("请输入正确的单元格坐标，如A1、B1等");
+    const struct {
+        QList<CellRule> rules;
+        QString problem;
+    } cases[] = {
+        {{{QStringLiteral("姓名"), QStringLiteral("C2")}}, QString()},
+        {{{QStringLiteral("姓名"), QStringLiteral("C2")}, {QStringLiteral("性别"), QStringLiteral("c2")}},
+         QStringLiteral("第2条规则：") + address},
+        {{{QStringLiteral("姓名"), QStringLiteral("C2")}, {QStringLiteral("姓名"), QStringLiteral("D2")}},
+         QStringLiteral("第1条规则：列标题重复（共 2 条规则有误）")},
+        {{{QString(), QStringLiteral("x")}}, QStringLiteral("第1条规则：") + address + QStringLiteral("；请输入列标题")},
+        {{{QStringLiteral("a"), QString()}}, QStringLiteral("第1条规则：请输入单元格坐标")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(cellRulesProblem(c.rules), c.problem);
+        EXPECT_EQ(cellRulesValid(c.rules), c.problem.isEmpty());
+    }
+    EXPECT_EQ(cellRulesFromJson("{}").error().message, QStringLiteral("导入失败，请检查导入的文件是否正确"));
+}
+
+TEST(WorksheetExtraction, ResultWiderThanASheetIsRefusedNotCut)
+{
+    Workbook source = makeBlankWorkbook();
+    source.sheetAt(0)->setCellValue(u"A1", CellValue::text(QStringLiteral("值")));
+    auto rulesOf = [](int n) {
+        QList<CellRule> rules;
+        for (int i = 1; i <= n; ++i)
+            rules.append({QStringLiteral("列%1").arg(i), QStringLiteral("A1")});
+        return rules;
+    };
+    WorksheetExtractionOptions noOrder;
+    noOrder.showOrder = false;
+    const struct {
+        int rules;
+        WorksheetExtractionOptions options;
+        bool fits;
+    } cases[] = {
+        {16382, {}, true},       // 序号 + rules + 表名 = 16,384: the last column XFD holds 表名
+        {16383, {}, false},      // one column too many: 表名 would be lost
+        {16383, noOrder, true},
+        {20000, {}, false},
+    };
+    for (const auto &c : cases) {
+        const QList<CellRule> rules = rulesOf(c.rules);
+        auto result = buildWorksheetExtraction(source, rules, c.options);
+        ASSERT_EQ(result.has_value(), c.fits) << c.rules;
+        if (!c.fits) {
+            EXPECT_TRUE(result.error().message.contains(QStringLiteral("16384"))) << result.error().message.toStdString();
+            continue;
+        }
+        auto workbook = loadWorkbook(*result);
+        ASSERT_TRUE(workbook);
+        const Worksheet &sheet = *workbook->sheetAt(0);
+        EXPECT_EQ(sheet.cellValue(1, CellAddress::maxColumn).plainText(), QStringLiteral("表名"));
+        EXPECT_EQ(sheet.cellValue(2, CellAddress::maxColumn).plainText(), QStringLiteral("Sheet1"));
+        EXPECT_EQ(sheet.cellValue(2, CellAddress::maxColumn - 1).plainText(), QStringLiteral("值"));
+    }
+}

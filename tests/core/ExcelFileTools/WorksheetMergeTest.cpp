@@ -33,8 +33,8 @@ TEST(WorksheetMerge, BlocksFollowEachOtherWithMergesMovedDown)
 {
     auto merged = mergeWorksheets(threeSheets(), false);
     ASSERT_TRUE(merged);
-    expectSoundPackage(*merged, u"merge-sheets"_qs);
-    Workbook wb = reload(*merged);
+    expectSoundPackage(merged->bytes, u"merge-sheets"_qs);
+    Workbook wb = reload(merged->bytes);
     EXPECT_EQ(namesOf(wb), QStringList{u"Sheet1"_qs});
     const Worksheet &s = *wb.sheetAt(0);
     EXPECT_EQ(s.lastRow(), 10);
@@ -57,7 +57,7 @@ TEST(WorksheetMerge, FirstSheetWidthsOnRequestAndEmptySheetGivesOneBlankRow)
     });
     auto merged = mergeWorksheets(book, true);
     ASSERT_TRUE(merged);
-    Workbook wb = reload(*merged);
+    Workbook wb = reload(merged->bytes);
     const Worksheet &s = *wb.sheetAt(0);
     EXPECT_EQ(s.columnWidth(2), 30.0);
     EXPECT_FALSE(s.columnWidth(1).has_value());  // the later sheet's widths are not taken
@@ -70,8 +70,8 @@ TEST(WorksheetMerge, RichWorkbookMergesSoundAndFormulasIntoGoneSheetsKeepTheirVa
 {
     auto merged = mergeWorksheets(richWorkbook(), true);
     ASSERT_TRUE(merged);
-    expectSoundPackage(*merged, u"merge-sheets of the rich workbook"_qs);
-    Workbook wb = reload(*merged);
+    expectSoundPackage(merged->bytes, u"merge-sheets of the rich workbook"_qs);
+    Workbook wb = reload(merged->bytes);
     const Worksheet &s = *wb.sheetAt(0);
     EXPECT_EQ(mergesOf(s), QStringList{u"A1:D1"_qs});
     EXPECT_EQ(s.columnWidth(1), 20.0);

@@ -59,6 +59,11 @@ TEST(WorksheetRename, NamesAppliedClashesAndRefusals)
          {u"一月"_qs, u"二月"_qs, u"三月"_qs}, {}},
         {"the first row naming a sheet wins, matched exactly", u"当前表名\t修改后表名\n一月\tP\n一月\tQ\n二 月\tR"_qs,
          {u"P"_qs, u"二月"_qs, u"三月"_qs}, {u"P"_qs, u"二月"_qs, u"三月"_qs}, {}},
+        {"History is refused in any letter case", u"当前表名\t修改后表名\n一月\thistory\n二月\tHISTORY"_qs, {},
+         {u"一月"_qs, u"二月"_qs, u"三月"_qs}, {u"修改后表名：\"history\""_qs + format, u"修改后表名：\"HISTORY\""_qs + format}},
+        {"a control character is refused with its row, shown", u"当前表名\t修改后表名\n二月\ta\x01" "b"_qs, {},
+         {u"一月"_qs, u"二月"_qs, u"三月"_qs},
+         {u"修改后表名：\"a<U+0001>b\" 格式错误，第2张表的修改后表名含有控制字符，请删除后再试"_qs}},
         {"a long name is cut but shown as typed", u"当前表名\t修改后表名\n一月\t"_qs + QString(40, u'长'),
          {QString(31, u'长'), u"二月"_qs, u"三月"_qs}, {QString(40, u'长'), u"二月"_qs, u"三月"_qs}, {}},
     };

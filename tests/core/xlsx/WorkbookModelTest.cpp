@@ -49,6 +49,12 @@ TEST(SheetNames, RulesApplyInOrder)
         {CellValue::date(45292), R::NotText, ""},
         {text(""), R::Empty, ""},
         {text("History"), R::Reserved, ""},
+        {text("history"), R::Reserved, ""},  // reserved in any letter case
+        {text("HISTORY"), R::Reserved, ""},
+        {text("a\x01" "b"), R::ControlCharacter, ""},  // never silently dropped by the writer
+        {text("a\tb"), R::ControlCharacter, ""},
+        {text("line\nbreak"), R::ControlCharacter, ""},
+        {text("Histories"), std::nullopt, "Histories"},
         {text("a/b"), R::ForbiddenCharacter, ""},
         {text("why?"), R::ForbiddenCharacter, ""},
         {text("[x]"), R::ForbiddenCharacter, ""},
@@ -111,6 +117,38 @@ TEST(Workbook, AddSheetTakesTheLowestFreeNumber)
     // A refused name adds nothing.
     EXPECT_FALSE(workbook.addSheet(text("sheet3")).has_value());
     EXPECT_EQ(workbook.sheetCount(), 3);
+}
+
+TEST(Workbook, SheetNamesAreFoundWithoutLetterCaseAfterEveryChange)
+{
+    // The workbook keeps its sheet names in an index: renaming, removing and adding must keep
+    // it in step with the sheets, so that freed names and numbers can be taken again.
+    Workbook workbook = makeBlankWorkbook();
+    Worksheet *alpha = *workbook.addSheet(text("Alpha"));
+    Worksheet *greek = *workbook.addSheet(text("ΣΊΣΥΦΟΣ"));
+    EXPECT_EQ(workbook.sheetByName(QStringLiteral("alpha")), alpha);
+    EXPECT_EQ(workbook.sheetByName(QStringLiteral("σίσυφος")), greek);  // final sigma folds like sigma
+    EXPECT_EQ(workbook.addSheet(text("σίσυφοσ")).error().reason, SheetNameError::Reason::Duplicate);
+
+    ASSERT_TRUE(renameSheet(alpha, text("Beta")));
+    EXPECT_EQ(workbook.sheetByName(QStringLiteral("ALPHA")), nullptr);
+    EXPECT_EQ(workbook.sheetByName(QStringLiteral("beta")), alpha);
+    EXPECT_EQ(workbook.addSheet(text("BETA")).error().reason, SheetNameError::Reason::Duplicate);
+    Worksheet *again = *workbook.addSheet(text("alpha"));  // the old name is free again
+    EXPECT_EQ(again->sheetNumber(), 4);
+
+    const int freed = greek->sheetNumber();
+    workbook.removeSheet(greek);
+    EXPECT_EQ(workbook.sheetByName(QStringLiteral("ΣΊΣΥΦΟΣ")), nullptr);
+    Worksheet *reused = *workbook.addSheet(text("ΣΊΣΥΦΟΣ"));
+    EXPECT_EQ(reused->sheetNumber(), freed);
+    EXPECT_EQ(workbook.addSheet().value()->sheetNumber(), 5);
+
+    // A moved workbook finds its sheets; the one moved from has none.
+    Workbook moved = std::move(workbook);
+    EXPECT_EQ(moved.sheetByName(QStringLiteral("beta")), alpha);
+    EXPECT_EQ(workbook.sheetByName(QStringLiteral("beta")), nullptr);
+    EXPECT_EQ(moved.addSheet().value()->sheetNumber(), 6);
 }
 
 TEST(Worksheet, CoveredCellsReadAndWriteTheirMaster)

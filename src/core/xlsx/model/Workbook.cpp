@@ -31,6 +31,8 @@ Workbook::Workbook(Workbook &&other) noexcept
       m_carried(std::move(other.m_carried))
 {
     rebindSheets();
+    reindexSheets();
+    other.reindexSheets();
 }
 
 Workbook &Workbook::operator=(Workbook &&other) noexcept
@@ -48,6 +50,8 @@ Workbook &Workbook::operator=(Workbook &&other) noexcept
     m_cellImageRelations = std::move(other.m_cellImageRelations);
     m_carried = std::move(other.m_carried);
     rebindSheets();
+    reindexSheets();
+    other.reindexSheets();
     return *this;
 }
 
@@ -57,6 +61,37 @@ void Workbook::rebindSheets()
 {
     for (auto &sheet : m_sheets)
         sheet->m_workbook = this;
+}
+
+namespace {
+
+// The key of a sheet name in the index: names that differ only in letter case share it.
+QString nameKey(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+} // namespace
+
+void Workbook::indexSheet(Worksheet *sheet)
+{
+    m_usedNumbers.insert(sheet->m_sheetNumber);
+    const QString key = nameKey(sheet->m_name);
+    if (m_sheetsByName.contains(key))
+        m_nameClash = true;
+    else
+        m_sheetsByName.insert(key, sheet);
+}
+
+void Workbook::reindexSheets()
+{
+    m_sheetsByName.clear();
+    m_usedNumbers.clear();
+    m_freeNumberFrom = 1;
+    m_nameClash = false;
+    m_sheetsByName.reserve(qsizetype(m_sheets.size()));
+    for (const auto &sheet : m_sheets)
+        indexSheet(sheet.get());
 }
 
 QList<Worksheet *> Workbook::sheetsInOrder() const
@@ -75,11 +110,7 @@ Worksheet *Workbook::sheetAt(int position) const
 
 Worksheet *Workbook::sheetByName(const QString &name) const
 {
-    for (const auto &sheet : m_sheets) {
-        if (sheet->name().compare(name, Qt::CaseInsensitive) == 0)
-            return sheet.get();
-    }
-    return nullptr;
+    return m_sheetsByName.value(nameKey(name), nullptr);
 }
 
 int Workbook::positionOf(const Worksheet *sheet) const
@@ -99,12 +130,19 @@ std::expected<QString, SheetNameError> Workbook::checkSheetName(const CellValue 
     QString name = candidate.plainText();
     if (name.isEmpty())
         return std::unexpected(SheetNameError{R::Empty, QStringLiteral("工作表名不能为空")});
-    if (name == u"History")
+    // Spreadsheet programs reserve the name in any letter case.
+    if (name.compare(u"History", Qt::CaseInsensitive) == 0)
         return std::unexpected(SheetNameError{R::Reserved, QStringLiteral("工作表名不能是 History")});
     for (QChar c : name) {
         if (c == u'*' || c == u'?' || c == u':' || c == u'\\' || c == u'/' || c == u'[' || c == u']')
             return std::unexpected(SheetNameError{R::ForbiddenCharacter,
                                                   QStringLiteral("工作表名不能包含以下字符：* ? : \\ / [ ]")});
+    }
+    // Control characters (tab and line breaks among them) cannot stand in a tab's name, and
+    // most cannot be written in the file at all.
+    for (QChar c : name) {
+        if (c.unicode() < 0x20)
+            return std::unexpected(SheetNameError{R::ControlCharacter, QStringLiteral("工作表名不能包含控制字符")});
     }
     if (name.startsWith(u'\'') || name.endsWith(u'\''))
         return std::unexpected(SheetNameError{R::Apostrophe, QStringLiteral("工作表名不能以单引号开头或结尾")});
@@ -117,27 +155,22 @@ std::expected<QString, SheetNameError> Workbook::checkSheetName(const CellValue 
         while (name.endsWith(u'\''))
             name.chop(1);
     }
-    for (const auto &sheet : m_sheets) {
-        if (sheet->name().compare(name, Qt::CaseInsensitive) == 0)
-            return std::unexpected(SheetNameError{R::Duplicate, QStringLiteral("工作表名“%1”已存在").arg(name)});
-    }
+    if (sheetByName(name))
+        return std::unexpected(SheetNameError{R::Duplicate, QStringLiteral("工作表名“%1”已存在").arg(name)});
     return name;
 }
 
 int Workbook::lowestFreeSheetNumber() const
 {
-    QSet<int> used;
-    for (const auto &sheet : m_sheets)
-        used.insert(sheet->sheetNumber());
-    int n = 1;
-    while (used.contains(n))
-        ++n;
-    return n;
+    while (m_usedNumbers.contains(m_freeNumberFrom))
+        ++m_freeNumberFrom;
+    return m_freeNumberFrom;
 }
 
 Worksheet *Workbook::appendSheet(const QString &name, int sheetNumber)
 {
     m_sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet(this, name, sheetNumber)));
+    indexSheet(m_sheets.back().get());
     return m_sheets.back().get();
 }
 
@@ -183,9 +216,17 @@ void Workbook::removeSheets(const QList<Worksheet *> &sheets)
     m_definedNames.erase(std::remove_if(m_definedNames.begin(), m_definedNames.end(),
                                         [&](const DefinedName &d) { return gone.contains(d.localSheet); }),
                          m_definedNames.end());
+    for (const Worksheet *sheet : gone) {
+        m_usedNumbers.remove(sheet->m_sheetNumber);
+        m_freeNumberFrom = std::min(m_freeNumberFrom, sheet->m_sheetNumber);
+        if (auto it = m_sheetsByName.constFind(nameKey(sheet->m_name)); it != m_sheetsByName.constEnd() && *it == sheet)
+            m_sheetsByName.erase(it);
+    }
     m_sheets.erase(std::remove_if(m_sheets.begin(), m_sheets.end(),
                                   [&](const std::unique_ptr<Worksheet> &s) { return gone.contains(s.get()); }),
                    m_sheets.end());
+    if (m_nameClash)
+        reindexSheets();
     rewriteSheetReferences(removingSheets(removed));
 }
 
@@ -264,11 +305,13 @@ void Workbook::moveSheet(Worksheet *sheet, int position)
     auto owned = std::move(m_sheets[size_t(from)]);
     m_sheets.erase(m_sheets.begin() + from);
     m_sheets.insert(m_sheets.begin() + position, std::move(owned));
+    if (m_nameClash)
+        reindexSheets();  // the first sheet of a shared name may have changed
 }
 
 std::expected<void, SheetNameError> Workbook::renameSheet(Worksheet *sheet, const CellValue &name)
 {
-    if (!sheet || positionOf(sheet) < 0)
+    if (!sheet || sheet->m_workbook != this)
         return std::unexpected(SheetNameError{SheetNameError::Reason::Empty, QStringLiteral("工作表不存在")});
     if (name.kind() == CellValue::Kind::Text && name.plainText() == sheet->name())
         return {};
@@ -276,7 +319,12 @@ std::expected<void, SheetNameError> Workbook::renameSheet(Worksheet *sheet, cons
     if (!checked)
         return std::unexpected(checked.error());
     const QString oldName = sheet->m_name;
+    if (auto it = m_sheetsByName.constFind(nameKey(oldName)); it != m_sheetsByName.constEnd() && *it == sheet)
+        m_sheetsByName.erase(it);
     sheet->m_name = *checked;
+    m_sheetsByName.insert(nameKey(sheet->m_name), sheet);
+    if (m_nameClash)
+        reindexSheets();
     rewriteSheetReferences(renamingSheet(oldName, *checked));
     return {};
 }
@@ -626,6 +674,9 @@ void Workbook::copyNamesOf(const Worksheet &source, Worksheet &copy)
         });
         if (existing == m_definedNames.end()) {
             added.append(c);
+        } else if (tolvane::rewriteSheetReferences(existing->formula, rewrite) == c.formula) {
+            // This workbook already has the name, pointing at the same place (a workbook cut
+            // out of the source): it is written once.
         } else if (existing->formula.trimmed() == u"#REF!") {
             existing->formula = c.formula;
         } else {

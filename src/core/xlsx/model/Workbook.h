@@ -8,6 +8,8 @@
 #include "core/xlsx/model/Worksheet.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -118,8 +120,17 @@ private:
     void rebindSheets();
     void copyNamesOf(const Worksheet &source, Worksheet &copy);
     int lowestFreeSheetNumber() const;
+    void indexSheet(Worksheet *sheet);
+    void reindexSheets();
 
     std::vector<std::unique_ptr<Worksheet>> m_sheets;
+    // The sheets by name compared without letter case (case-folded name → the first sheet in
+    // tab order of that name), and the sheet numbers in use, so that finding a sheet by name
+    // and adding a sheet cost the same however many sheets there are.
+    QHash<QString, Worksheet *> m_sheetsByName;
+    QSet<int> m_usedNumbers;
+    mutable int m_freeNumberFrom = 1;  // every number below it is in use
+    bool m_nameClash = false;          // two sheets share a name (a damaged file): reindex on change
     StyleTable m_styles;
     bool m_date1904 = false;
     std::shared_ptr<CarriedPart> m_theme;
