@@ -1187,7 +1187,8 @@ struct DocumentTemplate::Data {
 
 Result<DocumentTemplate> DocumentTemplate::prepare(const QByteArray &templateBytes)
 {
-    auto package = DocxPackage::read(templateBytes);
+    // Every part is written out again.
+    auto package = DocxPackage::read(templateBytes, {}, DocxPackage::Parts::All);
     if (!package)
         return std::unexpected(package.error());
     auto data = std::make_shared<Data>();
@@ -1212,7 +1213,7 @@ Result<QByteArray> DocumentTemplate::render(const QList<TemplateRecord> &records
 
 Result<QByteArray> renderDocumentTemplate(const QByteArray &templateBytes, const QList<TemplateRecord> &records)
 {
-    auto package = DocxPackage::read(templateBytes);
+    auto package = DocxPackage::read(templateBytes, {}, DocxPackage::Parts::All);
     if (!package)
         return std::unexpected(package.error());
     PackageFiller filler(*package, records);

@@ -79,11 +79,11 @@ QString twiceListedName(const QByteArray &bytes)
 
 } // namespace
 
-Result<DocxPackage> DocxPackage::read(const QByteArray &bytes, const ZipLimits &limits)
+Result<DocxPackage> DocxPackage::read(const QByteArray &bytes, const ZipLimits &limits, Parts parts)
 {
     if (bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
         return fail(u"文件已加密（设有打开密码）或是旧版 doc 格式，请在文字处理软件中另存为 docx 后再试"_s);
-    auto zip = ZipArchive::read(bytes, limits);
+    auto zip = parts == Parts::All ? ZipArchive::read(bytes, limits) : ZipArchive::open(bytes, limits);
     if (!zip)
         return fail(u"不是有效的 docx 文件：%1"_s.arg(zip.error().message));
     // Part names are unique ignoring letter case: an archive that holds one twice is damaged,
@@ -101,6 +101,10 @@ Result<DocxPackage> DocxPackage::read(const QByteArray &bytes, const ZipLimits &
     }
     DocxPackage package;
     package.m_zip = std::move(*zip);
+    if (parts == Parts::Linked) {
+        if (auto ok = package.loadLinkedParts(); !ok)
+            return fail(u"不是有效的 docx 文件：%1"_s.arg(ok.error().message));
+    }
     if (auto ok = package.readContentTypes(); !ok)
         return std::unexpected(ok.error());
 
@@ -125,7 +129,39 @@ Result<DocxPackage> DocxPackage::read(const QByteArray &bytes, const ZipLimits &
 const QByteArray *DocxPackage::part(const QString &name) const
 {
     const ZipEntry *entry = m_zip.find(name);
-    return entry ? &entry->data : nullptr;
+    return entry && m_zip.isLoaded(*entry) ? &entry->data : nullptr;
+}
+
+Result<void> DocxPackage::loadLinkedParts()
+{
+    // The content types, then every part that relationships reach from the package, with the
+    // relationships of each; the usual main part too, for packages without relationships.
+    // A relationships part that is not well-formed is left for its reader to report.
+    for (const QString &name : {u"[Content_Types].xml"_s, u"word/document.xml"_s}) {
+        if (auto loaded = m_zip.load(name); !loaded)
+            return std::unexpected(loaded.error());
+    }
+    QList<QString> pending{QString()};
+    QSet<QString> seen{QString()};
+    while (!pending.isEmpty()) {
+        const QString partName = pending.takeLast();
+        const QString relsName = partName.isEmpty() ? u"_rels/.rels"_s : package::relsPathOf(partName);
+        if (auto loaded = m_zip.load(relsName); !loaded)
+            return std::unexpected(loaded.error());
+        auto rels = relationships(partName);
+        if (!rels)
+            continue;
+        for (const PackageRelationship &r : *rels) {
+            const ZipEntry *target = r.external ? nullptr : m_zip.find(r.target);
+            if (!target || seen.contains(target->name))
+                continue;
+            seen.insert(target->name);
+            if (auto loaded = m_zip.load(target->name); !loaded)
+                return std::unexpected(loaded.error());
+            pending.append(target->name);
+        }
+    }
+    return {};
 }
 
 Result<void> DocxPackage::readContentTypes()

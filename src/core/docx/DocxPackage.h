@@ -14,10 +14,15 @@ namespace tolvane {
 // and the name of its main document part. Reading, template filling and rendering share it.
 class DocxPackage {
 public:
+    // Which parts are inflated: those that relationships reach from the package (what a
+    // reader can get to), or all of them (for a package that is written again whole).
+    enum class Parts { Linked, All };
+
     // Reads a .docx package; fails on bytes that are no zip archive, an archive beyond the
     // zip limits, one that holds a part name twice (ignoring letter case), broken content
-    // types, or a package without a main document part.
-    static Result<DocxPackage> read(const QByteArray &bytes, const ZipLimits &limits = {});
+    // types, a damaged part among those read, or a package without a main document part.
+    // Parts that are not read are as if missing.
+    static Result<DocxPackage> read(const QByteArray &bytes, const ZipLimits &limits = {}, Parts parts = Parts::Linked);
 
     // The main document part, e.g. "word/document.xml".
     const QString &mainPart() const { return m_mainPart; }
@@ -37,6 +42,7 @@ public:
 
 private:
     Result<void> readContentTypes();
+    Result<void> loadLinkedParts();
     ZipArchive m_zip;
     QString m_mainPart;
     QHash<QString, QString> m_defaults;   // lower-case extension → type

@@ -200,9 +200,26 @@ XmlScanner::Token XmlScanner::next()
         m_localName = localOf(name);
         return Token::StartElement;
     }
+    if (m_more)
+        return Token::More;
     if (!m_open.empty() || (!m_rootSeen && !m_fragment))
         return fail();
     return Token::End;
+}
+
+void XmlScanner::resume(const char *begin, const char *end, bool more)
+{
+    std::deque<std::string> kept;
+    for (std::string_view &name : m_open)
+        name = kept.emplace_back(name);
+    m_keptNames = std::move(kept);  // moving a deque keeps its elements where they are
+    m_pos = begin;
+    m_end = end;
+    m_more = more;
+    m_tokenBegin = nullptr;
+    m_localName = {};
+    m_text = {};
+    m_attributes.clear();
 }
 
 bool XmlScanner::takeText(std::string_view &text)

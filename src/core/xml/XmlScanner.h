@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +14,9 @@ namespace tolvane {
 // that a caller can hand such a part to a full parser instead.
 class XmlScanner {
 public:
-    // What next() found.
-    enum class Token { StartElement, EndElement, Text, End, Error };
+    // What next() found. More: the bytes end between two tokens and more were promised
+    // (see resume).
+    enum class Token { StartElement, EndElement, Text, End, Error, More };
 
     // What the bytes hold: a whole document (one root element), or a fragment of content
     // (any number of elements, white space between them).
@@ -60,6 +63,14 @@ public:
     // elements open: the bytes passed over must be well-formed content, as another scanner
     // (a fragment one) found them.
     void skipTo(const char *at) { m_pos = at; }
+    // Scans the bytes in pieces: `more` tells that the bytes go on past the end given, so that
+    // next() gives More, not End, when it gets there between two tokens. A token that the end
+    // of a piece cuts is an Error: a piece should end just after a tag.
+    void setMore(bool more) { m_more = more; }
+    // After More: goes on with [begin, end), the bytes that follow those scanned so far, with
+    // the same elements open (their names are kept by the scanner). What the scanner gave
+    // before (names, attributes, text) must not be used any more.
+    void resume(const char *begin, const char *end, bool more);
 
 private:
     Token fail() { m_failed = true; return Token::Error; }
@@ -68,6 +79,8 @@ private:
     const char *m_pos;
     const char *m_end;
     bool m_fragment;
+    bool m_more = false;
+    std::deque<std::string> m_keptNames;  // names of elements left open by earlier pieces
     const char *m_tokenBegin = nullptr;
     bool m_failed = false;
     bool m_pendingEnd = false;

@@ -4,8 +4,11 @@
 #include "core/zip/ZipWriter.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -102,7 +105,7 @@ Result<QByteArray> inflateEntry(libdeflate_decompressor *inflater, const uchar *
 
 } // namespace
 
-Result<ZipArchive> ZipArchive::read(const QByteArray &bytes, const ZipLimits &limits)
+Result<ZipArchive> ZipArchive::scan(const QByteArray &bytes, const ZipLimits &limits)
 {
     if (bytes.size() < 22)
         return fail(QStringLiteral("不是有效的 zip 压缩包（文件太短）"));
@@ -143,6 +146,7 @@ Result<ZipArchive> ZipArchive::read(const QByteArray &bytes, const ZipLimits &li
     std::vector<CentralEntry> central;
     central.reserve(size_t(count));
     qint64 total = 0;
+    quint64 compressedTotal = 0;
     const uchar *p = data + directoryOffset;
     const uchar *directoryLimit = p + directorySize;
     for (quint64 i = 0; i < count; ++i) {
@@ -182,6 +186,7 @@ Result<ZipArchive> ZipArchive::read(const QByteArray &bytes, const ZipLimits &li
             extra = field + length;
         }
         p += 46 + nameLength + extraLength + commentLength;
+        compressedTotal += e.compressedSize;
         if (e.size > quint64(limits.maxTotalSize) || (total += qint64(e.size)) > limits.maxTotalSize)
             return fail(tooLarge(limits));
         if (qint64(e.size) > limits.ratioFloor
@@ -190,11 +195,15 @@ Result<ZipArchive> ZipArchive::read(const QByteArray &bytes, const ZipLimits &li
         central.push_back(std::move(e));
     }
 
-    std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(libdeflate_alloc_decompressor());
-    if (!inflater)
-        throw std::bad_alloc();
+    // The ratio is checked for the whole archive too: many entries, each small enough to be
+    // let through on its own, can together inflate to far more than the archive's size.
+    if (total > limits.ratioFloor && double(total) > limits.maxRatio * double(std::max<quint64>(compressedTotal, 1)))
+        return fail(QStringLiteral("压缩包内文件的压缩比异常（疑似压缩炸弹），已拒绝读取"));
+
     ZipArchive result;
+    result.m_source = bytes;
     result.m_entries.reserve(qsizetype(count));
+    result.m_stored.reserve(size_t(count));
     for (const CentralEntry &e : central) {
         if (e.name.endsWith(u'/'))
             continue;
@@ -209,23 +218,297 @@ Result<ZipArchive> ZipArchive::read(const QByteArray &bytes, const ZipLimits &li
         const quint64 start = e.localOffset + 30 + get16(data + e.localOffset + 26) + get16(data + e.localOffset + 28);
         if (start > quint64(size) || e.compressedSize > quint64(size) - start)
             return fail(QStringLiteral("压缩包已损坏（文件不完整）：%1").arg(e.name));
-        const uchar *input = data + start;
-        QByteArray content;
-        if (e.method == 0) {
-            if (e.compressedSize != e.size)
-                return fail(QStringLiteral("压缩包已损坏，无法读取：%1").arg(e.name));
-            content = QByteArray(reinterpret_cast<const char *>(input), qsizetype(e.size));
-        } else {
-            auto inflated = inflateEntry(inflater.get(), input, qint64(e.compressedSize), qint64(e.size), e.name);
-            if (!inflated)
-                return std::unexpected(inflated.error());
-            content = std::move(*inflated);
-        }
-        if (quint32(libdeflate_crc32(0, content.constData(), size_t(content.size()))) != e.crc)
-            return fail(QStringLiteral("压缩包已损坏（校验和不符）：%1").arg(e.name));
-        result.add(ZipEntry{e.name, std::move(content), e.method != 0});
+        if (e.method == 0 && e.compressedSize != e.size)
+            return fail(QStringLiteral("压缩包已损坏，无法读取：%1").arg(e.name));
+        const Stored stored{qint64(start), qint64(e.compressedSize), qint64(e.size), e.crc, e.method != 0, true};
+        result.add(ZipEntry{e.name, QByteArray(), e.method != 0});
+        // A later entry of the same name replaces an earlier one, as when read whole.
+        const qsizetype index = result.m_byName.value(e.name);
+        if (size_t(index) < result.m_stored.size())
+            result.m_stored[size_t(index)] = stored;
+        else
+            result.m_stored.push_back(stored);
     }
     return result;
+}
+
+Result<ZipArchive> ZipArchive::open(const QByteArray &bytes, const ZipLimits &limits)
+{
+    return scan(bytes, limits);
+}
+
+Result<ZipArchive> ZipArchive::read(const QByteArray &bytes, const ZipLimits &limits)
+{
+    auto archive = scan(bytes, limits);
+    if (!archive)
+        return archive;
+    if (auto ok = archive->loadAll(); !ok)
+        return std::unexpected(ok.error());
+    // Nothing more is inflated from the bytes.
+    archive->m_source = QByteArray();
+    return archive;
+}
+
+Result<QByteArray> ZipArchive::inflate(qsizetype index) const
+{
+    const Stored &s = m_stored[size_t(index)];
+    if (!s.damage.isEmpty())
+        return fail(s.damage);
+    const QString &name = m_entries[index].name;
+    const uchar *input = reinterpret_cast<const uchar *>(m_source.constData()) + s.start;
+    QByteArray content;
+    if (!s.deflated) {
+        content = QByteArray(reinterpret_cast<const char *>(input), qsizetype(s.size));
+    } else {
+        std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater(libdeflate_alloc_decompressor());
+        if (!inflater)
+            throw std::bad_alloc();
+        auto inflated = inflateEntry(inflater.get(), input, s.compressedSize, s.size, name);
+        if (!inflated)
+            return std::unexpected(inflated.error());
+        content = std::move(*inflated);
+    }
+    if (quint32(libdeflate_crc32(0, content.constData(), size_t(content.size()))) != s.crc)
+        return fail(QStringLiteral("压缩包已损坏（校验和不符）：%1").arg(name));
+    return content;
+}
+
+Result<const ZipEntry *> ZipArchive::load(const QString &name)
+{
+    const ZipEntry *found = find(name);
+    if (!found)
+        return nullptr;
+    const qsizetype index = found - m_entries.constData();
+    if (size_t(index) < m_stored.size() && m_stored[size_t(index)].pending) {
+        auto content = inflate(index);
+        if (!content) {
+            m_stored[size_t(index)].damage = content.error().message;
+            return std::unexpected(content.error());
+        }
+        ZipEntry &e = m_entries[index];
+        e.data = std::move(*content);
+        m_stored[size_t(index)].pending = false;
+        if (m_transform)
+            m_transform(e);
+    }
+    return found;
+}
+
+Result<void> ZipArchive::loadAll()
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (size_t(i) < m_stored.size() && m_stored[size_t(i)].pending) {
+            if (auto ok = load(m_entries[i].name); !ok)
+                return std::unexpected(ok.error());
+        }
+    }
+    return {};
+}
+
+bool ZipArchive::isLoaded(const ZipEntry &entry) const
+{
+    const qsizetype index = &entry - m_entries.constData();
+    return size_t(index) >= m_stored.size() || !m_stored[size_t(index)].pending;
+}
+
+void ZipArchive::setLoadedTransform(std::function<void(ZipEntry &)> transform)
+{
+    m_transform = std::move(transform);
+    for (ZipEntry &e : m_entries) {
+        if (isLoaded(e))
+            m_transform(e);
+    }
+}
+
+Result<QByteArray> ZipArchive::dataOf(const QString &name)
+{
+    const ZipEntry *found = find(name);
+    if (!found)
+        return QByteArray();
+    const qsizetype index = found - m_entries.constData();
+    if (size_t(index) >= m_stored.size() || !m_stored[size_t(index)].pending)
+        return found->data;
+    auto content = inflate(index);
+    if (!content) {
+        m_stored[size_t(index)].damage = content.error().message;
+        return std::unexpected(content.error());
+    }
+    ZipEntry copy{found->name, std::move(*content), found->compressed};
+    if (m_transform)
+        m_transform(copy);
+    return std::move(copy.data);
+}
+
+Result<QByteArray> ZipArchive::loadAndTake(const QString &name)
+{
+    const ZipEntry *found = find(name);
+    if (!found)
+        return QByteArray();
+    const qsizetype index = found - m_entries.constData();
+    if (size_t(index) < m_stored.size() && m_stored[size_t(index)].pending) {
+        auto content = inflate(index);
+        if (!content) {
+            m_stored[size_t(index)].damage = content.error().message;
+            return std::unexpected(content.error());
+        }
+        m_stored[size_t(index)].pending = false;
+        ZipEntry taken{found->name, std::move(*content), found->compressed};
+        if (m_transform)
+            m_transform(taken);
+        return std::move(taken.data);
+    }
+    return take(name);
+}
+
+namespace {
+
+// Gives data held whole, piece by piece.
+class WholeStream final : public ZipEntryStream {
+public:
+    explicit WholeStream(QByteArray data) : m_data(std::move(data)) {}
+    Result<qsizetype> read(QByteArray &out, qsizetype max) override
+    {
+        const qsizetype n = std::min(max, m_data.size() - m_given);
+        out.append(m_data.constData() + m_given, n);
+        m_given += n;
+        return n;
+    }
+    qint64 size() const override { return m_size; }
+
+private:
+    QByteArray m_data;
+    const qint64 m_size = m_data.size();
+    qsizetype m_given = 0;  // bytes given so far
+};
+
+} // namespace
+
+// Inflates (or copies, for a stored entry) the data of an entry piece by piece, with its
+// checksum kept up to date; the size and checksum are checked when the input ends. What it
+// finds damaged it tells the archive.
+class InflatingStream final : public ZipEntryStream {
+public:
+    InflatingStream(ZipArchive &archive, qsizetype index)
+        : m_archive(archive), m_index(index),
+          m_input(reinterpret_cast<const uchar *>(archive.m_source.constData()) + archive.m_stored[size_t(index)].start),
+          m_stored(archive.m_stored[size_t(index)]), m_name(archive.m_entries[index].name)
+    {
+        if (m_stored.deflated && inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~InflatingStream() override
+    {
+        if (m_stored.deflated)
+            inflateEnd(&m_z);
+    }
+
+    Result<qsizetype> read(QByteArray &out, qsizetype max) override
+    {
+        auto got = readPiece(out, max);
+        if (!got && m_archive.m_stored[size_t(m_index)].damage.isEmpty())
+            m_archive.m_stored[size_t(m_index)].damage = got.error().message;
+        return got;
+    }
+    qint64 size() const override { return m_stored.size; }
+
+private:
+    Result<qsizetype> readPiece(QByteArray &out, qsizetype max)
+    {
+        if (m_failed)
+            return fail(QStringLiteral("压缩包已损坏，无法读取：%1").arg(m_name));
+        if (m_done)
+            return 0;
+        // One byte past the declared size would show data that runs on.
+        const qint64 room = std::min<qint64>(max, m_stored.size - m_produced + 1);
+        const qsizetype before = out.size();
+        out.resize(before + qsizetype(room));
+        char *const at = out.data() + before;
+        qint64 made = 0;
+        if (!m_stored.deflated) {
+            made = std::min<qint64>(room, m_stored.size - m_produced);
+            std::memcpy(at, m_input + m_produced, size_t(made));
+        } else {
+            m_z.next_out = reinterpret_cast<Bytef *>(at);
+            m_z.avail_out = uInt(std::min<qint64>(room, std::numeric_limits<uInt>::max()));
+            const uInt outStart = m_z.avail_out;
+            int status = Z_OK;
+            while (m_z.avail_out > 0 && status == Z_OK) {
+                if (m_z.avail_in == 0 && m_consumed < m_stored.compressedSize) {
+                    const qint64 piece = std::min<qint64>(m_stored.compressedSize - m_consumed, qint64(1) << 20);
+                    m_z.next_in = const_cast<Bytef *>(m_input + m_consumed);
+                    m_z.avail_in = uInt(piece);
+                    m_consumed += piece;
+                }
+                const uInt inBefore = m_z.avail_in, outBefore = m_z.avail_out;
+                status = inflate(&m_z, Z_NO_FLUSH);
+                if (status == Z_BUF_ERROR && inBefore == m_z.avail_in && outBefore == m_z.avail_out)
+                    break;  // no progress: the input ended before the stream did
+            }
+            made = qint64(outStart - m_z.avail_out);
+            if (status == Z_STREAM_END) {
+                m_streamEnded = true;
+            } else if (status != Z_OK && status != Z_BUF_ERROR) {
+                m_failed = true;
+            } else if (m_z.avail_out > 0 && m_consumed >= m_stored.compressedSize && m_z.avail_in == 0) {
+                m_failed = true;  // the input ended inside the stream
+            }
+        }
+        out.resize(before + qsizetype(made));
+        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(at), size_t(made));
+        m_produced += made;
+        if (m_failed || m_produced > m_stored.size) {
+            m_failed = true;
+            out.resize(before);
+            return fail(QStringLiteral("压缩包已损坏，无法读取：%1").arg(m_name));
+        }
+        const bool inputEnded = !m_stored.deflated ? m_produced == m_stored.size : m_streamEnded;
+        if (inputEnded) {
+            m_done = true;
+            if (m_produced < m_stored.size) {
+                m_failed = true;
+                return fail(QStringLiteral("压缩包已损坏（文件不完整）：%1").arg(m_name));
+            }
+            if (quint32(m_crc) != m_stored.crc) {
+                m_failed = true;
+                return fail(QStringLiteral("压缩包已损坏（校验和不符）：%1").arg(m_name));
+            }
+            if (made == 0)
+                return 0;
+        }
+        return qsizetype(made);
+    }
+
+    ZipArchive &m_archive;
+    const qsizetype m_index;
+    const uchar *m_input;
+    ZipArchive::Stored m_stored;
+    QString m_name;
+    z_stream m_z{};
+    qint64 m_consumed = 0, m_produced = 0;
+    uLong m_crc = crc32(0, nullptr, 0);
+    bool m_streamEnded = false, m_done = false, m_failed = false;
+};
+
+Result<std::unique_ptr<ZipEntryStream>> ZipArchive::stream(const QString &name)
+{
+    const ZipEntry *found = find(name);
+    if (!found)
+        return std::unique_ptr<ZipEntryStream>();
+    const qsizetype index = found - m_entries.constData();
+    if (size_t(index) >= m_stored.size() || !m_stored[size_t(index)].pending)
+        return std::unique_ptr<ZipEntryStream>(std::make_unique<WholeStream>(found->data));
+    if (m_transform) {
+        // What a transform does is done to the data whole.
+        auto content = inflate(index);
+        if (!content)
+            return std::unexpected(content.error());
+        ZipEntry transformed{found->name, std::move(*content), found->compressed};
+        m_transform(transformed);
+        return std::unique_ptr<ZipEntryStream>(std::make_unique<WholeStream>(std::move(transformed.data)));
+    }
+    if (!m_stored[size_t(index)].damage.isEmpty())
+        return fail(m_stored[size_t(index)].damage);
+    return std::unique_ptr<ZipEntryStream>(std::make_unique<InflatingStream>(*this, index));
 }
 
 Result<QByteArray> ZipArchive::write(const QList<ZipEntry> &entries, int level)
@@ -254,8 +537,10 @@ QByteArray ZipArchive::take(const QString &name)
     const ZipEntry *entry = find(name);
     if (!entry)
         return QByteArray();
-    ZipEntry &e = m_entries[entry - m_entries.constData()];
-    return std::exchange(e.data, QByteArray());
+    const qsizetype index = entry - m_entries.constData();
+    if (size_t(index) < m_stored.size())
+        m_stored[size_t(index)].pending = false;
+    return std::exchange(m_entries[index].data, QByteArray());
 }
 
 void ZipArchive::add(ZipEntry entry)
@@ -263,6 +548,8 @@ void ZipArchive::add(ZipEntry entry)
     auto it = m_byName.constFind(entry.name);
     if (it != m_byName.constEnd()) {
         m_entries[*it] = std::move(entry);
+        if (size_t(*it) < m_stored.size())
+            m_stored[size_t(*it)].pending = false;
         return;
     }
     qsizetype index = m_entries.size();

@@ -218,3 +218,184 @@ TEST(ZipArchive, ReadsRecordsOfOtherWriters)
     ASSERT_FALSE(m.has_value());
     EXPECT_TRUE(m.error().message.contains(u"不支持的压缩方式")) << m.error().message.toStdString();
 }
+
+namespace {
+
+// Changes the checksum that the central directory gives for the entry named `name`.
+void breakChecksum(QByteArray &zip, const QByteArray &name)
+{
+    for (qsizetype at = zip.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0; at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+        const int nameLength = quint8(zip[at + 28]) | quint8(zip[at + 29]) << 8;
+        if (zip.mid(at + 46, nameLength) == name) {
+            zip[at + 16] = char(zip[at + 16] ^ 0x01);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << name.constData();
+}
+
+// Text that deflates a little, so that it takes many pieces of output to inflate.
+QByteArray numberText(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += QByteArray::number(i * 7919 % 100003) + ',';
+    return text;
+}
+
+// Everything a stream gives, read in pieces of at most `piece` bytes; the error when it fails.
+Result<QByteArray> readStream(ZipEntryStream &stream, qsizetype piece)
+{
+    QByteArray all;
+    for (;;) {
+        auto got = stream.read(all, piece);
+        if (!got)
+            return std::unexpected(got.error());
+        if (*got == 0)
+            return all;
+        EXPECT_LE(*got, piece);
+    }
+}
+
+} // namespace
+
+// Entries each small enough to pass the ratio check on their own can still be a bomb
+// together: the whole archive's ratio is checked too.
+TEST(ZipArchive, RatioIsCheckedForTheWholeArchiveToo)
+{
+    QList<ZipEntry> zeros;
+    for (int i = 0; i < 40; ++i)
+        zeros.append({QStringLiteral("unused/%1.bin").arg(i), QByteArray(64 << 10, '\0'), true});
+    zeros.append({QStringLiteral("used.txt"), QByteArray("text"), true});
+    const QByteArray bomb = mustWrite(zeros, 9);
+    ZipLimits floor1M;  // each entry (64 KiB) is under the floor, the total (2.5 MiB) above it
+    for (auto open : {&ZipArchive::read, &ZipArchive::open}) {
+        auto refused = open(bomb, floor1M);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_TRUE(refused.error().message.contains(QStringLiteral("压缩比"))) << refused.error().message.toStdString();
+    }
+    ZipLimits generous;
+    generous.maxRatio = 5000;
+    EXPECT_TRUE(ZipArchive::open(bomb, generous).has_value());
+    // A whole archive under the floor is not refused for its ratio.
+    zeros.resize(10);
+    EXPECT_TRUE(ZipArchive::open(mustWrite(zeros, 9)).has_value());
+}
+
+// An opened archive inflates an entry when it is loaded or streamed: damage in an entry that
+// is never read does not matter, damage in one that is read is an error, found either way.
+TEST(ZipArchive, OpenedArchiveInflatesOnlyWhatIsRead)
+{
+    const QByteArray text = numberText(40000);
+    QByteArray zip = mustWrite({{QStringLiteral("good.txt"), text, true},
+                                {QStringLiteral("damaged.txt"), text, true},
+                                {QStringLiteral("stored.txt"), text.left(5000), false}});
+    breakChecksum(zip, "damaged.txt");
+    EXPECT_FALSE(ZipArchive::read(zip).has_value()) << "read whole, every entry is checked";
+
+    auto opened = ZipArchive::open(zip);
+    ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
+    const ZipEntry *damaged = opened->find(QStringLiteral("damaged.txt"));
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_FALSE(opened->isLoaded(*damaged));
+    EXPECT_TRUE(damaged->data.isEmpty());
+
+    auto good = opened->load(QStringLiteral("GOOD.txt"));
+    ASSERT_TRUE(good.has_value()) << good.error().message.toStdString();
+    ASSERT_NE(*good, nullptr);
+    EXPECT_EQ((*good)->data, text);
+    EXPECT_TRUE(opened->isLoaded(**good));
+    auto missing = opened->load(QStringLiteral("missing.txt"));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(*missing, nullptr);
+
+    auto bad = opened->load(QStringLiteral("damaged.txt"));
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_TRUE(bad.error().message.contains(QStringLiteral("校验和"))) << bad.error().message.toStdString();
+    EXPECT_FALSE(opened->loadAll().has_value());
+    EXPECT_FALSE(opened->dataOf(QStringLiteral("damaged.txt")).has_value());
+    EXPECT_EQ(*opened->dataOf(QStringLiteral("stored.txt")), text.left(5000));
+}
+
+// Streams give an entry's data in pieces of the size asked for, deflated or stored, loaded
+// or not; damage is an error when the last piece is read, and the archive then knows it.
+TEST(ZipArchive, StreamsGiveTheDataInPiecesAndCheckItAtTheEnd)
+{
+    const QByteArray text = numberText(60000);
+    QByteArray zip = mustWrite({{QStringLiteral("deflated.txt"), text, true},
+                                {QStringLiteral("stored.txt"), text, false},
+                                {QStringLiteral("empty.txt"), QByteArray(), true},
+                                {QStringLiteral("damaged.txt"), text, true}});
+    breakChecksum(zip, "damaged.txt");
+    auto opened = ZipArchive::open(zip);
+    ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
+    ASSERT_TRUE(opened->load(QStringLiteral("stored.txt")).has_value());
+    struct Case {
+        const char *name;
+        qsizetype piece;
+        QByteArray expected;
+    };
+    const QList<Case> cases = {
+        {"deflated.txt", 1000, text}, {"deflated.txt", 1 << 20, text},
+        {"stored.txt", 777, text},    {"empty.txt", 64, QByteArray()},
+    };
+    for (const Case &c : cases) {
+        auto stream = opened->stream(QString::fromUtf8(c.name));
+        ASSERT_TRUE(stream.has_value() && *stream) << c.name;
+        EXPECT_EQ((*stream)->size(), c.expected.size()) << c.name;
+        auto all = readStream(**stream, c.piece);
+        ASSERT_TRUE(all.has_value()) << c.name << ": " << all.error().message.toStdString();
+        EXPECT_EQ(*all, c.expected) << c.name;
+    }
+    // A byte at a time.
+    auto bytewise = opened->stream(QStringLiteral("deflated.txt"));
+    QByteArray some;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(*(*bytewise)->read(some, 1), 1);
+    EXPECT_EQ(some, text.left(1000));
+    EXPECT_FALSE(opened->isLoaded(*opened->find(QStringLiteral("deflated.txt")))) << "streams keep nothing";
+    auto missing = opened->stream(QStringLiteral("missing.txt"));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(*missing, nullptr);
+
+    auto damaged = opened->stream(QStringLiteral("damaged.txt"));
+    ASSERT_TRUE(damaged.has_value() && *damaged);
+    auto read = readStream(**damaged, 4096);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_TRUE(read.error().message.contains(QStringLiteral("校验和"))) << read.error().message.toStdString();
+    auto again = opened->stream(QStringLiteral("damaged.txt"));
+    EXPECT_FALSE(again.has_value()) << "the damage found is remembered";
+    EXPECT_FALSE(opened->load(QStringLiteral("damaged.txt")).has_value());
+}
+
+// Deflated data that stops short of or runs past its declared size, or does not inflate, is
+// an error of the stream as of loading.
+TEST(ZipArchive, StreamsRefuseDataThatDoesNotFitItsSize)
+{
+    const QByteArray text = numberText(20000);
+    const QByteArray zip = mustWrite({{QStringLiteral("a.txt"), text, true}});
+    const qsizetype cd = centralDirectory(zip);
+    auto withSize = [&](quint32 size) {
+        QByteArray z = zip;
+        for (int i = 0; i < 4; ++i)
+            z[cd + 24 + i] = char((size >> (8 * i)) & 0xFF);
+        return z;
+    };
+    QByteArray scrambled = zip;
+    for (qsizetype i = 60; i < 120; ++i)
+        scrambled[i] = char(scrambled[i] ^ 0x5A);
+    const QList<std::pair<const char *, QByteArray>> cases = {
+        {"declared larger", withSize(quint32(text.size() + 10))},
+        {"declared smaller", withSize(quint32(text.size() - 10))},
+        {"scrambled", scrambled},
+    };
+    for (const auto &[what, bytes] : cases) {
+        auto opened = ZipArchive::open(bytes);
+        ASSERT_TRUE(opened.has_value()) << what;
+        auto stream = opened->stream(QStringLiteral("a.txt"));
+        ASSERT_TRUE(stream.has_value() && *stream) << what;
+        EXPECT_FALSE(readStream(**stream, 3000).has_value()) << what;
+        auto fresh = ZipArchive::open(bytes);
+        EXPECT_FALSE(fresh->load(QStringLiteral("a.txt")).has_value()) << what;
+    }
+}

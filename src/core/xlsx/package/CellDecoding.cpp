@@ -178,10 +178,13 @@ qsizetype scanStart(const QByteArray &data)
     return encoding == "utf-8" || encoding == "utf8" ? start : -1;
 }
 
-Result<QList<Relation>> readRelations(const ZipArchive &zip, const QString &partName)
+Result<QList<Relation>> readRelations(ZipArchive &zip, const QString &partName)
 {
     QList<Relation> list;
-    const ZipEntry *entry = zip.find(package::relsPathOf(partName));
+    auto loaded = zip.load(package::relsPathOf(partName));
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    const ZipEntry *entry = *loaded;
     if (!entry)
         return list;
     pugi::xml_document doc;

@@ -45,8 +45,8 @@ struct Relation {
     bool external = false;
 };
 // The relationships of a part ("" for the package's own), in the order written; an empty list
-// when it has none, an error when its .rels part cannot be parsed.
-Result<QList<Relation>> readRelations(const ZipArchive &zip, const QString &partName);
+// when it has none, an error when its .rels part cannot be parsed or is damaged.
+Result<QList<Relation>> readRelations(ZipArchive &zip, const QString &partName);
 // The relationship with that id (the first one when a damaged file repeats it), or null.
 const Relation *findRelation(const QList<Relation> &relations, const QString &id);
 

@@ -47,20 +47,18 @@ bool isXmlPart(const QString &name)
 
 bool mapStrictToTransitional(ZipArchive &zip)
 {
-    const ZipEntry *rootRels = zip.find(QStringLiteral("_rels/.rels"));
-    if (!rootRels || !rootRels->data.contains("http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument"))
+    // A damaged relationships part is not looked into here: reading it gives the error.
+    auto rootRels = zip.load(QStringLiteral("_rels/.rels"));
+    if (!rootRels || !*rootRels
+        || !(*rootRels)->data.contains("http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument"))
         return false;
-    QList<ZipEntry> mapped;
-    for (const ZipEntry &e : zip.entries()) {
+    // The parts are mapped as they are loaded, so that parts never read are never inflated.
+    zip.setLoadedTransform([](ZipEntry &e) {
         if (!isXmlPart(e.name) || !e.data.contains("http://purl.oclc.org/ooxml/"))
-            continue;
-        ZipEntry copy = e;
+            return;
         for (const auto &[strict, transitional] : strictNames)
-            copy.data.replace(strict, transitional);
-        mapped.append(std::move(copy));
-    }
-    for (ZipEntry &e : mapped)
-        zip.add(std::move(e));
+            e.data.replace(strict, transitional);
+    });
     return true;
 }
 

@@ -8,7 +8,7 @@ namespace tolvane::package {
 // http://purl.oclc.org/ooxml/ where a transitional one uses those under
 // http://schemas.openxmlformats.org/; part names and element names are the same. When the
 // package is Strict, rewrites every XML part (and every .rels part) of `zip` to the
-// transitional names, so that it reads, is carried and is saved as a transitional workbook.
+// transitional names as each is loaded, so that it reads, is carried and is saved as a transitional workbook.
 // True when the package was Strict.
 bool mapStrictToTransitional(ZipArchive &zip);
 

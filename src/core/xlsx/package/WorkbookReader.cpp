@@ -286,7 +286,8 @@ Result<ZipArchive> WorkbookReader::openPackage(const QByteArray &bytes)
 {
     if (bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
         return fail(QStringLiteral("文件已加密（设有打开密码）或是旧版 xls 格式，请在表格软件中取消密码或另存为 xlsx 后再试"));
-    auto archive = ZipArchive::read(bytes);
+    // Parts are inflated as they are read: parts that nothing reads cost nothing.
+    auto archive = ZipArchive::open(bytes);
     if (!archive)
         return fail(QStringLiteral("不是有效的 xlsx 文件：%1").arg(archive.error().message));
     // Strict workbooks differ from transitional ones only in their namespaces.
@@ -305,14 +306,36 @@ Result<Workbook> WorkbookReader::read(const QByteArray &bytes, const LoadOptions
 Result<Workbook> WorkbookReader::read(ZipArchive archive, const LoadOptions &options)
 {
     WorkbookReader reader(std::move(archive));
-    if (auto ok = reader.run(options); !ok)
+    auto ok = reader.run(options);
+    // A damaged part fails the read, whatever was made of its absence, as damage the archive
+    // itself shows does.
+    if (reader.m_damage)
+        return fail(QStringLiteral("不是有效的 xlsx 文件：%1").arg(reader.m_damage->message));
+    if (!ok)
         return fail(ok.error().message);
     return std::move(reader.m_workbook);
 }
 
+const ZipEntry *WorkbookReader::part(const QString &partName)
+{
+    auto loaded = m_zip.load(partName);
+    if (!loaded) {
+        if (!m_damage)
+            m_damage = loaded.error();
+        return nullptr;
+    }
+    return *loaded;
+}
+
+Result<QList<decoding::Relation>> WorkbookReader::relations(const QString &partName)
+{
+    part(package::relsPathOf(partName));
+    return readRelations(m_zip, partName);
+}
+
 Result<void> WorkbookReader::readContentTypes()
 {
-    const ZipEntry *entry = m_zip.find(QStringLiteral("[Content_Types].xml"));
+    const ZipEntry *entry = part(QStringLiteral("[Content_Types].xml"));
     if (!entry)
         return {};
     pugi::xml_document doc;
@@ -371,7 +394,7 @@ std::shared_ptr<CarriedPart> WorkbookReader::carry(const QString &partName)
     auto it = m_carried.constFind(key);
     if (it != m_carried.constEnd())
         return *it;
-    const ZipEntry *entry = m_zip.find(partName);
+    const ZipEntry *entry = this->part(partName);
     if (!entry)
         return nullptr;
     auto part = std::make_shared<CarriedPart>();
@@ -379,7 +402,7 @@ std::shared_ptr<CarriedPart> WorkbookReader::carry(const QString &partName)
     part->contentType = contentTypeOf(partName);
     part->bytes = entry->data;
     m_carried.insert(key, part);
-    auto rels = readRelations(m_zip, partName);
+    auto rels = relations(partName);
     if (rels) {
         for (const Relation &r : *rels) {
             PartRelation pr = carryRelation(r);
@@ -399,14 +422,17 @@ void WorkbookReader::readMedia()
         QString name, ext;
         if (!isMediaName(e.name.mid(9), &name, &ext))
             continue;
+        const ZipEntry *loaded = part(e.name);
+        if (!loaded)
+            continue;
         m_mediaByPath.insert(e.name.toLower(), int(m_workbook.media().size()));
-        m_workbook.media().append(MediaImage{name, ext, e.data});
+        m_workbook.media().append(MediaImage{name, ext, loaded->data});
     }
 }
 
 void WorkbookReader::readCoreProperties(const QString &partName)
 {
-    const ZipEntry *entry = m_zip.find(partName);
+    const ZipEntry *entry = part(partName);
     if (!entry)
         return;
     pugi::xml_document doc;
@@ -449,7 +475,7 @@ void appendChildren(const pugi::xml_node &parent, const char *element, List &lis
 
 Result<void> WorkbookReader::readStyles(const QString &partName)
 {
-    const ZipEntry *entry = m_zip.find(partName);
+    const ZipEntry *entry = part(partName);
     if (!entry)
         return {};
     pugi::xml_document doc;
@@ -518,15 +544,20 @@ Result<void> WorkbookReader::readStyles(const QString &partName)
 
 Result<void> WorkbookReader::readSharedStrings(const QString &partName)
 {
-    const ZipEntry *entry = m_zip.find(partName);
-    if (!entry)
+    if (partName.isEmpty() || !m_zip.find(partName))
         return {};
-    if (auto strings = decoding::scanSharedStrings(entry->data, decoding::RunFormat::Keep)) {
+    // Inflated for the scan and not kept.
+    auto data = m_zip.dataOf(partName);
+    if (!data) {
+        m_damage = data.error();
+        return std::unexpected(data.error());
+    }
+    if (auto strings = decoding::scanSharedStrings(*data, decoding::RunFormat::Keep)) {
         m_sharedStrings = std::move(*strings);
         return {};
     }
     pugi::xml_document doc;
-    if (auto ok = xml::parse(doc, entry->data, partName); !ok)
+    if (auto ok = xml::parse(doc, *data, partName); !ok)
         return ok;
     m_sharedStrings = decoding::sharedStringsOf(doc);
     return {};
@@ -534,13 +565,13 @@ Result<void> WorkbookReader::readSharedStrings(const QString &partName)
 
 Result<void> WorkbookReader::readCellImages(const QString &partName)
 {
-    const ZipEntry *entry = m_zip.find(partName);
+    const ZipEntry *entry = part(partName);
     if (!entry)
         return {};
     pugi::xml_document doc;
     if (auto ok = xml::parse(doc, entry->data, partName); !ok)
         return ok;
-    auto rels = readRelations(m_zip, partName);
+    auto rels = relations(partName);
     if (!rels)
         return std::unexpected(rels.error());
     QHash<QString, QString> targets;
@@ -626,7 +657,7 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
 {
     if (auto ok = readContentTypes(); !ok)
         return ok;
-    auto rootRels = readRelations(m_zip, QString());
+    auto rootRels = relations(QString());
     if (!rootRels)
         return std::unexpected(rootRels.error());
     auto workbookPart = findWorkbookPart(*rootRels);
@@ -635,7 +666,9 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
     readMedia();
     readPackageProperties(*rootRels);
 
-    const ZipEntry *workbookEntry = m_zip.find(*workbookPart);
+    const ZipEntry *workbookEntry = part(*workbookPart);
+    if (!workbookEntry)
+        return fail(m_damage ? m_damage->message : QString());
     pugi::xml_document doc;
     if (auto ok = xml::parse(doc, workbookEntry->data, *workbookPart); !ok)
         return ok;
@@ -644,7 +677,7 @@ Result<void> WorkbookReader::run(const LoadOptions &options)
         return fail(QStringLiteral("不是有效的 xlsx 文件：工作簿内容无法识别"));
     m_workbook.carried().namespaces = xml::namespaceAttributes(root);
 
-    auto wbRels = readRelations(m_zip, *workbookPart);
+    auto wbRels = relations(*workbookPart);
     if (!wbRels)
         return std::unexpected(wbRels.error());
     if (auto ok = readModelParts(*wbRels); !ok)
@@ -691,7 +724,7 @@ void WorkbookReader::readPackageProperties(const QList<Relation> &rootRels)
         if (kind == u"core-properties") {
             readCoreProperties(r.target);
         } else if (kind == u"extended-properties") {
-            if (const ZipEntry *e = m_zip.find(r.target))
+            if (const ZipEntry *e = part(r.target))
                 m_workbook.carried().appProperties = e->data;
         }
     }
@@ -859,7 +892,12 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
     if (!m_zip.find(partName))
         return fail(QStringLiteral("工作簿已损坏：工作表“%1”的内容缺失").arg(sheet.name()));
     // The sheet's bytes are parsed in place and freed with the document.
-    QByteArray data = m_zip.take(partName);
+    auto taken = m_zip.loadAndTake(partName);
+    if (!taken) {
+        m_damage = taken.error();
+        return std::unexpected(taken.error());
+    }
+    QByteArray data = std::move(*taken);
     // The sheet data is read by a streaming scan and cut out of the part, so that the tree
     // holds only the settings; a part the scan cannot read goes whole to the tree reader.
     const SheetDataReader::Context context{m_sharedStrings, m_workbook.styles(), m_workbook.date1904()};
@@ -869,7 +907,7 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
         return ok;
     pugi::xml_node root = doc.document_element();
     sheet.m_namespaces = xml::namespaceAttributes(root);
-    auto rels = readRelations(m_zip, partName);
+    auto rels = relations(partName);
     if (!rels)
         return std::unexpected(rels.error());
     QString drawingId;
@@ -914,13 +952,13 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
 
 Result<void> WorkbookReader::readDrawing(Worksheet &sheet, const QString &partName)
 {
-    const ZipEntry *entry = m_zip.find(partName);
+    const ZipEntry *entry = part(partName);
     if (!entry)
         return {};
     pugi::xml_document doc;
     if (auto ok = xml::parse(doc, entry->data, partName); !ok)
         return ok;
-    auto rels = readRelations(m_zip, partName);
+    auto rels = relations(partName);
     if (!rels)
         return std::unexpected(rels.error());
     QHash<QString, Relation> byId;

@@ -5,6 +5,7 @@
 #include "core/zip/ZipArchive.h"
 
 #include <QHash>
+#include <optional>
 #include <pugixml.hpp>
 #include <string_view>
 
@@ -39,6 +40,11 @@ private:
     Result<void> readSheets(const QList<PendingSheet> &pending, const LoadOptions &options);
     void carryOtherParts(const QList<Relation> &rootRels, const QList<Relation> &wbRels);
 
+    // The part loaded (null when missing or damaged: the first damage found is kept in
+    // m_damage and fails the read).
+    const ZipEntry *part(const QString &partName);
+    // The relationships of a part (its .rels part loaded through part()).
+    Result<QList<Relation>> relations(const QString &partName);
     QString contentTypeOf(const QString &partName) const;
     std::shared_ptr<CarriedPart> carry(const QString &partName);
     PartRelation carryRelation(const Relation &relation);
@@ -54,6 +60,7 @@ private:
     void readDefinedNames(const pugi::xml_node &definedNames, const QList<Worksheet *> &byPosition);
 
     ZipArchive m_zip;
+    std::optional<Error> m_damage;
     Workbook m_workbook;
     QHash<QString, QString> m_defaults;   // extension (lower-case) → content type
     QHash<QString, QString> m_overrides;  // part name (lower-case) → content type

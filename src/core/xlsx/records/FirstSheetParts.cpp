@@ -24,9 +24,14 @@ QString SheetFormats::code(int style) const
     return builtin.isEmpty() ? QStringLiteral("General") : builtin;
 }
 
-bool SheetFormats::read(const ZipArchive &zip, const QString &partName)
+bool SheetFormats::read(ZipArchive &zip, const QString &partName)
 {
-    const ZipEntry *entry = partName.isEmpty() ? nullptr : zip.find(partName);
+    if (partName.isEmpty())
+        return true;
+    auto loaded = zip.load(partName);
+    if (!loaded)
+        return false;
+    const ZipEntry *entry = *loaded;
     if (!entry)
         return true;
     pugi::xml_document doc;
@@ -48,7 +53,7 @@ bool SheetFormats::read(const ZipArchive &zip, const QString &partName)
     return true;
 }
 
-std::optional<FirstSheetParts> FirstSheetParts::locate(const ZipArchive &zip)
+std::optional<FirstSheetParts> FirstSheetParts::locate(ZipArchive &zip)
 {
     auto packageRelations = decoding::readRelations(zip, QString());
     if (!packageRelations)
@@ -65,9 +70,10 @@ std::optional<FirstSheetParts> FirstSheetParts::locate(const ZipArchive &zip)
     // Several office documents or none: leave the choice to the full reader.
     if (officeDocuments != 1)
         return std::nullopt;
-    const ZipEntry *workbookEntry = zip.find(workbookPart);
-    if (!workbookEntry)
+    auto loaded = zip.load(workbookPart);
+    if (!loaded || !*loaded)
         return std::nullopt;
+    const ZipEntry *workbookEntry = *loaded;
     workbookPart = workbookEntry->name;
     pugi::xml_document workbookDoc;
     if (!xml::parse(workbookDoc, workbookEntry->data, workbookPart))

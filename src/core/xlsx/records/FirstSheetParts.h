@@ -17,8 +17,8 @@ struct SheetFormats {
     // The format code of a cell format (its number format, built-in or custom; General else).
     QString code(int style) const;
     // Reads the styles part (nothing to read when the name is empty or the part is missing);
-    // false when it is not well-formed XML.
-    bool read(const ZipArchive &zip, const QString &partName);
+    // false when it is not well-formed XML or is damaged.
+    bool read(ZipArchive &zip, const QString &partName);
 };
 
 // The parts that a package's first sheet is read from.
@@ -28,7 +28,7 @@ struct FirstSheetParts {
 
     // Finds the workbook part, its first sheet and the parts that sheet needs; none when the
     // package has something the scanning readers leave to the full reader.
-    static std::optional<FirstSheetParts> locate(const ZipArchive &zip);
+    static std::optional<FirstSheetParts> locate(ZipArchive &zip);
 };
 
 } // namespace tolvane

@@ -3,6 +3,7 @@
 #include "core/xlsx/display/NumberFormat.h"
 #include "core/xlsx/model/CellAddress.h"
 #include "core/xlsx/package/CellDecoding.h"
+#include "core/xlsx/package/RowPieces.h"
 #include "core/xlsx/records/CellListing.h"
 #include "core/xlsx/records/FirstSheetParts.h"
 #include "core/xlsx/records/TextCollector.h"
@@ -66,15 +67,26 @@ public:
     {
     }
 
-    // Feeds the part's cells to the listing; false when the sheet is left to the full reader.
-    bool run(const QByteArray &data)
+    // Feeds the part's cells to the listing, the part read piece by piece; false when the
+    // sheet is left to the full reader or the part is damaged (which the archive remembers).
+    bool run(RowPieces &pieces)
     {
-        const qsizetype offset = decoding::scanStart(data);
+        auto first = pieces.next();
+        if (!first)
+            return false;
+        const qsizetype offset = decoding::scanStart(pieces.bytes());
         if (offset < 0)
             return false;
-        XmlScanner scan(data.constData() + offset, data.constData() + data.size());
+        XmlScanner scan(pieces.begin() + offset, pieces.end());
+        scan.setMore(pieces.more());
         for (;;) {
             const XmlScanner::Token token = scan.next();
+            if (token == XmlScanner::Token::More) {
+                if (!pieces.next())
+                    return false;
+                scan.resume(pieces.begin(), pieces.end(), pieces.more());
+                continue;
+            }
             if (token == XmlScanner::Token::Error)
                 return false;
             if (token == XmlScanner::Token::End)
@@ -287,7 +299,7 @@ private:
 
 } // namespace
 
-bool SheetCellReader::read(const ZipArchive &zip, const std::function<void(QByteArrayView entry)> &sink)
+bool SheetCellReader::read(ZipArchive &zip, const std::function<void(QByteArrayView entry)> &sink)
 {
     const auto located = FirstSheetParts::locate(zip);
     if (!located)
@@ -296,21 +308,27 @@ bool SheetCellReader::read(const ZipArchive &zip, const std::function<void(QByte
     if (!formats.read(zip, located->stylesPart))
         return false;
     std::vector<CellValue> strings;
-    if (const ZipEntry *entry = located->sharedStringsPart.isEmpty() ? nullptr : zip.find(located->sharedStringsPart)) {
-        auto scanned = decoding::scanSharedStrings(entry->data, decoding::RunFormat::PlainText);
+    // The parts are inflated for the scan and not kept; damage leaves the package to the full
+    // reader, which reports it at once (the archive remembers it).
+    if (!located->sharedStringsPart.isEmpty() && zip.find(located->sharedStringsPart)) {
+        auto data = zip.dataOf(located->sharedStringsPart);
+        if (!data)
+            return false;
+        auto scanned = decoding::scanSharedStrings(*data, decoding::RunFormat::PlainText);
         if (!scanned)
             return false;
         strings = std::move(*scanned);
     }
-    const ZipEntry *sheetEntry = zip.find(located->sheetPart);
-    if (!sheetEntry)
+    auto sheetStream = zip.stream(located->sheetPart);
+    if (!sheetStream || !*sheetStream)
         return false;
+    RowPieces pieces(**sheetStream);
     const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
     const bool date1904 = located->date1904;
     EntryBuffer entries;
     CellListing listing([&entries](const QString &entry) { entries.append(entry); },
                         [&](const CellValue &v, int style) { return formatCellText(v, formats.code(style), date1904); });
-    if (!CellScan(strings, styleCount, listing).run(sheetEntry->data))
+    if (!CellScan(strings, styleCount, listing).run(pieces))
         return false;
     entries.replay(sink);
     return true;

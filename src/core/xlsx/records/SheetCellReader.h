@@ -15,7 +15,7 @@ class SheetCellReader {
 public:
     // Hands every entry to `sink`, in order, once the whole sheet has been read; false (and no
     // entry handed over) when the package has something this reader leaves to the full reader.
-    static bool read(const ZipArchive &zip, const std::function<void(QByteArrayView entry)> &sink);
+    static bool read(ZipArchive &zip, const std::function<void(QByteArrayView entry)> &sink);
 };
 
 } // namespace tolvane

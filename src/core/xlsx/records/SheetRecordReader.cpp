@@ -5,6 +5,7 @@
 #include "core/xlsx/display/NumberFormat.h"
 #include "core/xlsx/package/CellDecoding.h"
 #include "core/xlsx/package/PackagePaths.h"
+#include "core/xlsx/package/RowPieces.h"
 #include "core/xlsx/package/StrictNamespaces.h"
 #include "core/xlsx/records/FirstSheetParts.h"
 #include "core/xlsx/records/RecordBuilder.h"
@@ -68,15 +69,27 @@ public:
     {
     }
 
-    // The builder fed with the sheet's cells; none when the sheet is left to the full reader.
-    std::optional<RecordBuilder> run(const QByteArray &data)
+    // The builder fed with the sheet's cells, the part read piece by piece; none when the
+    // sheet is left to the full reader, an error when the part is damaged.
+    Result<std::optional<RecordBuilder>> run(RowPieces &pieces)
     {
-        const qsizetype offset = decoding::scanStart(data);
+        auto first = pieces.next();
+        if (!first)
+            return std::unexpected(first.error());
+        const qsizetype offset = decoding::scanStart(pieces.bytes());
         if (offset < 0)
             return std::nullopt;
-        XmlScanner scan(data.constData() + offset, data.constData() + data.size());
+        XmlScanner scan(pieces.begin() + offset, pieces.end());
+        scan.setMore(pieces.more());
         for (;;) {
             const XmlScanner::Token token = scan.next();
+            if (token == XmlScanner::Token::More) {
+                auto next = pieces.next();
+                if (!next)
+                    return std::unexpected(next.error());
+                scan.resume(pieces.begin(), pieces.end(), pieces.more());
+                continue;
+            }
             if (token == XmlScanner::Token::Error)
                 return std::nullopt;
             if (token == XmlScanner::Token::End)
@@ -93,7 +106,8 @@ public:
             if (!ok)
                 return std::nullopt;
         }
-        return std::move(m_builder);  // none for a sheet without sheetData: left to the full reader
+        // None for a sheet without sheetData: left to the full reader.
+        return std::optional<RecordBuilder>(std::move(m_builder));
     }
 
 private:
@@ -273,7 +287,7 @@ private:
 
 // The first sheet's cells fed to a builder, with what its titles are displayed by; none when
 // the package is left to the full reader.
-std::optional<std::pair<RecordBuilder, RecordBuilder::Display>> scanFirstSheet(const ZipArchive &zip,
+std::optional<std::pair<RecordBuilder, RecordBuilder::Display>> scanFirstSheet(ZipArchive &zip,
                                                                               RecordBuilder::Keep keep)
 {
     const auto located = FirstSheetParts::locate(zip);
@@ -287,34 +301,41 @@ std::optional<std::pair<RecordBuilder, RecordBuilder::Display>> scanFirstSheet(c
     std::optional<SharedTexts> texts;
     if (keep == RecordBuilder::Keep::Json)
         texts.emplace();
-    if (const ZipEntry *entry = located->sharedStringsPart.isEmpty() ? nullptr : zip.find(located->sharedStringsPart)) {
+    // The parts are inflated for the scan and not kept: what is kept is what the scan makes.
+    // Damage leaves the package to the full reader, which reports it at once (the archive
+    // remembers it).
+    if (!located->sharedStringsPart.isEmpty() && zip.find(located->sharedStringsPart)) {
+        auto data = zip.dataOf(located->sharedStringsPart);
+        if (!data)
+            return std::nullopt;
         if (texts) {
-            if (!texts->read(entry->data))
+            if (!texts->read(*data))
                 return std::nullopt;
         } else {
-            auto scanned = decoding::scanSharedStrings(entry->data, decoding::RunFormat::PlainText);
+            auto scanned = decoding::scanSharedStrings(*data, decoding::RunFormat::PlainText);
             if (!scanned)
                 return std::nullopt;
             strings = std::move(*scanned);
         }
     }
-    const ZipEntry *sheetEntry = zip.find(located->sheetPart);
-    if (!sheetEntry)
+    auto sheetStream = zip.stream(located->sheetPart);
+    if (!sheetStream || !*sheetStream)
         return std::nullopt;
     const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
-    std::optional<RecordBuilder> builder = RecordScan(strings, texts ? &*texts : nullptr, styleCount, keep).run(sheetEntry->data);
-    if (!builder)
+    RowPieces pieces(**sheetStream);
+    auto builder = RecordScan(strings, texts ? &*texts : nullptr, styleCount, keep).run(pieces);
+    if (!builder || !*builder)
         return std::nullopt;
     const bool date1904 = located->date1904;
     RecordBuilder::Display display = [formats = std::move(formats), date1904](const CellValue &v, int style) {
         return formatCellText(v, formats.code(style), date1904);
     };
-    return std::pair(std::move(*builder), std::move(display));
+    return std::pair(std::move(**builder), std::move(display));
 }
 
 } // namespace
 
-std::optional<QList<TableRecord>> SheetRecordReader::read(const ZipArchive &archive)
+std::optional<QList<TableRecord>> SheetRecordReader::read(ZipArchive &archive)
 {
     auto scanned = scanFirstSheet(archive, RecordBuilder::Keep::Values);
     if (!scanned)
@@ -322,7 +343,7 @@ std::optional<QList<TableRecord>> SheetRecordReader::read(const ZipArchive &arch
     return scanned->first.finish(scanned->second);
 }
 
-bool SheetRecordReader::writeJson(const ZipArchive &archive, JsonWriter &out)
+bool SheetRecordReader::writeJson(ZipArchive &archive, JsonWriter &out)
 {
     auto scanned = scanFirstSheet(archive, RecordBuilder::Keep::Json);
     if (!scanned)

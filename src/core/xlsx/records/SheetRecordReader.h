@@ -17,10 +17,10 @@ class SheetRecordReader {
 public:
     // The records, or none when the package has something this reader leaves to the full
     // reader (it then also gives the error of a package that cannot be read).
-    static std::optional<QList<TableRecord>> read(const ZipArchive &zip);
+    static std::optional<QList<TableRecord>> read(ZipArchive &zip);
     // Writes the records as writeRecordsJson writes them, without making them; false, writing
     // nothing, when the package is left to the full reader.
-    static bool writeJson(const ZipArchive &zip, JsonWriter &out);
+    static bool writeJson(ZipArchive &zip, JsonWriter &out);
 };
 
 } // namespace tolvane
