@@ -332,6 +332,47 @@ private Q_SLOTS:
         QCOMPARE(sheetNames(readFile(out)), (QStringList{u"A"_s, u"二月"_s, u"B"_s}));
     }
 
+    void formulasIntoSheetsNotInTheResultAreNotified()
+    {
+        // 汇总!B2 refers to 一班 and holds no shown value, as files written by scripts do.
+        Workbook wb;
+        Worksheet &total = **wb.addSheet(CellValue::text(u"汇总"_s));
+        (void)wb.addSheet(CellValue::text(u"一班"_s));
+        total.setCellValue(1, 1, CellValue::text(u"班级"_s));
+        total.setCellValue(2, 1, CellValue::text(u"甲"_s));
+        total.setCellValue(2, 2, CellValue::formula(u"一班!C2*2"_s));
+        const QByteArray book = saveWorkbook(wb).value_or(QByteArray());
+        const QString warned = u"工作表“%1”的单元格 B2 引用了不在此文件中的工作表“一班”，且没有可显示的值，已保留原公式"_s;
+
+        TestHost host;
+        ExcelDivide divide(host.services);
+        divide.dropArea()->takeFiles({putFile(host, u"班级.xlsx"_s, book)});
+        QVERIFY(settle(divide));
+        host.dialogs.saveAnswers.enqueue(host.resourceDir.filePath(u"out.zip"_s));
+        QTest::mouseClick(divide.exportButton(), Qt::LeftButton);
+        QVERIFY(settle(divide));
+        QCOMPARE(notificationTexts(host), QStringList{warned.arg(u"汇总"_s)});
+        QCOMPARE(host.toastTexts().last(), u"导出成功"_s);
+
+        host.messages.clearHistory();
+        WorkSheetContact contact(host.services);
+        contact.dropArea()->takeFiles({putFile(host, u"s.xlsx"_s, book)});
+        QVERIFY(settle(contact));
+        QCOMPARE(notificationTexts(host), QStringList{warned.arg(u"Sheet1"_s)});
+        QCOMPARE(host.toastTexts(), QStringList{u"生成成功"_s});
+        auto merged = loadWorkbook(*contact.result());
+        QVERIFY(merged);
+        QCOMPARE(merged->sheetAt(0)->cellValue(2, 2).formulaText(), u"一班!C2*2"_s);
+
+        host.messages.clearHistory();
+        WorkSheetDivide divideSheet(host.services);
+        divideSheet.matchBox()->setText(u"班级"_s);
+        Q_EMIT divideSheet.matchBox()->editingFinished();
+        divideSheet.dropArea()->takeFiles({putFile(host, u"d.xlsx"_s, book)});
+        QVERIFY(settle(divideSheet));
+        QCOMPARE(notificationTexts(host), (QStringList{warned.arg(u"原表"_s), warned.arg(u"甲"_s), u"生成成功"_s}));
+    }
+
 private:
     static bool showActiveWindow(QWidget &w)
     {

@@ -39,13 +39,15 @@ QByteArray relsXml(const QList<RelEntry> &entries)
     return out;
 }
 
-QString uniqueId(QSet<QString> &used)
+QString uniqueId(QSet<QString> &used, int *from)
 {
-    int n = 1;
+    int n = from ? std::max(1, *from) : 1;
     while (used.contains(QStringLiteral("rId%1").arg(n)))
         ++n;
     QString id = QStringLiteral("rId%1").arg(n);
     used.insert(id);
+    if (from)
+        *from = n + 1;
     return id;
 }
 

@@ -24,7 +24,9 @@ struct RelEntry {
 // The XML of a .rels part holding `entries`.
 QByteArray relsXml(const QList<RelEntry> &entries);
 // The lowest "rIdN" not in `used`; it is added to `used`.
-QString uniqueId(QSet<QString> &used);
+// With `from`, the search starts there and `from` moves past the id given: every id below it
+// must be in `used` (a set ids are only added to), so that giving many ids costs the same each.
+QString uniqueId(QSet<QString> &used, int *from = nullptr);
 
 // Assigns part names and collects the parts of a package being written: parts go to the zip
 // writer as they are added, their content types are gathered for [Content_Types].xml.

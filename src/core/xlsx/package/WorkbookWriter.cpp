@@ -437,7 +437,7 @@ private:
     // ---- worksheets
     void writeSheet(Worksheet &sheet)
     {
-        const QString id = uniqueId(m_workbookRelIds);
+        const QString id = uniqueId(m_workbookRelIds, &m_nextWorkbookRelId);
         m_sheetRelIds.append(id);
         if (sheet.otherSheetPart()) {
             const QString &contentType = sheet.otherSheetPart()->contentType;
@@ -683,11 +683,11 @@ private:
     void addWorkbookRelations()
     {
         if (m_workbook.theme())
-            m_workbookRels.append({uniqueId(m_workbookRelIds), relType("theme"),
+            m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), relType("theme"),
                                    package::relativePath(QStringLiteral("xl"), m_pkg.carriedNames.value(m_workbook.theme().get()))});
-        m_workbookRels.append({uniqueId(m_workbookRelIds), relType("styles"), QStringLiteral("styles.xml")});
-        m_workbookRels.append({uniqueId(m_workbookRelIds), QString::fromLatin1(package::relCellImage), QStringLiteral("cellimages.xml")});
-        m_workbookRels.append({uniqueId(m_workbookRelIds), relType("sharedStrings"), QStringLiteral("sharedStrings.xml")});
+        m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), relType("styles"), QStringLiteral("styles.xml")});
+        m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), QString::fromLatin1(package::relCellImage), QStringLiteral("cellimages.xml")});
+        m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), relType("sharedStrings"), QStringLiteral("sharedStrings.xml")});
         for (const PartRelation &r : m_workbook.carried().relations) {
             if (m_pkg.valid(r))
                 m_workbookRels.append(m_pkg.relEntry(r, QStringLiteral("xl")));
@@ -918,6 +918,7 @@ private:
     int m_firstVisible = -1;
     QList<RelEntry> m_workbookRels;
     QSet<QString> m_workbookRelIds;
+    int m_nextWorkbookRelId = 1;  // every rId below it is in m_workbookRelIds
     QList<QString> m_sheetRelIds;
     // Each sheet's relations and settings with its link cells and notes added.
     QHash<const Worksheet *, package::SheetAnnotations> m_annotated;
