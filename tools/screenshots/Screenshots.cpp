@@ -14,6 +14,9 @@
 #include "ExcelFileTools/screens/GetDocxTableData.h"
 #include "ExcelFileTools/screens/GetWorksheetData.h"
 #include "ExcelFileTools/screens/LabelRulesDialog.h"
+#include "ExcelFileTools/screens/PagedRowTable.h"
+#include "ui/ConfirmBubble.h"
+#include "ui/Pager.h"
 #include "TemplateGenerators/screens/ExcelTemplateGenerator.h"
 #include "TemplateGenerators/screens/WordTemplateGenerator.h"
 #include "core/zip/ZipArchive.h"
@@ -30,7 +33,9 @@
 #include "support/ScreenDriver.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -166,11 +171,20 @@ public:
         return m_window->currentScreen();
     }
 
-    void shoot(const QString &name)
+    // `popups`: windows of their own (confirmations, open lists) drawn over the window where
+    // they stand.
+    void shoot(const QString &name, const QList<QWidget *> &popups = {})
     {
         settle();
         const QString file = QDir(m_folder).filePath(u"%1-%2x%3.png"_s.arg(name).arg(m_size.width()).arg(m_size.height()));
-        m_window->grab().save(file);
+        QPixmap shot = m_window->grab();
+        QPainter painter(&shot);
+        for (QWidget *popup : popups) {
+            if (popup && popup->isVisible())
+                painter.drawPixmap(m_window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+        }
+        painter.end();
+        shot.save(file);
         // An 8-bit palette makes the committed pictures about a third the size with no visible
         // change; without pngquant (scripts/setup installs it) Qt's PNG stays.
         const QString quantizer = QStandardPaths::findExecutable(u"pngquant"_s);
@@ -277,15 +291,51 @@ void shootAll(const QString &folder, QSize size)
     auto *sheets = qobject_cast<GetWorksheetData *>(s.open(u"/ExcelFileTools/GetWorksheetData"_s, u"工作表数据提取"_s));
     feedExtraction(sheets, ending(sheetSample, u".json"_s).value(0), workbooks.mid(0, 1), s.m_host);
     s.shoot(u"sheet-extract"_s);
+    // Its rules at 20 a page, with a rule left empty and checked: the list scrolls, the marks
+    // take the room kept for them.
+    QTest::mouseClick(sheets->rulesButton(), Qt::LeftButton);
+    sheets->rulesDialog()->table()->pager()->setPageSize(20);
+    QTest::mouseClick(sheets->rulesDialog()->addButton(), Qt::LeftButton);
+    QTest::mouseClick(sheets->rulesDialog()->okButton(), Qt::LeftButton);
+    s.shoot(u"sheet-extract-rules"_s);
+    QTest::mouseClick(sheets->rulesDialog()->cancelButton(), Qt::LeftButton);
     const QStringList docxSample = unpackSample(u"文档表格数据提取_示例文件.zip"_s, samples + u"/docx"_s);
     auto *documents = qobject_cast<GetDocxTableData *>(s.open(u"/ExcelFileTools/GetDocxTableData"_s, u"文档表格数据提取"_s));
     feedExtraction(documents, ending(docxSample, u".json"_s).value(0), ending(docxSample, u".docx"_s), s.m_host);
     s.shoot(u"docx-extract"_s);
+    // Deleting a document asks by its "删除".
+    if (auto *remove = documents->findChild<QPushButton *>(u"deleteDocument"_s)) {
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QList<QWidget *> asked;
+        for (ConfirmBubble *bubble : documents->findChildren<ConfirmBubble *>())
+            asked << bubble;
+        s.shoot(u"docx-extract-delete"_s, asked);
+        for (QWidget *bubble : asked)
+            bubble->close();
+    }
+    // The page-size list of the documents table, open.
+    if (auto *sizes = documents->findChild<QComboBox *>(u"pagerSizes"_s)) {
+        documents->documentsTable()->window()->activateWindow();
+        sizes->showPopup();
+        settle();
+        sizes->view()->setCurrentIndex(sizes->model()->index(1, 0));
+        // The offscreen screen is 800 × 600 whatever the window's size, and the list is kept
+        // on it: draw it where a screen of the window's size puts it, under the list's box, or
+        // above it where the window has no room below.
+        QWidget *list = sizes->view()->window();
+        const QPoint box = sizes->mapToGlobal(QPoint(0, 0));
+        const int below = box.y() + sizes->height();
+        list->move(box.x(), below + list->height() <= s.m_window->mapToGlobal(QPoint(0, s.m_window->height())).y()
+                                ? below : box.y() - list->height());
+        s.shoot(u"docx-extract-page-sizes"_s, {list});
+        sizes->hidePopup();
+    }
 
     // The document template with its sample spreadsheet and template, the preview shown.
     const QStringList templateSample = unpackSample(u"文档模板生成_示例文件.zip"_s, samples + u"/template"_s);
     auto *word = qobject_cast<WordTemplateGenerator *>(s.open(u"/TemplateGenerators/WordTemplateGenerator"_s, u"文档模板生成"_s));
     word->previewBox()->setChecked(true);
+    word->onePerRecordBox()->setChecked(true);
     word->dataDropArea()->takeFiles(ending(templateSample, u".xlsx"_s));
     waitIdle([word] { return word->isBusy(); });
     word->templateDropArea()->takeFiles(ending(templateSample, u".docx"_s));

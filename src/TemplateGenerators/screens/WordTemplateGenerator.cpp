@@ -44,33 +44,6 @@ QCheckBox *largeCheckBox(const QString &text, const QString &name, QWidget *pare
     return box;
 }
 
-constexpr int kOptionSpacing = 16;
-
-// The options: one line where the page has room for it, wrapped where it has not.
-class OptionsLine : public QWidget {
-public:
-    using QWidget::QWidget;
-    QSize sizeHint() const override
-    {
-        QSize line;
-        const QLayout *flow = layout();
-        for (int i = 0; flow && i < flow->count(); ++i) {
-            const QSize item = flow->itemAt(i)->sizeHint();
-            line = QSize(line.width() + (i > 0 ? kOptionSpacing : 0) + item.width(), qMax(line.height(), item.height()));
-        }
-        return line;
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        // The boxes' sizes change when the style reaches them: the line's size changes too.
-        if (event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QWidget::event(event);
-    }
-};
-
 } // namespace
 
 WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent)
@@ -126,20 +99,14 @@ WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent
     exportRow->addStretch();
     layout->addLayout(exportRow);
 
-    // 4. The options, centred, wrapping in a narrow window, with the spinner of a running
-    // rendering beside them; the spinner keeps its room while hidden, so that nothing moves.
+    // 4. The options, centred: the two of the Part on one line with the spinner of a running
+    // rendering beside them, which keeps its room while hidden so that nothing moves; the
+    // dates option on a line of its own, so that the lines fit the narrowest window.
     auto *optionsRow = new QHBoxLayout;
     optionsRow->setSpacing(16);
-    auto *optionsBox = new OptionsLine(page);
-    optionsBox->setObjectName(u"optionsBox"_s);
-    auto *options = new FlowLayout(optionsBox, kOptionSpacing);
-    options->setContentsMargins(0, 0, 0, 0);
-    m_previewBox = largeCheckBox(u"开启预览"_s, u"previewBox"_s, optionsBox);
-    m_onePerRecordBox = largeCheckBox(u"一条数据一个文件"_s, u"onePerRecordBox"_s, optionsBox);
-    m_datesBox = largeCheckBox(u"日期按表格显示"_s, u"datesAsShownBox"_s, optionsBox);
-    options->addWidget(m_previewBox);
-    options->addWidget(m_onePerRecordBox);
-    options->addWidget(m_datesBox);
+    m_previewBox = largeCheckBox(u"开启预览"_s, u"previewBox"_s, page);
+    m_onePerRecordBox = largeCheckBox(u"一条数据一个文件"_s, u"onePerRecordBox"_s, page);
+    m_datesBox = largeCheckBox(u"日期按表格显示"_s, u"datesAsShownBox"_s, page);
     m_spinner = new Spinner(page, QString(), 20);
     m_spinner->setObjectName(u"renderSpinner"_s);
     QSizePolicy keepRoom = m_spinner->sizePolicy();
@@ -147,10 +114,12 @@ WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent
     m_spinner->setSizePolicy(keepRoom);
     m_spinner->hide();
     optionsRow->addStretch();
-    optionsRow->addWidget(optionsBox, 0, Qt::AlignVCenter);
-    optionsRow->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    optionsRow->addWidget(m_previewBox);
+    optionsRow->addWidget(m_onePerRecordBox);
+    optionsRow->addWidget(m_spinner);
     optionsRow->addStretch();
     layout->addLayout(optionsRow);
+    layout->addWidget(m_datesBox, 0, Qt::AlignHCenter);
 
     // 5. The naming field on a line of its own, under the options it belongs to.
     m_namingField = new QLineEdit(page);
