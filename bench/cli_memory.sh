@@ -20,7 +20,7 @@ mkdir -p "$inputs"
 python3 "$root/bench/make_cli_inputs.py" "$inputs"
 if [ ! -f "$inputs/rows-110000.xlsx" ]; then
   TOLVANE_BENCH_DUMP="$inputs/rows-110000.xlsx" "$build/bench/bench_xlsx_roundtrip" \
-    --benchmark_filter='BM_Load$' --benchmark_min_time=0.01s >/dev/null
+    --benchmark_filter='BM_Load/' --benchmark_min_time=0.01 >/dev/null
 fi
 
 # measure CLI ARGS...: prints "peak MB  best wall s  exit status"

@@ -15,7 +15,9 @@ NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
       'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
 REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
 SHEET_BYTES = 1_000_000_000
-COLUMNS = [chr(ord('A') + i) for i in range(16)]
+# 64 columns, so that the rows stay within the 1,048,576 a sheet has.
+COLUMNS = [chr(ord('A') + i) for i in range(26)] + ['A' + chr(ord('A') + i) for i in range(26)] + \
+    ['B' + chr(ord('A') + i) for i in range(12)]
 
 
 def workbook_parts():
@@ -115,8 +117,7 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else '.'
     os.makedirs(folder, exist_ok=True)
     huge = os.path.join(folder, 'huge-sheet.xlsx')
-    if not os.path.exists(huge):
-        write_workbook(huge)
+    write_workbook(huge)
     break_checksum(huge, os.path.join(folder, 'huge-sheet-damaged.xlsx'), 'xl/worksheets/sheet1.xml')
     write_docx(os.path.join(folder, 'unused-entries.docx'))
 

@@ -14,7 +14,7 @@ class ZipEntryStream;
 // row longer than a piece makes its piece longer.
 class RowPieces {
 public:
-    explicit RowPieces(ZipEntryStream &stream, qsizetype pieceSize = qsizetype(4) << 20)
+    explicit RowPieces(ZipEntryStream &stream, qsizetype pieceSize = qsizetype(1) << 20)
         : m_stream(stream), m_pieceSize(pieceSize)
     {
     }
