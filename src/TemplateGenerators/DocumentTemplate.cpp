@@ -532,7 +532,9 @@ Result<void> PartFiller::checkSize()
     const qint64 limit = m_package.budgetLeft();
     for (size_t index : top) {
         if (!countBlock(blocks, index, Scope{}, total, limit))
-            return fail(u"模板填充后的内容过大（超过 %1 个元素）"_s.arg(kTemplateElementBudget));
+            return fail(u"%1中的块“%2”填充后的内容过大（超过 %3 个元素）"_s.arg(place(blocks[index].tag->paragraph),
+                                                                           shortened(blocks[index].tag->text))
+                            .arg(kTemplateElementBudget));
     }
     return {};
 }

@@ -487,8 +487,13 @@ Result<DocxNode> readTableTree(const DocxPackage &package)
         numbering = std::move(*read);
     }
 
+    // The tree takes some hundred bytes per element besides the parsed part: a body of more
+    // elements than a reader can hold is refused before it is parsed.
+    const QByteArray &main = *package.part(mainPart);
+    if (const qsizetype tags = main.count('<'); tags > kTableTreeTagLimit)
+        return fail(u"文档内容过多，无法读取：正文有 %1 万个以上的标记，最多可读 %2 万个"_s.arg(tags / 10'000).arg(kTableTreeTagLimit / 10'000));
     pugi::xml_document doc;
-    if (auto ok = xml::parse(doc, *package.part(mainPart), mainPart); !ok)
+    if (auto ok = xml::parse(doc, main, mainPart); !ok)
         return std::unexpected(ok.error());
     const pugi::xml_node body = xml::child(doc.document_element(), "body");
     if (!xml::is(doc.document_element(), "document") || !body)

@@ -6,12 +6,17 @@
 
 namespace tolvane {
 
+// The most markup ("<") the main part of a document may hold to be read into a table tree:
+// some 200,000 paragraphs as word processors write them.
+inline constexpr qsizetype kTableTreeTagLimit = 8'000'000;
+
 // Reads the body of a .docx document into its table tree: tables of rows and td/th cells
 // (leading repeated header rows give th; a horizontal span is one cell; a vertical merge is
 // one cell in its first row), paragraphs, headings h1-h6 by style, list items in ul/ol,
 // pictures (inline, anchored, in text boxes), nested tables in their cells. Content controls,
 // smart tags, hyperlinks, field results and inserted text are read as shown; field codes and
-// deleted text are not. Fails on bytes that are not a readable .docx package.
+// deleted text are not. Fails on bytes that are not a readable .docx package, and on a body
+// of more than kTableTreeTagLimit tags.
 Result<DocxNode> readTableTree(const QByteArray &bytes);
 // Same, from a package already read.
 Result<DocxNode> readTableTree(const DocxPackage &package);

@@ -445,6 +445,12 @@ TEST(DocumentTemplate, RefusesInvalidTemplatesWithAnError)
         ASSERT_FALSE(filled.has_value()) << what;
         EXPECT_FALSE(filled.error().message.isEmpty()) << what;
     }
+    // A template past the budget is refused before anything is copied, naming its outermost block.
+    TemplateDocx nestedLists;
+    nestedLists.body = p(u"标题"_s) + p(u"{#loop}"_s).repeated(20) + p(u"{姓名}"_s) + p(u"{/loop}"_s).repeated(20);
+    auto tooLarge = renderDocumentTemplate(nestedLists.bytes(), people());
+    ASSERT_FALSE(tooLarge.has_value());
+    EXPECT_EQ(tooLarge.error().message, u"word/document.xml 第 2 段中的块“{#loop}”填充后的内容过大（超过 4000000 个元素）"_s);
     // Exactly at the depth limit the template is fine: the text element lies 20 levels down.
     EXPECT_EQ(bodyShape(fill(inNestedTables(5, p(u"{#loop}{姓名}{/loop}"_s)))), u"[[[[[张三李四]]]]]"_s);
 }

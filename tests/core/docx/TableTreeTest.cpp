@@ -256,6 +256,32 @@ TEST(TableTreeErrors, BadInputGivesAnErrorValue)
     EXPECT_EQ(tooDeep.error().message, QStringLiteral("文档结构嵌套过深，无法读取"));
 }
 
+// A body of more markup than a reader can hold is refused before it is parsed.
+TEST(TableTreeErrors, ABodyOfTooMuchMarkupIsRefused)
+{
+    DocxFixture good;
+    good.body = para("x");
+    const auto archive = *ZipArchive::read(good.bytes());
+    auto withBody = [&](qsizetype emptyParagraphs) {
+        QList<ZipEntry> entries = archive.entries();
+        for (ZipEntry &e : entries) {
+            if (e.name == u"word/document.xml") {
+                const qsizetype at = e.data.indexOf("<w:body>") + 8;
+                e.data.insert(at, QByteArray("<w:p/>").repeated(emptyParagraphs));
+                e.compressed = false; // stored: so repetitive a part looks like a zip bomb deflated
+            }
+        }
+        return zipOf(entries);
+    };
+    // The fixture's document holds a handful of tags besides the empty paragraphs.
+    auto refused = readTableTree(withBody(kTableTreeTagLimit));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message.startsWith(QStringLiteral("文档内容过多，无法读取"))) << refused.error().message.toStdString();
+    auto read = readTableTree(withBody(1000));
+    ASSERT_TRUE(read) << read.error().message.toStdString();
+    EXPECT_EQ(read->allText(), QStringLiteral("x"));
+}
+
 TEST(TableTreeErrors, DamagedCorpusFilesGiveErrors)
 {
     const QDir dir(QStringLiteral(TOLVANE_TEST_DATA "/data/corpus/bad"));
