@@ -5,8 +5,6 @@
 
 #include <QSet>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace tolvane {
@@ -32,51 +30,6 @@ QString guessedType(const QString &extension)
     return types.value(extension, u"application/octet-stream"_s);
 }
 
-quint16 get16(const uchar *p) { return quint16(p[0] | p[1] << 8); }
-quint32 get32(const uchar *p) { return quint32(get16(p)) | quint32(get16(p + 2)) << 16; }
-quint64 get64(const uchar *p) { return quint64(get32(p)) | quint64(get32(p + 4)) << 32; }
-
-// The first entry name that the central directory of a zip archive lists twice, or empty. The
-// zip reader keeps the later of two entries of one name, so the package cannot tell; only
-// called on archives the reader took, whose directory is therefore sound.
-QString twiceListedName(const QByteArray &bytes)
-{
-    const uchar *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const qint64 size = bytes.size();
-    qint64 end = -1;
-    for (qint64 at = size - 22; at >= std::max<qint64>(0, size - 22 - 0xFFFF); --at) {
-        if (get32(data + at) == 0x06054b50 && at + 22 + get16(data + at + 20) <= size) {
-            end = at;
-            break;
-        }
-    }
-    if (end < 0)
-        return {};
-    quint64 count = get16(data + end + 10);
-    quint64 offset = get32(data + end + 16);
-    if (end >= 20 && get32(data + end - 20) == 0x07064b50) {
-        const quint64 record = get64(data + end - 20 + 8);
-        if (record <= quint64(end - 20) && quint64(end - 20) - record >= 56 && get32(data + record) == 0x06064b50) {
-            count = get64(data + record + 32);
-            offset = get64(data + record + 48);
-        }
-    }
-    QSet<QByteArray> names;
-    const uchar *p = data + std::min<quint64>(offset, quint64(size));
-    for (quint64 i = 0; i < count && data + size - p >= 46 && get32(p) == 0x02014b50; ++i) {
-        const quint16 nameLength = get16(p + 28);
-        const qint64 recordLength = 46 + qint64(nameLength) + get16(p + 30) + get16(p + 32);
-        if (data + size - p < recordLength)
-            break;
-        const QByteArray name(reinterpret_cast<const char *>(p + 46), nameLength);
-        if (names.contains(name))
-            return QString::fromUtf8(name);
-        names.insert(name);
-        p += recordLength;
-    }
-    return {};
-}
-
 } // namespace
 
 Result<DocxPackage> DocxPackage::read(const QByteArray &bytes, const ZipLimits &limits, Parts parts)
@@ -88,17 +41,8 @@ Result<DocxPackage> DocxPackage::read(const QByteArray &bytes, const ZipLimits &
         return fail(u"不是有效的 docx 文件：%1"_s.arg(zip.error().message));
     // Part names are unique ignoring letter case: an archive that holds one twice is damaged,
     // and which of the two a reader takes is anyone's guess.
-    if (const QString twice = twiceListedName(bytes); !twice.isEmpty())
-        return fail(u"不是有效的 docx 文件：文件已损坏，压缩包中有两个“%1”"_s.arg(twice));
-    QSet<QString> names;
-    for (const ZipEntry &e : zip->entries()) {
-        if (e.name.endsWith(u'/'))
-            continue;
-        const QString folded = e.name.toLower();
-        if (names.contains(folded))
-            return fail(u"不是有效的 docx 文件：文件已损坏，压缩包中有两个“%1”"_s.arg(e.name));
-        names.insert(folded);
-    }
+    if (!zip->repeatedName().isEmpty())
+        return fail(u"不是有效的 docx 文件：文件已损坏，压缩包中有两个“%1”"_s.arg(zip->repeatedName()));
     DocxPackage package;
     package.m_zip = std::move(*zip);
     if (parts == Parts::Linked) {

@@ -221,6 +221,8 @@ Result<ZipArchive> ZipArchive::scan(const QByteArray &bytes, const ZipLimits &li
         if (e.method == 0 && e.compressedSize != e.size)
             return fail(QStringLiteral("压缩包已损坏，无法读取：%1").arg(e.name));
         const Stored stored{qint64(start), qint64(e.compressedSize), qint64(e.size), e.crc, e.method != 0, true};
+        if (result.m_repeatedName.isEmpty() && result.m_byFoldedName.contains(e.name.toLower()))
+            result.m_repeatedName = e.name;
         result.add(ZipEntry{e.name, QByteArray(), e.method != 0});
         // A later entry of the same name replaces an earlier one, as when read whole.
         const qsizetype index = result.m_byName.value(e.name);

@@ -66,6 +66,10 @@ public:
     // The entry named `name` (exact match first, then ignoring letter case), or null.
     const ZipEntry *find(const QString &name) const;
 
+    // The first name the archive's directory lists more than once (ignoring letter case), or
+    // empty. Only the last of such entries is kept; which one another program takes differs.
+    const QString &repeatedName() const { return m_repeatedName; }
+
     // Moves the data of the entry named `name` out of the archive (the entry stays, empty);
     // an empty array when there is no such entry. Frees memory early for large parts.
     QByteArray take(const QString &name);
@@ -100,6 +104,7 @@ private:
     QList<ZipEntry> m_entries;
     QHash<QString, qsizetype> m_byName;
     QHash<QString, qsizetype> m_byFoldedName;
+    QString m_repeatedName;
 };
 
 } // namespace tolvane
