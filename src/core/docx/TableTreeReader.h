@@ -6,9 +6,10 @@
 
 namespace tolvane {
 
-// The most markup ("<") the main part of a document may hold to be read into a table tree:
-// some 200,000 paragraphs as word processors write them.
-inline constexpr qsizetype kTableTreeTagLimit = 8'000'000;
+// The most markup ("<") the main part of a document may hold to be read into a table tree,
+// which then takes up to some 300 MB: a few thousand pages as word processors write them,
+// four times the largest document seen.
+inline constexpr qsizetype kTableTreeTagLimit = 2'000'000;
 
 // Reads the body of a .docx document into its table tree: tables of rows and td/th cells
 // (leading repeated header rows give th; a horizontal span is one cell; a vertical merge is
