@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QMarginsF>
 #include <QRectF>
@@ -54,6 +55,8 @@ struct DocxPageFacts {
     QString bodyText;
     QList<DocxPageBox> boxes;
     QList<DocxPageCell> cells;
+    // Lines drawn by the paragraphs' borders, in points on the page.
+    QList<QLineF> borders;
 };
 
 // The pages of a .docx document laid out for display: each section's page size and margins,
