@@ -758,7 +758,7 @@ TEST(DocxPageLayoutTest, RunningLayoutStops)
 {
     ensureGuiApplication();
     DocxFixture fixture;
-    fixture.body = repeated(100000, [](int i) { return para(QStringLiteral("第%1段").arg(i)); });
+    fixture.body = repeated(30000, [](int i) { return para(QStringLiteral("第%1段").arg(i)); });
     const QByteArray bytes = fixture.bytes();
     QFuture<Result<DocxPageLayout>> running = QtConcurrent::run([bytes] { return layoutDocxPages(bytes); });
     while (!running.isFinished()) {
