@@ -1,10 +1,14 @@
 // Document preview benchmarks: laying out a generated 50-page document (styles, a numbered
 // list, tables, a header and a footer with the page number), and from its bytes to the first
-// page painted at screen resolution, as the preview does when it opens.
+// page painted at screen resolution, as the preview does when it opens; every document of the
+// test corpus (none may take more than 2 s); and the largest documents the preview takes:
+// text up to the character limit in one run, and breaks up to the page limit.
 #include "core/docx/DocxPageLayout.h"
 #include "core/zip/ZipArchive.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -167,5 +171,79 @@ void BM_PaintOnePage(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PaintOnePage)->Unit(benchmark::kMillisecond);
+
+// A package of one document part holding `body`.
+QByteArray packageOf(const QString &body)
+{
+    QList<ZipEntry> entries;
+    entries.append({QStringLiteral("[Content_Types].xml"),
+                    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>")});
+    entries.append({QStringLiteral("_rels/.rels"),
+                    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+                                      "</Relationships>")});
+    entries.append({QStringLiteral("word/document.xml"), (QStringLiteral("<w:document ") + QLatin1StringView(ns) + QStringLiteral("><w:body>") + body
+                                                          + QStringLiteral("</w:body></w:document>")).toUtf8()});
+    return *ZipArchive::write(entries);
+}
+
+void layoutEach(benchmark::State &state, const QByteArray &bytes)
+{
+    documentBytes(); // the application
+    int pages = 0;
+    for (auto _ : state) {
+        auto layout = layoutDocxPages(bytes);
+        pages = layout ? layout->pageCount() : -1;
+        benchmark::DoNotOptimize(layout);
+    }
+    state.counters["pages"] = pages;
+}
+
+// One run of text as long as the preview takes (laid out in pieces), and the same with one
+// character more (refused before the layout).
+void BM_LayoutLongestRun(benchmark::State &state)
+{
+    QString text;
+    text.reserve(maxPreviewCharacters + 16);
+    while (text.size() < maxPreviewCharacters - state.range(0))
+        text += QStringLiteral("档案登记 record ");
+    text.truncate(maxPreviewCharacters - state.range(0));
+    static QHash<qint64, QByteArray> made;
+    if (!made.contains(state.range(0)))
+        made.insert(state.range(0), packageOf(QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r></w:p>")));
+    layoutEach(state, made.value(state.range(0)));
+}
+BENCHMARK(BM_LayoutLongestRun)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// As many page breaks as the preview takes: a first page and one more per break.
+void BM_LayoutMostPages(benchmark::State &state)
+{
+    static const QByteArray bytes = [] {
+        QString body = QStringLiteral("<w:p><w:r><w:t>首</w:t></w:r></w:p>");
+        for (int i = 1; i < maxPreviewPages; ++i)
+            body += QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/><w:t>页</w:t></w:r></w:p>");
+        return packageOf(body);
+    }();
+    layoutEach(state, bytes);
+}
+BENCHMARK(BM_LayoutMostPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every document of the test corpus, one benchmark each.
+const bool corpusRegistered = [] {
+    const QDir docs(QStringLiteral(TOLVANE_SOURCE_DIR "/tests/data/corpus/docx"));
+    for (const QString &name : docs.entryList({QStringLiteral("*.docx")}, QDir::Files, QDir::Name)) {
+        QFile file(docs.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        const std::string title = ("BM_LayoutCorpus/" + name).toStdString();
+        benchmark::RegisterBenchmark(title.c_str(), [bytes](benchmark::State &state) { layoutEach(state, bytes); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+    }
+    return true;
+}();
 
 } // namespace

@@ -16,12 +16,14 @@
 #include "host/QtHostServices.h"
 
 #include "app/GuardedApplication.h"
+#include "core/docx/DocxPageLayout.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTranslator>
 #include <cstdio>
 
@@ -137,7 +139,15 @@ int runApplication(int argc, char **argv)
     QObject::connect(&inboxWatcher, &InboxWatcher::fileChanged, &set.events,
                      [&set](const QString &payload) { set.events.emitEvent(u"file-change-event"_s, payload); });
     inboxWatcher.start(scanInboxPath(resourceDir));
-    return app.exec();
+    const int code = app.exec();
+    finishBackgroundWork();
+    return code;
+}
+
+void finishBackgroundWork()
+{
+    stopRunningDocxLayouts();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 } // namespace tolvane

@@ -3,6 +3,7 @@
 // document per record, name the documents by another column and by one no record fills; a
 // broken template or workbook; the latest of several requests winning.
 #include "TemplateGenerators/screens/WordTemplateGenerator.h"
+#include "app/Application.h"
 #include "app/ToolTable.h"
 #include "core/xlsx/model/BlankWorkbook.h"
 #include "core/xlsx/model/Workbook.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace tolvane;
 using namespace tolvane::test;
@@ -316,6 +318,26 @@ private Q_SLOTS:
         QVERIFY(settle(screen));
         QCOMPARE(host.toastTexts().last(), u"表格数据上传失败，请检查表格文件是否正确"_s);
         QCOMPARE(screen.records().size(), 9);
+    }
+
+    // The program ends while a preview is still being laid out: finishBackgroundWork() (what the
+    // program does once its event loop has ended, before the application object goes) returns
+    // only when no worker runs any more, so no layout uses fonts after the application is gone;
+    // the stopped rendering still ends the screen's busy state.
+    void endingWhileAPreviewRendersWaitsForIt()
+    {
+        TestHost host;
+        WordTemplateGenerator screen(host.services);
+        QVERIFY(showActive(screen));
+        drop(host, screen.dataDropArea(), u"a.xlsx"_s, sampleEntry(u"表格数据.xlsx"_s));
+        QVERIFY(settle(screen));
+        // A long title in each of the nine records makes the layout take a while.
+        drop(host, screen.templateDropArea(), u"long.docx"_s, retitledTemplate(QString(60000, u'长')));
+        QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 10000));
+        QVERIFY(screen.isBusy());
+        finishBackgroundWork();
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QVERIFY(settle(screen));
     }
 
     void aWorkbookWithoutRowsDisablesExport()

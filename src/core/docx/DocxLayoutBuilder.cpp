@@ -307,6 +307,12 @@ struct PendingOverlay {
     bool textBox = false;
 };
 
+// The pens of a body paragraph's borders (w:pBdr), drawn once it is laid out.
+constexpr int BorderTopProperty = QTextFormat::UserProperty + 4;
+constexpr int BorderBottomProperty = QTextFormat::UserProperty + 5;
+constexpr int BorderLeftProperty = QTextFormat::UserProperty + 6;
+constexpr int BorderRightProperty = QTextFormat::UserProperty + 7;
+
 // Where a text document's content goes: the body (paginated), a header or footer, or notes.
 enum class Story { Body, Header, Footer };
 
@@ -740,6 +746,20 @@ private:
         }
         if (p.pageBreakBefore.value_or(false) && m_story == Story::Body)
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (m_story == Story::Body) {
+            auto border = [&](const std::optional<DocxBorder> &b, int property) {
+                if (!b || !b->visible)
+                    return;
+                QPen pen(b->colour.isValid() ? b->colour : QColor(Qt::black), b->doubled ? b->width * 2 : b->width);
+                pen.setStyle(b->dashed ? Qt::DashLine : b->dotted ? Qt::DotLine : Qt::SolidLine);
+                pen.setCapStyle(Qt::FlatCap);
+                f.setProperty(property, pen);
+            };
+            border(p.borderTop, BorderTopProperty);
+            border(p.borderBottom, BorderBottomProperty);
+            border(p.borderLeft, BorderLeftProperty);
+            border(p.borderRight, BorderRightProperty);
+        }
         if (p.shading && p.shading->isValid())
             f.setBackground(*p.shading);
         QList<QTextOption::Tab> tabs;
@@ -1854,7 +1874,10 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
         QStringList lines;
         for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
             const QRectF rect = layout->blockBoundingRect(b);
-            const auto [pageIndex, y] = locate(r, rect.top());
+            // A paragraph's text counts on the page of its first line (the space above it may
+            // end the page before).
+            const qreal firstLine = b.layout() && b.layout()->lineCount() > 0 ? b.layout()->position().y() + b.layout()->lineAt(0).y() : rect.top();
+            const auto [pageIndex, y] = locate(r, firstLine);
             (void)y;
             DocxPageFacts &facts = pages[size_t(pageIndex)].facts;
             const QString text = blockText(b);
@@ -1902,6 +1925,74 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
             }
         };
         frames(d->rootFrame(), 0);
+    }
+
+    // Paragraph borders: around the lines of each paragraph (of each run of paragraphs with the
+    // same borders), on every page the lines reach.
+    for (size_t r = 0; r < runs.size(); ++r) {
+        QTextDocument *d = runs[r].document;
+        const SectionInfo &info = sections[size_t(runs[r].firstSection)].info;
+        const qreal pageHeight = info.size.height();
+        const int properties[] = {BorderTopProperty, BorderBottomProperty, BorderLeftProperty, BorderRightProperty};
+        auto pens = [&](const QTextBlockFormat &f) {
+            std::array<QPen, 4> out;
+            for (int i = 0; i < 4; ++i)
+                out[size_t(i)] = f.hasProperty(properties[i]) ? f.penProperty(properties[i]) : QPen(Qt::NoPen);
+            return out;
+        };
+        std::vector<QTextBlock> bordered;
+        for (QTextFrame::iterator it = d->rootFrame()->begin(); !it.atEnd(); ++it) {
+            if (!it.currentFrame())
+                bordered.push_back(it.currentBlock());
+            else
+                bordered.push_back(QTextBlock()); // a table parts runs of paragraphs
+        }
+        for (size_t i = 0; i < bordered.size(); ++i) {
+            const QTextBlock &b = bordered[i];
+            if (!b.isValid() || !b.layout() || b.layout()->lineCount() == 0)
+                continue;
+            const std::array<QPen, 4> mine = pens(b.blockFormat());
+            if (std::all_of(mine.begin(), mine.end(), [](const QPen &p) { return p.style() == Qt::NoPen; }))
+                continue;
+            const bool joinedAbove = i > 0 && bordered[i - 1].isValid() && pens(bordered[i - 1].blockFormat()) == mine;
+            const bool joinedBelow = i + 1 < bordered.size() && bordered[i + 1].isValid() && pens(bordered[i + 1].blockFormat()) == mine;
+            const QTextLayout *l = b.layout();
+            const QTextBlockFormat f = b.blockFormat();
+            const qreal left = info.margins.left() + std::max(0.0, f.leftMargin()) - 2;
+            const qreal right = info.size.width() - info.margins.right() - f.rightMargin() + 2;
+            // The lines' extent on each page they reach; a paragraph joined to the next reaches
+            // down to it.
+            int line = 0;
+            while (line < l->lineCount()) {
+                const qreal top = l->position().y() + l->lineAt(line).y();
+                const auto [pageIndex, y] = locate(r, top);
+                int end = line;
+                while (end + 1 < l->lineCount() && locate(r, l->position().y() + l->lineAt(end + 1).y()).first == pageIndex)
+                    ++end;
+                const QTextLine last = l->lineAt(end);
+                qreal bottom = y + (last.y() + last.height()) - l->lineAt(line).y();
+                if (end + 1 == l->lineCount() && joinedBelow)
+                    bottom += f.bottomMargin();
+                bottom = std::min(bottom, pageHeight);
+                qreal upper = y - 1;
+                if (line == 0 && joinedAbove)
+                    upper -= f.topMargin();
+                auto &rules = pages[size_t(pageIndex)].rules;
+                auto add = [&](const QPen &pen, QLineF segment) {
+                    if (pen.style() == Qt::NoPen)
+                        return;
+                    rules.push_back({segment, pen});
+                    pages[size_t(pageIndex)].facts.borders.append(segment);
+                };
+                if (line == 0 && !joinedAbove)
+                    add(mine[0], QLineF(left, upper, right, upper));
+                if (end + 1 == l->lineCount() && !joinedBelow)
+                    add(mine[1], QLineF(left, bottom + 1, right, bottom + 1));
+                add(mine[2], QLineF(left, upper, left, bottom + 1));
+                add(mine[3], QLineF(right, upper, right, bottom + 1));
+                line = end + 1;
+            }
+        }
     }
 
     // Table cells.

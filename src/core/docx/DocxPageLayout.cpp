@@ -61,6 +61,10 @@ void DocxPageLayout::paintPage(QPainter &painter, int page, qreal scale) const
             painter.restore();
         }
     }
+    for (const Data::Rule &rule : p.rules) {
+        painter.setPen(rule.pen);
+        painter.drawLine(rule.line);
+    }
     for (const Data::Overlay &o : p.overlays) {
         if (!o.behindText)
             painter.drawImage(o.rect, o.image);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QMarginsF>
 #include <QRectF>
@@ -54,6 +55,8 @@ struct DocxPageFacts {
     QString bodyText;
     QList<DocxPageBox> boxes;
     QList<DocxPageCell> cells;
+    // Lines drawn by the paragraphs' borders, in points on the page.
+    QList<QLineF> borders;
 };
 
 // The pages of a .docx document laid out for display: each section's page size and margins,
@@ -92,7 +95,7 @@ private:
 // laid out pages after it) is refused with a message that names the limit. Within these a
 // layout ends within seconds, and page positions stay far from where the text layout's
 // fixed-point coordinates (about 33.5 million points) would wrap.
-inline constexpr qint64 maxPreviewCharacters = 2'000'000;
+inline constexpr qint64 maxPreviewCharacters = 300'000;
 inline constexpr int maxPreviewPages = 5000;
 // A paragraph longer than this is laid out in pieces of at most this many characters, one
 // after the other with no space between: a single block of text of millions of characters

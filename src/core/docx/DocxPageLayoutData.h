@@ -3,6 +3,8 @@
 #include "core/docx/DocxPageLayout.h"
 
 #include <QImage>
+#include <QLineF>
+#include <QPen>
 #include <QPointF>
 #include <QTextDocument>
 #include <memory>
@@ -28,10 +30,16 @@ struct DocxPageLayout::Data {
         QRectF source;
         QPointF target;
     };
+    // A line drawn over the text, such as a paragraph's border.
+    struct Rule {
+        QLineF line;
+        QPen pen;
+    };
     struct Page {
         DocxPageFacts facts;
         std::vector<Piece> pieces;
         std::vector<Overlay> overlays;
+        std::vector<Rule> rules;
     };
 
     // The device that the documents are laid out for (one layout unit is one point).

@@ -85,6 +85,16 @@ DocxParagraphProperties DocxParagraphProperties::read(const pugi::xml_node &pPr)
         const char *v = xml::attr(c, "val").value();
         p.contextualSpacing = !(std::strcmp(v, "0") == 0 || std::strcmp(v, "false") == 0 || std::strcmp(v, "off") == 0);
     }
+    if (pugi::xml_node borders = xml::child(pPr, "pBdr")) {
+        auto side = [&](const char *name, std::optional<DocxBorder> &into) {
+            if (pugi::xml_node b = xml::child(borders, name))
+                into = DocxBorder::read(b);
+        };
+        side("top", p.borderTop);
+        side("bottom", p.borderBottom);
+        side("left", p.borderLeft);
+        side("right", p.borderRight);
+    }
     if (pugi::xml_node s = xml::child(pPr, "shd"))
         p.shading = docxColour(xml::attr(s, "fill").value());
     if (pugi::xml_node tabs = xml::child(pPr, "tabs")) {
@@ -135,6 +145,10 @@ void DocxParagraphProperties::overlay(const DocxParagraphProperties &top)
     take(lineRule, top.lineRule);
     take(pageBreakBefore, top.pageBreakBefore);
     take(contextualSpacing, top.contextualSpacing);
+    take(borderTop, top.borderTop);
+    take(borderBottom, top.borderBottom);
+    take(borderLeft, top.borderLeft);
+    take(borderRight, top.borderRight);
     take(shading, top.shading);
     take(tabs, top.tabs);
 }

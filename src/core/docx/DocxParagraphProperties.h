@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/docx/DocxRunProperties.h"
+#include "core/docx/DocxTableProperties.h"
 
 #include <QColor>
 #include <QList>
@@ -31,6 +32,8 @@ struct DocxParagraphProperties {
     std::optional<bool> pageBreakBefore;
     std::optional<bool> contextualSpacing;
     std::optional<QColor> shading;    // invalid colour = none
+    // w:pBdr: the lines around the paragraph (an invisible border where one says "none").
+    std::optional<DocxBorder> borderTop, borderBottom, borderLeft, borderRight;
     std::optional<QList<qreal>> tabs; // tab stop positions, points from the text's left edge
 
     // Reads a w:pPr element (a null node gives no properties).

@@ -758,7 +758,7 @@ TEST(DocxPageLayoutTest, RunningLayoutStops)
 {
     ensureGuiApplication();
     DocxFixture fixture;
-    fixture.body = repeated(100000, [](int i) { return para(QStringLiteral("第%1段").arg(i)); });
+    fixture.body = repeated(30000, [](int i) { return para(QStringLiteral("第%1段").arg(i)); });
     const QByteArray bytes = fixture.bytes();
     QFuture<Result<DocxPageLayout>> running = QtConcurrent::run([bytes] { return layoutDocxPages(bytes); });
     while (!running.isFinished()) {
@@ -772,4 +772,62 @@ TEST(DocxPageLayoutTest, RunningLayoutStops)
     DocxFixture small;
     small.body = para(u"后来的"_s);
     EXPECT_EQ(layoutOf(small).facts(0).bodyText, u"后来的"_s);
+}
+
+// Paragraph borders are drawn around the paragraph's lines, one box around a run of paragraphs
+// with the same borders; an empty paragraph with a bottom border is a horizontal rule.
+TEST(DocxPageLayoutTest, ParagraphBorders)
+{
+    const QString box = QStringLiteral("<w:pBdr><w:top w:val=\"single\" w:sz=\"8\"/><w:left w:val=\"single\" w:sz=\"8\"/>"
+                                       "<w:bottom w:val=\"single\" w:sz=\"8\"/><w:right w:val=\"single\" w:sz=\"8\"/></w:pBdr>");
+    auto with = [](const QString &pPr, const QString &text) {
+        return QStringLiteral("<w:p><w:pPr>") + pPr + QStringLiteral("</w:pPr><w:r><w:t>") + text + QStringLiteral("</w:t></w:r></w:p>");
+    };
+    struct Case {
+        const char *name;
+        QString body;
+        int horizontal; // horizontal lines drawn
+        int vertical;
+    };
+    const Case cases[] = {
+        {"no borders", para(u"文"_s), 0, 0},
+        {"a box", with(box, u"框"_s), 2, 2},
+        {"a run of two boxed paragraphs: one box", with(box, u"甲"_s) + with(box, u"乙"_s), 2, 4},
+        {"a horizontal rule", QStringLiteral("<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:color=\"FF0000\"/></w:pBdr></w:pPr></w:p>"), 1, 0},
+        {"a border of style none", with(u"<w:pBdr><w:bottom w:val=\"none\"/></w:pBdr>"_s, u"无"_s), 0, 0},
+        {"borders from a style", QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Boxed\"/></w:pPr><w:r><w:t>样式</w:t></w:r></w:p>"), 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.styles = QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Boxed\"><w:name w:val=\"Boxed\"/><w:pPr>") + box
+                         + QStringLiteral("</w:pPr></w:style>");
+        fixture.body = c.body + sectPr(a4w, a4h, 1440);
+        const DocxPageLayout layout = layoutOf(fixture);
+        const QList<QLineF> borders = layout.facts(0).borders;
+        int horizontal = 0, vertical = 0;
+        for (const QLineF &line : borders) {
+            if (line.dy() == 0)
+                ++horizontal;
+            else if (line.dx() == 0)
+                ++vertical;
+            // Within the text area, give or take the line's own place beside it.
+            EXPECT_GE(std::min(line.x1(), line.x2()), 72 - 4);
+            EXPECT_LE(std::max(line.x1(), line.x2()), a4w / 20.0 - 72 + 4);
+        }
+        EXPECT_EQ(horizontal, c.horizontal);
+        EXPECT_EQ(vertical, c.vertical);
+        if (c.horizontal == 2) {
+            // The box spans the text: its top above the first line, its bottom below the last.
+            qreal top = 1e9, bottom = -1e9;
+            for (const QLineF &line : borders) {
+                if (line.dy() == 0) {
+                    top = std::min(top, line.y1());
+                    bottom = std::max(bottom, line.y1());
+                }
+            }
+            EXPECT_LE(top, 72.5);
+            EXPECT_GT(bottom - top, c.vertical == 4 ? 20 : 10);
+        }
+    }
 }
