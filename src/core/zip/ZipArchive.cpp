@@ -275,6 +275,14 @@ Result<QByteArray> ZipArchive::inflate(qsizetype index) const
     return content;
 }
 
+Result<QByteArray> ZipArchive::inflateRemembering(qsizetype index)
+{
+    auto content = inflate(index);
+    if (!content)
+        m_stored[size_t(index)].damage = content.error().message;
+    return content;
+}
+
 Result<const ZipEntry *> ZipArchive::load(const QString &name)
 {
     const ZipEntry *found = find(name);
@@ -282,11 +290,9 @@ Result<const ZipEntry *> ZipArchive::load(const QString &name)
         return nullptr;
     const qsizetype index = found - m_entries.constData();
     if (size_t(index) < m_stored.size() && m_stored[size_t(index)].pending) {
-        auto content = inflate(index);
-        if (!content) {
-            m_stored[size_t(index)].damage = content.error().message;
+        auto content = inflateRemembering(index);
+        if (!content)
             return std::unexpected(content.error());
-        }
         ZipEntry &e = m_entries[index];
         e.data = std::move(*content);
         m_stored[size_t(index)].pending = false;
@@ -330,11 +336,9 @@ Result<QByteArray> ZipArchive::dataOf(const QString &name)
     const qsizetype index = found - m_entries.constData();
     if (size_t(index) >= m_stored.size() || !m_stored[size_t(index)].pending)
         return found->data;
-    auto content = inflate(index);
-    if (!content) {
-        m_stored[size_t(index)].damage = content.error().message;
+    auto content = inflateRemembering(index);
+    if (!content)
         return std::unexpected(content.error());
-    }
     ZipEntry copy{found->name, std::move(*content), found->compressed};
     if (m_transform)
         m_transform(copy);
@@ -348,11 +352,9 @@ Result<QByteArray> ZipArchive::loadAndTake(const QString &name)
         return QByteArray();
     const qsizetype index = found - m_entries.constData();
     if (size_t(index) < m_stored.size() && m_stored[size_t(index)].pending) {
-        auto content = inflate(index);
-        if (!content) {
-            m_stored[size_t(index)].damage = content.error().message;
+        auto content = inflateRemembering(index);
+        if (!content)
             return std::unexpected(content.error());
-        }
         m_stored[size_t(index)].pending = false;
         ZipEntry taken{found->name, std::move(*content), found->compressed};
         if (m_transform)

@@ -96,6 +96,8 @@ public:
 private:
     static Result<ZipArchive> scan(const QByteArray &bytes, const ZipLimits &limits);
     Result<QByteArray> inflate(qsizetype index) const;
+    // inflate(), remembering what is wrong with the data so that a later read fails at once.
+    Result<QByteArray> inflateRemembering(qsizetype index);
     friend class InflatingStream;
 
     QByteArray m_source;
