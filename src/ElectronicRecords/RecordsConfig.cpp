@@ -55,7 +55,7 @@ Result<void> makesureElectronicRecordsFolderExist(const QString &resourceDir)
     if (QFileInfo(library).isDir())
         return {};
     if (!QDir().mkpath(library))
-        return fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(library)));
+        return fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(library)), ErrorKind::Io);
     return {};
 }
 
@@ -64,7 +64,7 @@ Result<RecordsConfigDocument> readRecordsConfig(const QString &resourceDir)
     QFile file(recordsConfigPath(resourceDir));
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("无法读取 %1：%2")
-                        .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+                        .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()), ErrorKind::Io);
     return parseRecordsConfig(file.readAll());
 }
 

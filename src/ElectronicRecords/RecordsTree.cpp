@@ -60,7 +60,7 @@ Result<void> checkListable(const QString &folder)
 {
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable())
-        return fail(QStringLiteral("无法读取文件夹 %1").arg(QDir::toNativeSeparators(folder)));
+        return fail(QStringLiteral("无法读取文件夹 %1").arg(QDir::toNativeSeparators(folder)), ErrorKind::Io);
     return {};
 }
 

@@ -49,12 +49,12 @@ Result<void> replaceByMove(const QString &source, const QString &target)
                           + QUuid::createUuid().toString(QUuid::Id128);
     QFile old(target);
     if (!old.rename(aside))
-        return fail(QStringLiteral("无法替换 %1：%2").arg(native(target), old.errorString()));
+        return fail(QStringLiteral("无法替换 %1：%2").arg(native(target), old.errorString()), ErrorKind::Io);
     QFile scan(source);
     if (!scan.rename(target)) {
         const QString reason = scan.errorString();
         QFile::rename(aside, target);
-        return fail(QStringLiteral("无法移动 %1 到 %2：%3").arg(native(source), native(target), reason));
+        return fail(QStringLiteral("无法移动 %1 到 %2：%3").arg(native(source), native(target), reason), ErrorKind::Io);
     }
     QFile::remove(aside);
     return {};
@@ -67,7 +67,7 @@ Result<QStringList> listWaitingScans(const QString &resourceDir)
     const QString inbox = scanInboxPath(resourceDir);
     const QFileInfo info(inbox);
     if (!info.isDir() || !info.isReadable())
-        return fail(QStringLiteral("无法读取文件夹 %1").arg(native(inbox)));
+        return fail(QStringLiteral("无法读取文件夹 %1").arg(native(inbox)), ErrorKind::Io);
     QStringList names;
     QDirIterator it(inbox, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
@@ -127,11 +127,11 @@ Result<FilingOutcome> fileScan(const QString &resourceDir, const FilingRequest &
 
     const QFileInfo sourceInfo(*source);
     if (!sourceInfo.isFile())
-        return fail(QStringLiteral("待归类的文件已不存在：%1").arg(native(*source)));
+        return fail(QStringLiteral("待归类的文件已不存在：%1").arg(native(*source)), ErrorKind::Io);
 
     const QString typeFolder = QFileInfo(*target).path();
     if (!QFileInfo(typeFolder).isDir() && !QDir().mkpath(typeFolder))
-        return fail(QStringLiteral("无法创建文件夹 %1").arg(native(typeFolder)));
+        return fail(QStringLiteral("无法创建文件夹 %1").arg(native(typeFolder)), ErrorKind::Io);
 
     const QFileInfo targetInfo(*target);
     if (targetInfo.exists() || targetInfo.isSymLink()) {
@@ -147,7 +147,7 @@ Result<FilingOutcome> fileScan(const QString &resourceDir, const FilingRequest &
     QFile scan(*source);
     if (!scan.rename(*target))
         return fail(QStringLiteral("无法移动 %1 到 %2：%3")
-                        .arg(native(*source), native(*target), scan.errorString()));
+                        .arg(native(*source), native(*target), scan.errorString()), ErrorKind::Io);
     return FilingOutcome::Filed;
 }
 
@@ -163,7 +163,7 @@ Result<DeleteOutcome> deleteScan(const QString &resourceDir, const QString &scan
         return fail(QStringLiteral("无法删除 %1：这是一个文件夹").arg(native(*path)));
     QFile file(*path);
     if (!file.remove())
-        return fail(QStringLiteral("无法删除 %1：%2").arg(native(*path), file.errorString()));
+        return fail(QStringLiteral("无法删除 %1：%2").arg(native(*path), file.errorString()), ErrorKind::Io);
     return DeleteOutcome::Deleted;
 }
 

@@ -173,14 +173,14 @@ Result<void> TesseractRecognizer::loadLocked()
             if (std::none_of(m_dirs.begin(), m_dirs.end(), [&](const QString &d) { return hasFile(d, file); }))
                 missing << file;
         }
-        m_loaded = fail(u"内置识别缺少语言数据 %1"_s.arg((missing.isEmpty() ? required : missing).join(u'、')));
+        m_loaded = fail(u"内置识别缺少语言数据 %1"_s.arg((missing.isEmpty() ? required : missing).join(u'、')), ErrorKind::Internal);
         return *m_loaded;
     }
     auto engines = std::make_unique<Engines>();
     quieten(engines->text);
     const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(dir));
     if (engines->text.Init(path.constData(), language, tesseract::OEM_LSTM_ONLY) != 0) {
-        m_loaded = fail(u"内置识别无法载入语言数据（%1）"_s.arg(QDir::toNativeSeparators(dir)));
+        m_loaded = fail(u"内置识别无法载入语言数据（%1）"_s.arg(QDir::toNativeSeparators(dir)), ErrorKind::Internal);
         return *m_loaded;
     }
     quieten(engines->text);

@@ -231,13 +231,14 @@ Result<RecordDocuments> renderRecordDocuments(const DocumentTemplate &prepared, 
                            && !(std::holds_alternative<double>(*value) && std::get<double>(*value) == 0.0)
                            && !(std::holds_alternative<bool>(*value) && !std::get<bool>(*value));
         if (!named)
-            return fail(u"第 %1 条数据没有用于文件命名“%2”的数据"_s.arg(i + 1).arg(namingColumn));
+            return fail(u"第 %1 条数据没有用于文件命名“%2”的数据"_s.arg(i + 1).arg(namingColumn), ErrorKind::Record);
         const QString text = templateValueText(*value);
         const QString base = archiveEntryName(text);
         if (base.isEmpty()) {
             QString shown = text;
             shown.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-            return fail(u"第 %1 条数据用于文件命名“%2”的值“%3”不能用作文件名"_s.arg(i + 1).arg(namingColumn, shown.left(40)));
+            return fail(u"第 %1 条数据用于文件命名“%2”的值“%3”不能用作文件名"_s.arg(i + 1).arg(namingColumn, shown.left(40)),
+                        ErrorKind::Record);
         }
         if (auto same = entryOfValue.constFind(text); same != entryOfValue.constEnd()) {
             result.notices << u"第 %1 条数据与第 %2 条数据的文件名同为“%3”，文件中是第 %1 条数据的文档"_s.arg(i + 1)

@@ -6,6 +6,7 @@
 #include "app/ServiceSet.h"
 #include "app/ToolTable.h"
 #include "core/fs/ResourceFolder.h"
+#include "core/text/Error.h"
 #include "frame/ContextMenus.h"
 #include "frame/MainWindow.h"
 #include "ui/Theme.h"
@@ -112,7 +113,7 @@ int runApplication(int argc, char **argv)
     windowService.setWindow(window);
     dialogs.setParent(window);
     set.messages.setWindow(window);
-    app.setOutOfMemoryHandler([&set] { set.messages.error(u"数据量过大，内存不足"_s); });
+    app.setOutOfMemoryHandler([&set] { set.messages.error(outOfMemoryMessage()); });
 
     ContextMenuFilter contextMenus(clipboard);
     app.installEventFilter(&contextMenus);

@@ -20,10 +20,10 @@ static int runBlankWorkbook(const QStringList &args)
     workbook.properties().modified = fixed;
     auto bytes = saveWorkbook(workbook);
     if (!bytes)
-        return failWith(bytes.error().message);
+        return failWith(bytes.error());
     QSaveFile out(args[0]);
     if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit())
-        return failWith(QStringLiteral("cannot write %1: %2").arg(args[0], out.errorString()));
+        return failWith(QStringLiteral("cannot write %1: %2").arg(args[0], out.errorString()), ErrorKind::Io);
     return 0;
 }
 

@@ -12,7 +12,7 @@ static int runCells(const QStringList &args)
         return failWith(QStringLiteral("usage: cells FILE.xlsx"));
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
+        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()), ErrorKind::Io);
     const QByteArray bytes = in.readAll();
     in.close();
     // The entries reach standard output in chunks as they are handed over; nothing is written
@@ -23,7 +23,7 @@ static int runCells(const QStringList &args)
         out.raw('\n');
     });
     if (!listed)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], listed.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(args[0], listed.error().message), listed.error().kind);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/text/Error.h"
 #include "core/text/JsonWriter.h"
 
 #include <QStringList>
@@ -32,7 +33,14 @@ QByteArray readAllStdin();
 void writeStdout(const QByteArray &bytes);
 // A sink that writes JSON text to standard output as it is made.
 JsonWriter::Sink stdoutSink();
-// Prints "tolvane-cli: <message>" on standard error and returns 2.
-int failWith(const QString &message);
+// The exit code of a command that failed with an error of `kind`: 2 for bad input (a record
+// that cannot be used included), 3 for a file that cannot be read or written, 4 for memory
+// running out, 5 for a failure of the program itself. --help lists them.
+int exitCodeFor(ErrorKind kind);
+// Prints "tolvane-cli: <message>" on standard error and returns the exit code for `kind`
+// (bad input when none is given).
+int failWith(const QString &message, ErrorKind kind = ErrorKind::Input);
+// The same for an Error: its message, and the exit code of its kind.
+int failWith(const Error &error);
 
 } // namespace tolvane::cli

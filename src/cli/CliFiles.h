@@ -36,7 +36,7 @@ inline std::optional<QByteArray> readArgumentFile(const QString &path)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
-        failWith(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+        failWith(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()), ErrorKind::Io);
         return std::nullopt;
     }
     return readRest(in);
@@ -48,7 +48,7 @@ inline bool writeResultFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        failWith(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+        failWith(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()), ErrorKind::Io);
         return false;
     }
     return true;

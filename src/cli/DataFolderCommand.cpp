@@ -16,7 +16,7 @@ int run(const QStringList &args)
         return failWith(QStringLiteral("usage: data-folder"));
     Result<ResourceFolder> folder = resourceFolderOfThisProgram();
     if (!folder)
-        return failWith(folder.error().message);
+        return failWith(folder.error());
     writeStdout((QDir::toNativeSeparators(folder->path) + u'\n').toUtf8());
     return 0;
 }

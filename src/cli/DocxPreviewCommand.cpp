@@ -19,17 +19,14 @@ static QString pageFileName(int index) { return QStringLiteral("page-%1.png").ar
 // …: first into a staging folder beside it, so that a run that fails leaves nothing; then the
 // staging folder becomes `out`, or, when `out` exists, its pages are moved in and the pages
 // an earlier run left there (page-NNN.png beyond this run's) are removed, so that no old page
-// mixes with the new ones. Other files in `out` stay. Prints the reason and gives false on
-// failure.
-static bool writePageFolder(const QString &out, int count, const std::function<QByteArray(int)> &encode)
+// mixes with the new ones. Other files in `out` stay. Gives 0, or prints the reason and gives
+// the exit code of the failure.
+static int writePageFolder(const QString &out, int count, const std::function<QByteArray(int)> &encode)
 {
-    auto refuse = [](const QString &message) {
-        failWith(message);
-        return false;
-    };
+    auto refuse = [](const QString &message, ErrorKind kind = ErrorKind::Io) { return failWith(message, kind); };
     const QFileInfo target(out);
     if (target.exists() && !target.isDir())
-        return refuse(QStringLiteral("%1 is not a folder").arg(out));
+        return refuse(QStringLiteral("%1 is not a folder").arg(out), ErrorKind::Input);
     const QString parent = target.absolutePath();
     if (!QDir().mkpath(parent))
         return refuse(QStringLiteral("cannot create folder %1").arg(parent));
@@ -41,7 +38,7 @@ static bool writePageFolder(const QString &out, int count, const std::function<Q
         const QString path = staging.filePath(pageFileName(i));
         QFile file(path);
         if (png.isEmpty())
-            return refuse(QStringLiteral("cannot draw page %1").arg(i + 1));
+            return refuse(QStringLiteral("cannot draw page %1").arg(i + 1), ErrorKind::Internal);
         if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.flush())
             return refuse(QStringLiteral("cannot write %1: %2").arg(QDir(out).filePath(pageFileName(i)), file.errorString()));
     }
@@ -51,7 +48,7 @@ static bool writePageFolder(const QString &out, int count, const std::function<Q
         if (error)
             return refuse(QStringLiteral("cannot create folder %1: %2").arg(out, QString::fromLocal8Bit(error.message())));
         staging.setAutoRemove(false);
-        return true;
+        return 0;
     }
     const QDir folder(target.absoluteFilePath());
     for (int i = 0; i < count; ++i) {
@@ -67,7 +64,7 @@ static bool writePageFolder(const QString &out, int count, const std::function<Q
         if (m.hasMatch() && (!ok || number > count || name != pageFileName(int(number) - 1)) && !QFile::remove(folder.filePath(name)))
             return refuse(QStringLiteral("cannot remove %1").arg(folder.filePath(name)));
     }
-    return true;
+    return 0;
 }
 
 // docx-preview IN.docx OUT [--page N] [--dpi D]: lays out the document's pages and writes them
@@ -103,10 +100,10 @@ static int runDocxPreview(const QStringList &args)
         return failWith(QStringLiteral("usage: docx-preview IN.docx OUT [--page N] [--dpi D]"));
     const std::optional<QByteArray> bytes = readArgumentFile(positional[0]);
     if (!bytes)
-        return 2;
+        return exitCodeFor(ErrorKind::Io);
     auto layout = layoutDocxPages(*bytes);
     if (!layout)
-        return failWith(QStringLiteral("%1: %2").arg(positional[0], layout.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(positional[0], layout.error().message), layout.error().kind);
     const qreal scale = dpi / 72.0;
     const QString out = positional[1];
     // A page as PNG bytes (empty when it cannot be drawn or encoded).
@@ -126,14 +123,14 @@ static int runDocxPreview(const QStringList &args)
             return failWith(QStringLiteral("the document has %1 pages").arg(layout->pageCount()));
         const QByteArray png = encode(index);
         if (png.isEmpty())
-            return failWith(QStringLiteral("cannot draw page %1").arg(index + 1));
+            return failWith(QStringLiteral("cannot draw page %1").arg(index + 1), ErrorKind::Internal);
         if (!writeResultFile(out, png))
-            return 2;
+            return exitCodeFor(ErrorKind::Io);
     } else {
         if (page > 0)
             return failWith(QStringLiteral("--page needs an OUT file ending in .png"));
-        if (!writePageFolder(out, layout->pageCount(), encode))
-            return 2;
+        if (const int failed = writePageFolder(out, layout->pageCount(), encode))
+            return failed;
     }
     writeStdout(QByteArray::number(layout->pageCount()) + '\n');
     return 0;

@@ -13,10 +13,10 @@ static int runDocxTree(const QStringList &args)
         return failWith(QStringLiteral("usage: docx-tree IN.docx"));
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
+        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()), ErrorKind::Io);
     auto tree = readTableTree(in.readAll());
     if (!tree)
-        return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(args[0]), tree.error().message));
+        return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(args[0]), tree.error().message), tree.error().kind);
     writeStdout(tableTreeToHtml(*tree) + '\n');
     return 0;
 }

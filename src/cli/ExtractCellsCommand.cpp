@@ -32,13 +32,13 @@ static int runExtractCells(const QStringList &args)
         return failWith(QStringLiteral("usage: %1").arg(QString::fromLatin1(usage)));
     QFile in(files[0]);
     if (!in.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(files[0], in.errorString()));
+        return failWith(QStringLiteral("cannot read %1: %2").arg(files[0], in.errorString()), ErrorKind::Io);
     QFile rulesFile(files[1]);
     if (!rulesFile.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(files[1], rulesFile.errorString()));
+        return failWith(QStringLiteral("cannot read %1: %2").arg(files[1], rulesFile.errorString()), ErrorKind::Io);
     auto rules = cellRulesFromJson(rulesFile.readAll());
     if (!rules)
-        return failWith(QStringLiteral("%1: %2").arg(files[1], rules.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(files[1], rules.error().message), rules.error().kind);
     // Rules that cannot fit are refused before anything else is looked at.
     if (const qsizetype columns = worksheetExtractionColumns(*rules, options); columns > maxResultColumns)
         return failWith(QStringLiteral("%1: %2").arg(files[1], tooManyColumnsText(columns, rules->size())));
@@ -46,12 +46,12 @@ static int runExtractCells(const QStringList &args)
         return failWith(QStringLiteral("%1: %2").arg(files[1], problem));
     auto workbook = loadWorkbook(in.readAll());
     if (!workbook)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(workbook.error().message)));
+        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(workbook.error().message)), workbook.error().kind);
     auto result = buildWorksheetExtraction(*workbook, *rules, options);
     if (!result)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], result.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(files[0], result.error().message), result.error().kind);
     if (auto written = replaceFileContents(files[2], *result); !written)
-        return failWith(QStringLiteral("cannot write %1: %2").arg(files[2], written.error().message));
+        return failWith(QStringLiteral("cannot write %1: %2").arg(files[2], written.error().message), written.error().kind);
     return 0;
 }
 

@@ -35,10 +35,10 @@ static int runExtractDocx(const QStringList &args)
         return failWith(QStringLiteral("usage: %1").arg(QString::fromLatin1(usage)));
     QFile rulesFile(files[0]);
     if (!rulesFile.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(files[0], rulesFile.errorString()));
+        return failWith(QStringLiteral("cannot read %1: %2").arg(files[0], rulesFile.errorString()), ErrorKind::Io);
     auto rules = labelRulesFromJson(rulesFile.readAll());
     if (!rules)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], rules.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(files[0], rules.error().message), rules.error().kind);
     // Rules that cannot fit are refused before any document is read.
     if (const qsizetype columns = docxExtractionColumns(*rules, options); columns > maxResultColumns)
         return failWith(QStringLiteral("%1: %2").arg(files[0], tooManyColumnsText(columns, rules->size())));
@@ -50,19 +50,19 @@ static int runExtractDocx(const QStringList &args)
     for (const QString &path : files.mid(2)) {
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly))
-            return failWith(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+            return failWith(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()), ErrorKind::Io);
         auto tree = readTableTree(in.readAll());
         if (!tree)
-            return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(path), tree.error().message));
+            return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(path), tree.error().message), tree.error().kind);
         const DocumentEntry document{int(records.size()) + 1, QFileInfo(path).fileName(),
                                      std::make_shared<const DocxNode>(std::move(*tree))};
         records.append(extractDocxRecord(document, *rules, options));
     }
     auto result = extractedRecordsToWorkbook(records);
     if (!result)
-        return failWith(result.error().message);
+        return failWith(result.error());
     if (auto written = replaceFileContents(files[1], *result); !written)
-        return failWith(QStringLiteral("cannot write %1: %2").arg(files[1], written.error().message));
+        return failWith(QStringLiteral("cannot write %1: %2").arg(files[1], written.error().message), written.error().kind);
     return 0;
 }
 

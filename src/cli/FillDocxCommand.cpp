@@ -48,14 +48,14 @@ static int runFillDocx(const QString &usageText, const QStringList &args)
 
     QFile templateFile(paths[0]);
     if (!templateFile.open(QIODevice::ReadOnly))
-        return failWith(u"cannot read %1: %2"_s.arg(paths[0], templateFile.errorString()));
+        return failWith(u"cannot read %1: %2"_s.arg(paths[0], templateFile.errorString()), ErrorKind::Io);
     const QByteArray templateBytes = templateFile.readAll();
     QFile dataFile(paths[1]);
     if (!dataFile.open(QIODevice::ReadOnly))
-        return failWith(u"cannot read %1: %2"_s.arg(paths[1], dataFile.errorString()));
+        return failWith(u"cannot read %1: %2"_s.arg(paths[1], dataFile.errorString()), ErrorKind::Io);
     auto records = readTemplateRecords(dataFile.readAll(), datesAsShown);
     if (!records)
-        return failWith(u"表格数据上传失败，请检查表格文件是否正确：%1"_s.arg(records.error().message));
+        return failWith(u"表格数据上传失败，请检查表格文件是否正确：%1"_s.arg(records.error().message), records.error().kind);
     if (records->isEmpty())
         return failWith(u"表格内无数据"_s);
 
@@ -63,13 +63,13 @@ static int runFillDocx(const QString &usageText, const QStringList &args)
     // rules gets the filler's message, which names the tag and its paragraph.
     auto prepared = DocumentTemplate::prepare(templateBytes);
     if (!prepared)
-        return failWith(u"%1 %2（%3）"_s.arg(paths[0], kTemplateFailedMessage, prepared.error().message));
+        return failWith(u"%1 %2（%3）"_s.arg(paths[0], kTemplateFailedMessage, prepared.error().message), prepared.error().kind);
     qsizetype count = records->size();
     Result<QByteArray> result;
     if (onePerRecord) {
         auto documents = renderRecordDocuments(*prepared, *records, namingColumn);
         if (!documents)
-            return failWith(u"%1: %2"_s.arg(paths[0], documents.error().message));
+            return failWith(u"%1: %2"_s.arg(paths[0], documents.error().message), documents.error().kind);
         for (const QString &notice : std::as_const(documents->notices))
             warn(notice);
         count = documents->count;
@@ -78,9 +78,9 @@ static int runFillDocx(const QString &usageText, const QStringList &args)
         result = prepared->render(*records);
     }
     if (!result)
-        return failWith(u"%1: %2"_s.arg(paths[0], result.error().message));
+        return failWith(u"%1: %2"_s.arg(paths[0], result.error().message), result.error().kind);
     if (!writeResultFile(paths[2], *result))
-        return 2;
+        return exitCodeFor(ErrorKind::Io);
     writeStdout(QByteArray::number(count) + '\n');
     return 0;
 }

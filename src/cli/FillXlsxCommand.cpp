@@ -37,11 +37,11 @@ static int runFillXlsx(const QStringList &args)
 
     QFile templateFile(paths[0]);
     if (!templateFile.open(QIODevice::ReadOnly))
-        return failWith(u"cannot read %1: %2"_s.arg(paths[0], templateFile.errorString()));
+        return failWith(u"cannot read %1: %2"_s.arg(paths[0], templateFile.errorString()), ErrorKind::Io);
     const QByteArray templateBytes = templateFile.readAll();
     QFile dataFile(paths[1]);
     if (!dataFile.open(QIODevice::ReadOnly))
-        return failWith(u"cannot read %1: %2"_s.arg(paths[1], dataFile.errorString()));
+        return failWith(u"cannot read %1: %2"_s.arg(paths[1], dataFile.errorString()), ErrorKind::Io);
     QByteArray data = dataFile.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
@@ -49,10 +49,10 @@ static int runFillXlsx(const QStringList &args)
     const PastedTable records = parsePastedTable(QString::fromUtf8(data), kDefaultKeyColumn, true);
     auto filled = fillWorkbookTemplate(templateBytes, records, options);
     if (!filled)
-        return failWith(u"%1: %2"_s.arg(paths[0], filled.error().message));
+        return failWith(u"%1: %2"_s.arg(paths[0], filled.error().message), filled.error().kind);
     QSaveFile out(paths[2]);
     if (!out.open(QIODevice::WriteOnly) || out.write(filled->bytes) != filled->bytes.size() || !out.commit())
-        return failWith(u"cannot write %1: %2"_s.arg(paths[2], out.errorString()));
+        return failWith(u"cannot write %1: %2"_s.arg(paths[2], out.errorString()), ErrorKind::Io);
     for (const SheetNameProblem &problem : filled->refusedNames)
         std::fprintf(stderr, "tolvane-cli: warning: %s\n", describeProblem(problem).toUtf8().constData());
     writeStdout(QByteArray::number(filled->changedCount) + '\n');

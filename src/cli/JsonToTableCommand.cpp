@@ -37,14 +37,14 @@ int run(const QStringList &args)
 
     const Result<JsonData> data = parseJsonData(QString::fromUtf8(readAllStdin()));
     if (!data)
-        return failWith(QStringLiteral("json-to-table: %1").arg(data.error().message));
+        return failWith(QStringLiteral("json-to-table: %1").arg(data.error().message), data.error().kind);
     const QString text = jsonToTableText(*data);
     const Result<QByteArray> workbook = jsonToWorkbook(*data, sheetLimit);
     if (!workbook)
-        return failWith(QStringLiteral("json-to-table: %1").arg(workbook.error().message));
+        return failWith(QStringLiteral("json-to-table: %1").arg(workbook.error().message), workbook.error().kind);
     const Result<void> written = replaceFileContents(outPath, *workbook);
     if (!written)
-        return failWith(QStringLiteral("cannot write %1: %2").arg(outPath, written.error().message));
+        return failWith(QStringLiteral("cannot write %1: %2").arg(outPath, written.error().message), written.error().kind);
     writeStdout(text.toUtf8());
     return 0;
 }

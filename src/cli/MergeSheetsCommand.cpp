@@ -21,13 +21,13 @@ static int runMergeSheets(const QStringList &args)
         return failWith(QStringLiteral("usage: merge-sheets IN.xlsx OUT.xlsx [--first-sheet-widths]"));
     auto bytes = readArgumentFile(files[0]);
     if (!bytes)
-        return 2;
+        return exitCodeFor(ErrorKind::Io);
     auto merged = mergeWorksheets(*bytes, widths);
     if (!merged)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(merged.error().message)));
+        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(merged.error().message)), merged.error().kind);
     for (const QString &w : merged->warnings)
         warn(w);
-    return writeResultFile(files[1], merged->bytes) ? 0 : 2;
+    return writeResultFile(files[1], merged->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
 }
 
 static CliRegistration registration({QStringLiteral("merge-sheets"),

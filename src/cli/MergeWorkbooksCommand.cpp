@@ -26,7 +26,7 @@ static int runMergeWorkbooks(const QStringList &args)
         names.insert(name);
         auto bytes = readArgumentFile(path);
         if (!bytes)
-            return 2;
+            return exitCodeFor(ErrorKind::Io);
         files.append(*bytes);
         paths.append(path);
     }
@@ -35,13 +35,13 @@ static int runMergeWorkbooks(const QStringList &args)
         // Name the file that is not a workbook, with the screen's words.
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (auto loaded = loadWorkbook(files[i]); !loaded)
-                return failWith(QStringLiteral("%1: %2").arg(paths[i], unreadableWorkbookText(loaded.error().message)));
+                return failWith(QStringLiteral("%1: %2").arg(paths[i], unreadableWorkbookText(loaded.error().message)), loaded.error().kind);
         }
-        return failWith(merged.error().message);
+        return failWith(merged.error());
     }
     for (const QString &w : merged->warnings)
         warn(w);
-    return writeResultFile(args[0], merged->bytes) ? 0 : 2;
+    return writeResultFile(args[0], merged->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
 }
 
 static CliRegistration registration({QStringLiteral("merge-workbooks"),

@@ -36,7 +36,7 @@ int viaService(const QByteArray &bytes, quint16 port)
     case OcrReply::Status::Failed:
         break;
     }
-    return failWith(QStringLiteral("识别服务没有回答（127.0.0.1:%1）：%2").arg(port).arg(answer.message));
+    return failWith(QStringLiteral("识别服务没有回答（127.0.0.1:%1）：%2").arg(port).arg(answer.message), ErrorKind::Io);
 }
 
 int run(const QStringList &args)
@@ -63,7 +63,7 @@ int run(const QStringList &args)
         return failWith(QStringLiteral("usage: ocr IMAGE [--service [--port N]]"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return failWith(QStringLiteral("%1: %2").arg(path, file.errorString()), ErrorKind::Io);
     const QByteArray bytes = file.readAll();
     if (service)
         return viaService(bytes, port);
@@ -73,7 +73,7 @@ int run(const QStringList &args)
     TesseractRecognizer engine;
     Result<QList<OcrTextBox>> boxes = engine.recognize(image);
     if (!boxes)
-        return failWith(boxes.error().message);
+        return failWith(boxes.error());
     return printBoxes(*boxes);
 }
 

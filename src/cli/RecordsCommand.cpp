@@ -10,10 +10,10 @@ static int runRecords(const QStringList &args)
         return failWith(QStringLiteral("usage: records FILE.xlsx"));
     const std::optional<QByteArray> bytes = readArgumentFile(args[0]);
     if (!bytes)
-        return 2;
+        return exitCodeFor(ErrorKind::Io);
     JsonWriter out(stdoutSink());
     if (auto written = writeRecordsJson(*bytes, out); !written)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], written.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(args[0], written.error().message), written.error().kind);
     return 0;
 }
 

@@ -34,7 +34,7 @@ int run(const QStringList &args)
     SkippedNames skipped;
     Result<RecordsIndex> index = listRecordsTree(folder, libraryTypes(folder), &skipped);
     if (!index)
-        return failWith(index.error().message);
+        return failWith(index.error());
     JsonWriter out(stdoutSink());
     writeRecordsIndex(out, *index);
     out.raw('\n');

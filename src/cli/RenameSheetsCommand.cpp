@@ -15,28 +15,28 @@ static int runRenameSheets(const QStringList &args)
         return failWith(usage);
     auto bytes = readArgumentFile(args[0]);
     if (!bytes)
-        return 2;
+        return exitCodeFor(ErrorKind::Io);
     if (list) {
         auto workbook = loadWorkbook(*bytes);
         if (!workbook)
-            return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(workbook.error().message)));
+            return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(workbook.error().message)), workbook.error().kind);
         writeStdout((sheetNameRowsText(sheetNameRows(*workbook)) + QStringLiteral("\r\n")).toUtf8());
         return 0;
     }
     auto text = readArgumentFile(args[1]);
     if (!text)
-        return 2;
+        return exitCodeFor(ErrorKind::Io);
     QString names = QString::fromUtf8(*text);
     if (names.startsWith(QChar(0xFEFF)))
         names.remove(0, 1);
     auto outcome = renameSheets(*bytes, parsePastedTable(names));
     if (!outcome)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(outcome.error().message)));
+        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(outcome.error().message)), outcome.error().kind);
     for (const QString &e : outcome->errors)
         failWith(e);
     if (!outcome->bytes)
-        return 1;
-    return writeResultFile(args[2], *outcome->bytes) ? 0 : 2;
+        return exitCodeFor(ErrorKind::Input);
+    return writeResultFile(args[2], *outcome->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
 }
 
 static CliRegistration registration({QStringLiteral("rename-sheets"),

@@ -13,17 +13,17 @@ static int runResave(const QStringList &args)
         return failWith(QStringLiteral("usage: resave IN.xlsx OUT.xlsx"));
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
+        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()), ErrorKind::Io);
     const QByteArray bytes = in.readAll();
     auto workbook = loadWorkbook(bytes);
     if (!workbook)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], workbook.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(args[0], workbook.error().message), workbook.error().kind);
     auto saved = saveWorkbook(*workbook);
     if (!saved)
-        return failWith(QStringLiteral("%1: %2").arg(args[1], saved.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(args[1], saved.error().message), saved.error().kind);
     QSaveFile out(args[1]);
     if (!out.open(QIODevice::WriteOnly) || out.write(*saved) != saved->size() || !out.commit())
-        return failWith(QStringLiteral("cannot write %1: %2").arg(args[1], out.errorString()));
+        return failWith(QStringLiteral("cannot write %1: %2").arg(args[1], out.errorString()), ErrorKind::Io);
     return 0;
 }
 

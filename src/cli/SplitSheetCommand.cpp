@@ -30,13 +30,13 @@ static int runSplitSheet(const QStringList &args)
         return failWith(usage);
     auto bytes = readArgumentFile(files[0]);
     if (!bytes)
-        return 2;
+        return exitCodeFor(ErrorKind::Io);
     auto split = splitWorksheet(*bytes, options);
     if (!split)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(split.error().message)));
+        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(split.error().message)), split.error().kind);
     for (const QString &w : split->warnings)
         warn(w);
-    return writeResultFile(files[1], split->bytes) ? 0 : 2;
+    return writeResultFile(files[1], split->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
 }
 
 static CliRegistration registration({QStringLiteral("split-sheet"),

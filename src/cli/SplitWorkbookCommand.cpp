@@ -11,10 +11,10 @@ static int runSplitWorkbook(const QStringList &args)
         return failWith(QStringLiteral("usage: split-workbook IN.xlsx OUT.zip"));
     auto bytes = readArgumentFile(args[0]);
     if (!bytes)
-        return 2;
+        return exitCodeFor(ErrorKind::Io);
     auto split = splitWorkbook(*bytes);
     if (!split)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(split.error().message)));
+        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(split.error().message)), split.error().kind);
     for (const SplitFailure &f : split->failures)
         warn(splitFailureText(f));
     for (const QString &w : split->warnings)
@@ -23,9 +23,9 @@ static int runSplitWorkbook(const QStringList &args)
         return failWith(QStringLiteral("%1: no sheet could be split").arg(args[0]));
     auto archive = splitArchive(split->entries);
     if (!archive)
-        return failWith(QStringLiteral("%1: %2").arg(args[1], archive.error().message));
+        return failWith(QStringLiteral("%1: %2").arg(args[1], archive.error().message), archive.error().kind);
     if (!writeResultFile(args[1], *archive))
-        return 2;
+        return exitCodeFor(ErrorKind::Io);
     return split->failures.isEmpty() ? 0 : 1;
 }
 

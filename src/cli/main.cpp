@@ -46,11 +46,29 @@ JsonWriter::Sink stdoutSink()
     return [](QByteArrayView chunk) { std::fwrite(chunk.data(), 1, size_t(chunk.size()), stdout); };
 }
 
-int failWith(const QString &message)
+int exitCodeFor(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::Input:
+    case ErrorKind::Record:
+        return 2;
+    case ErrorKind::Io:
+        return 3;
+    case ErrorKind::OutOfMemory:
+        return 4;
+    case ErrorKind::Internal:
+        return 5;
+    }
+    return 5;
+}
+
+int failWith(const QString &message, ErrorKind kind)
 {
     std::fprintf(stderr, "tolvane-cli: %s\n", message.toUtf8().constData());
-    return 2;
+    return exitCodeFor(kind);
 }
+
+int failWith(const Error &error) { return failWith(error.message, error.kind); }
 
 static void printHelp()
 {
@@ -59,6 +77,13 @@ static void printHelp()
                       "  --version    show the version\n\nCommands:\n";
     for (const CliCommand &c : commands())
         text += "  " + c.usage.toUtf8() + "\n      " + c.summary.toUtf8() + "\n";
+    text += "\nExit codes:\n"
+            "  0  done\n"
+            "  2  bad input: a wrong or missing argument, a file or data the command cannot use\n"
+            "  3  a file or folder could not be opened, read or written, or the recognition service\n"
+            "     did not answer\n"
+            "  4  out of memory: the input is too large for the memory at hand\n"
+            "  5  the program itself failed\n";
     writeStdout(text);
 }
 
@@ -99,8 +124,11 @@ int main(int argc, char **argv)
             return c.run(args.mid(1));
         } catch (const std::bad_alloc &) {
             std::fflush(stdout);
-            std::fputs("tolvane-cli: 数据量过大，内存不足\n", stderr);
-            return 2;
+            try {
+                return failWith(tolvane::outOfMemoryError());
+            } catch (const std::bad_alloc &) {
+                return exitCodeFor(tolvane::ErrorKind::OutOfMemory);
+            }
         }
     }
     return failWith(QStringLiteral("unknown command '%1'; see --help").arg(args[0]));

@@ -73,7 +73,7 @@ Result<QByteArray> FileService::readFile(const QString &path, BaseDir base) cons
         return std::unexpected(resolved.error());
     QFile file(*resolved);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(systemReason(*resolved, file.errorString()));
+        return fail(systemReason(*resolved, file.errorString()), ErrorKind::Io);
     return file.readAll();
 }
 
@@ -98,16 +98,16 @@ Result<void> FileService::writeFile(const QString &path, const QByteArray &conte
     if (append) {
         QFile file(*resolved);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return fail(systemReason(*resolved, file.errorString()));
+            return fail(systemReason(*resolved, file.errorString()), ErrorKind::Io);
         if (file.write(contents) != contents.size())
-            return fail(systemReason(*resolved, file.errorString()));
+            return fail(systemReason(*resolved, file.errorString()), ErrorKind::Io);
         return {};
     }
     QSaveFile file(*resolved);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(systemReason(*resolved, file.errorString()));
+        return fail(systemReason(*resolved, file.errorString()), ErrorKind::Io);
     if (file.write(contents) != contents.size() || !file.commit())
-        return fail(systemReason(*resolved, file.errorString()));
+        return fail(systemReason(*resolved, file.errorString()), ErrorKind::Io);
     return {};
 }
 
@@ -118,11 +118,11 @@ Result<QList<DirEntry>> FileService::readDir(const QString &path, BaseDir base, 
         return std::unexpected(resolved.error());
     QFileInfo info(*resolved);
     if (!info.exists())
-        return fail(systemReason(*resolved, QStringLiteral("No such file or directory")));
+        return fail(systemReason(*resolved, QStringLiteral("No such file or directory")), ErrorKind::Io);
     if (!info.isDir())
-        return fail(systemReason(*resolved, QStringLiteral("Not a directory")));
+        return fail(systemReason(*resolved, QStringLiteral("Not a directory")), ErrorKind::Io);
     if (!info.isReadable())
-        return fail(systemReason(*resolved, QStringLiteral("Permission denied")));
+        return fail(systemReason(*resolved, QStringLiteral("Permission denied")), ErrorKind::Io);
     return listFolder(*resolved, recursive);
 }
 
@@ -134,16 +134,16 @@ Result<void> FileService::createDir(const QString &path, BaseDir base, bool recu
     QDir dir;
     if (recursive) {
         if (!dir.mkpath(*resolved))
-            return fail(systemReason(*resolved, QStringLiteral("cannot create the folder")));
+            return fail(systemReason(*resolved, QStringLiteral("cannot create the folder")), ErrorKind::Io);
         return {};
     }
     QFileInfo info(*resolved);
     if (info.exists())
-        return fail(systemReason(*resolved, QStringLiteral("File exists")));
+        return fail(systemReason(*resolved, QStringLiteral("File exists")), ErrorKind::Io);
     if (!QFileInfo(info.absolutePath()).isDir())
-        return fail(systemReason(*resolved, QStringLiteral("No such file or directory")));
+        return fail(systemReason(*resolved, QStringLiteral("No such file or directory")), ErrorKind::Io);
     if (!dir.mkdir(*resolved))
-        return fail(systemReason(*resolved, QStringLiteral("cannot create the folder")));
+        return fail(systemReason(*resolved, QStringLiteral("cannot create the folder")), ErrorKind::Io);
     return {};
 }
 
@@ -154,9 +154,9 @@ Result<void> FileService::removeFile(const QString &path, BaseDir base) const
         return std::unexpected(resolved.error());
     QFile file(*resolved);
     if (!QFileInfo(*resolved).isFile())
-        return fail(systemReason(*resolved, QStringLiteral("No such file")));
+        return fail(systemReason(*resolved, QStringLiteral("No such file")), ErrorKind::Io);
     if (!file.remove())
-        return fail(systemReason(*resolved, file.errorString()));
+        return fail(systemReason(*resolved, file.errorString()), ErrorKind::Io);
     return {};
 }
 
@@ -169,12 +169,12 @@ Result<void> FileService::renameFile(const QString &from, const QString &to, Bas
     if (!target)
         return std::unexpected(target.error());
     if (!QFileInfo(*source).isFile())
-        return fail(systemReason(*source, QStringLiteral("No such file")));
+        return fail(systemReason(*source, QStringLiteral("No such file")), ErrorKind::Io);
     if (QDir::cleanPath(*source) == QDir::cleanPath(*target))
         return {};
     // Only a file is replaced: a folder (or a link to one) at the new path stays as it is.
     if (QFileInfo(*target).isDir())
-        return fail(systemReason(*target, QStringLiteral("a folder exists at the new path")));
+        return fail(systemReason(*target, QStringLiteral("a folder exists at the new path")), ErrorKind::Io);
     // Replace an existing target without a window in which neither file exists: move the
     // old target aside first and put it back if the rename fails.
     QString aside;
@@ -182,14 +182,14 @@ Result<void> FileService::renameFile(const QString &from, const QString &to, Bas
         aside = *target + QStringLiteral(".tolvane-old");
         QFile::remove(aside);
         if (!QFile::rename(*target, aside))
-            return fail(systemReason(*target, QStringLiteral("cannot replace the existing file")));
+            return fail(systemReason(*target, QStringLiteral("cannot replace the existing file")), ErrorKind::Io);
     }
     QFile file(*source);
     if (!file.rename(*target)) {
         const QString reason = file.errorString();
         if (!aside.isEmpty())
             QFile::rename(aside, *target);
-        return fail(systemReason(*source, reason));
+        return fail(systemReason(*source, reason), ErrorKind::Io);
     }
     if (!aside.isEmpty())
         QFile::remove(aside);

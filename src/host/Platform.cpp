@@ -14,7 +14,7 @@ Result<void> extendFrameIntoClientArea(QWidget *window)
 #ifdef Q_OS_WIN
     const HWND handle = reinterpret_cast<HWND>(window->winId());
     if (!handle || !IsWindow(handle))
-        return fail(QStringLiteral("Unsupported platform!"));
+        return fail(QStringLiteral("Unsupported platform!"), ErrorKind::Internal);
     const MARGINS margins{1, 1, 1, 1};
     DwmExtendFrameIntoClientArea(handle, &margins);
     return {};

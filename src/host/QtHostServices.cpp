@@ -153,9 +153,9 @@ void QtProcessService::exit(int code)
 Result<void> QtDesktopService::openFolder(const QString &folder)
 {
     if (!QFileInfo(folder).isDir())
-        return fail(QStringLiteral("文件夹不存在"));
+        return fail(QStringLiteral("文件夹不存在"), ErrorKind::Io);
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        return fail(QStringLiteral("系统中没有可以打开文件夹的程序"));
+        return fail(QStringLiteral("系统中没有可以打开文件夹的程序"), ErrorKind::Io);
     return {};
 }
 

@@ -33,12 +33,12 @@ check "escapes" \
     $'{"columns":["h"],"rows":[{"h":"a\\"b\\\\c\\u0001\\b\\f\\u001f\x7f\xf0\x9f\x98\x80\xef\xbf\xbd","关键词":""}]}' \
     "$out"
 
-# Input too large for the memory at hand: a message and exit code 2, not an abort, and nothing on
+# Input too large for the memory at hand: a message and exit code 4, not an abort, and nothing on
 # standard output.
 big=$(mktemp)
 { printf 'a\n'; head -c 20000000 /dev/zero | tr '\0' x; } >"$big"
 out=$( (ulimit -v 150000; "$cli" paste-table <"$big" 2>&1 >/dev/null; echo "rc=$?") )
-check "out of memory" $'tolvane-cli: 数据量过大，内存不足\nrc=2' "$out"
+check "out of memory" $'tolvane-cli: 数据量过大，内存不足\nrc=4' "$out"
 out=$( (ulimit -v 150000; "$cli" paste-table <"$big" 2>/dev/null | wc -c) )
 check "out of memory writes nothing" 0 "$out"
 rm -f "$big"

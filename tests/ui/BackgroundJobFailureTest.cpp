@@ -17,6 +17,8 @@
 #include <QTest>
 #include <stdexcept>
 
+Q_DECLARE_METATYPE(tolvane::ErrorKind)
+
 using namespace tolvane;
 using namespace tolvane::test;
 using namespace Qt::StringLiterals;
@@ -57,15 +59,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("thrown");  // 0 bad_alloc, 1 runtime_error, 2 something else
         QTest::addColumn<QString>("message");
-        QTest::newRow("out of memory") << 0 << outOfMemory;
-        QTest::newRow("standard exception") << 1 << u"处理中断：磁盘坏了"_s;
-        QTest::newRow("anything else") << 2 << u"处理中断：未知错误"_s;
+        QTest::addColumn<ErrorKind>("kind");
+        QTest::newRow("out of memory") << 0 << outOfMemory << ErrorKind::OutOfMemory;
+        QTest::newRow("standard exception") << 1 << u"处理中断：磁盘坏了"_s << ErrorKind::Internal;
+        QTest::newRow("anything else") << 2 << u"处理中断：未知错误"_s << ErrorKind::Internal;
     }
 
     void exceptionsBecomeErrorValues()
     {
         QFETCH(int, thrown);
         QFETCH(QString, message);
+        QFETCH(ErrorKind, kind);
         auto throwing = [thrown]() -> int {
             if (thrown == 0)
                 throw std::bad_alloc();
@@ -78,10 +82,12 @@ private Q_SLOTS:
         QVERIFY(plain.has_value());
         QVERIFY(!plain->has_value());
         QCOMPARE(plain->error().message, message);
+        QCOMPARE(plain->error().kind, kind);
         const auto own = runAndWait([throwing]() -> Result<QString> { return QString::number(throwing()); });
         QVERIFY(own.has_value());
         QVERIFY(!own->has_value());
         QCOMPARE(own->error().message, message);
+        QCOMPARE(own->error().kind, kind);
     }
 
     void valuesAndOwnErrorsPassThrough()

@@ -51,6 +51,10 @@ private Q_SLOTS:
         auto rename = files.renameFile(path, m_dir.filePath(u"ok.txt"_s), base);
         QVERIFY(!rename);
         QCOMPARE(rename.error().message, expected);
+        // A path refused is bad input, not a failing disk.
+        QCOMPARE(read.error().kind, ErrorKind::Input);
+        QCOMPARE(write.error().kind, ErrorKind::Input);
+        QCOMPARE(rename.error().kind, ErrorKind::Input);
     }
 
     void relativePathWithoutBaseIsOutOfScope()
@@ -80,10 +84,16 @@ private Q_SLOTS:
         QVERIFY(files.writeFile(u"good.txt"_s, u"姓名"_s.toUtf8(), BaseDir::Resource));
         QVERIFY(files.writeFile(u"bad.txt"_s, QByteArray("\xff\xfe\x00", 3), BaseDir::Resource));
         QCOMPARE(*files.readTextFile(u"good.txt"_s, BaseDir::Resource), u"姓名"_s);
-        QVERIFY(!files.readTextFile(u"bad.txt"_s, BaseDir::Resource));
+        const auto bad = files.readTextFile(u"bad.txt"_s, BaseDir::Resource);
+        QVERIFY(!bad);
+        QCOMPARE(bad.error().kind, ErrorKind::Input);
         auto missing = files.readFile(u"missing.txt"_s, BaseDir::Resource);
         QVERIFY(!missing);
         QVERIFY(missing.error().message.contains(u"missing.txt"_s));
+        QCOMPARE(missing.error().kind, ErrorKind::Io);
+        const auto unwritable = files.writeFile(path(u"no/such/folder/x.txt"_s), "x", BaseDir::None);
+        QVERIFY(!unwritable);
+        QCOMPARE(unwritable.error().kind, ErrorKind::Io);
     }
 
     void recursiveListingNestsChildren()

@@ -140,7 +140,7 @@ void ConverterScreen::buildWorkbook(std::function<Result<QByteArray>()> build,
             return; // a later build replaces this one
         setBusy(false);
         // Memory running out is told as such, not as the tool's own failure text.
-        if (!built && built.error().message == outOfMemoryMessage()) {
+        if (!built && built.error().kind == ErrorKind::OutOfMemory) {
             services().messages->error(built.error().message);
             return;
         }

@@ -206,7 +206,7 @@ void GetDocxTableData::readDone(quint64 slot, Result<DocxNode> tree)
         m_readings.pop_front();
         ++m_firstReading;
         Result<DocxNode> &read = *done.tree;
-        if (!read && read.error().message == outOfMemoryMessage()) {
+        if (!read && read.error().kind == ErrorKind::OutOfMemory) {
             m_services.messages->error(done.fileName + u" 解析失败："_s + read.error().message);
         } else if (!read) {
             m_services.messages->error(done.fileName + u" 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s);
@@ -271,7 +271,7 @@ void GetDocxTableData::rebuild()
                             return;
                         if (result)
                             m_result = *result;
-                        else if (result.error().message == outOfMemoryMessage())
+                        else if (result.error().kind == ErrorKind::OutOfMemory)
                             m_services.messages->error(result.error().message);
                         updateButtons();
                         Q_EMIT workDone();

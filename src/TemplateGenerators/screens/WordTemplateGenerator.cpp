@@ -301,9 +301,10 @@ void WordTemplateGenerator::exported(Result<QByteArray> bytes, bool archive)
     m_exporting = false;
     updateControls();
     if (!bytes) {
-        // A record without a naming value brings its own message; other failures are export failures.
-        const QString &message = bytes.error().message;
-        m_services.messages->error(message.startsWith(u"第 "_s) ? message : u"导出失败："_s + message);
+        // A record without a usable naming value brings its own message; other failures are
+        // export failures.
+        const Error &error = bytes.error();
+        m_services.messages->error(error.kind == ErrorKind::Record ? error.message : u"导出失败："_s + error.message);
         return;
     }
     const std::optional<QString> path = m_services.dialogs->saveFile(

@@ -33,24 +33,19 @@ using BackgroundResult = std::conditional_t<async_detail::IsResult<T>::value, T,
 // Reports how far a job has come: `done` of `total` steps. Called on the worker thread.
 using WorkProgress = std::function<void(int done, int total)>;
 
-// The text of work cut short because memory ran out.
-inline QString outOfMemoryMessage()
-{
-    return QStringLiteral("数据量过大，内存不足");
-}
-
 // The error a job that threw gives: out of memory is told as such; any other exception by
-// its text, so that the screen can still report it and leave its busy state.
+// its text, as an internal failure, so that the screen can still report it and leave its busy
+// state.
 inline Error backgroundError(std::exception_ptr thrown)
 {
     try {
         std::rethrow_exception(thrown);
     } catch (const std::bad_alloc &) {
-        return Error{outOfMemoryMessage()};
+        return outOfMemoryError();
     } catch (const std::exception &e) {
-        return Error{QStringLiteral("处理中断：%1").arg(QString::fromLocal8Bit(e.what()))};
+        return Error{QStringLiteral("处理中断：%1").arg(QString::fromLocal8Bit(e.what())), ErrorKind::Internal};
     } catch (...) {
-        return Error{QStringLiteral("处理中断：未知错误")};
+        return Error{QStringLiteral("处理中断：未知错误"), ErrorKind::Internal};
     }
 }
 

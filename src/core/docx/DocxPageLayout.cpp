@@ -91,7 +91,7 @@ Result<DocxPageLayout> layoutDocxPages(const QByteArray &docxBytes)
 {
     // Text layout needs the fonts of a GUI application (the offscreen platform will do).
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return fail(QStringLiteral("无法排版文档：没有可用的字体环境"));
+        return fail(QStringLiteral("无法排版文档：没有可用的字体环境"), ErrorKind::Internal);
     auto package = DocxPackage::read(docxBytes);
     if (!package)
         return std::unexpected(package.error());

@@ -36,11 +36,11 @@ Result<ResourceFolder> chooseResourceFolder(const QString &programDir, const QSt
                                             const QString &userDataDir)
 {
     if (programDir.isEmpty())
-        return fail(u"Cannot determine the program's folder."_s);
+        return fail(u"Cannot determine the program's folder."_s, ErrorKind::Internal);
     if (installBinDir.isEmpty() || !sameFolder(programDir, installBinDir))
         return ResourceFolder{programDir, ResourceLayout::Portable};
     if (userDataDir.isEmpty())
-        return fail(u"Cannot determine the user's data folder."_s);
+        return fail(u"Cannot determine the user's data folder."_s, ErrorKind::Io);
     return ResourceFolder{QDir::cleanPath(userDataDir), ResourceLayout::Installed};
 }
 

@@ -176,7 +176,7 @@ ZipWriter::~ZipWriter()
 Result<void> ZipWriter::start(const QString &name, bool compressed, bool atFront)
 {
     if (m_open)
-        return fail(QStringLiteral("无法写入压缩包：上一个文件尚未写完"));
+        return fail(QStringLiteral("无法写入压缩包：上一个文件尚未写完"), ErrorKind::Internal);
     QByteArray utf8 = name.toUtf8();
     if (utf8.isEmpty())
         return fail(QStringLiteral("压缩包内的文件名不能为空"));
@@ -240,7 +240,7 @@ void ZipWriter::keepPiece(QByteArray bytes)
 Result<void> ZipWriter::write(QByteArrayView data)
 {
     if (!m_open)
-        return fail(QStringLiteral("无法写入压缩包：没有打开的文件"));
+        return fail(QStringLiteral("无法写入压缩包：没有打开的文件"), ErrorKind::Internal);
     QByteArray &buffer = m_open->buffer;
     // Pieces are cut at fixed offsets, so that the archive depends on the bytes alone and not
     // on how they were handed in; a stored entry keeps its pieces as they are, so that a large
@@ -266,7 +266,7 @@ Result<void> ZipWriter::write(QByteArrayView data)
 Result<void> ZipWriter::close()
 {
     if (!m_open)
-        return fail(QStringLiteral("无法写入压缩包：没有打开的文件"));
+        return fail(QStringLiteral("无法写入压缩包：没有打开的文件"), ErrorKind::Internal);
     Entry &entry = m_open->entry;
     QByteArray buffer = std::exchange(m_open->buffer, QByteArray());
     if (!entry.deflated) {
@@ -279,7 +279,7 @@ Result<void> ZipWriter::close()
         if (!deflatePiece(buffer.constData(), buffer.size(), m_level, true, piece->data)) {
             const QString name = QString::fromUtf8(entry.name);
             m_open.reset();
-            return fail(QStringLiteral("无法写入压缩包：%1").arg(name));
+            return fail(QStringLiteral("无法写入压缩包：%1").arg(name), ErrorKind::Internal);
         }
         entry.pieces.push_back(std::move(piece));
     } else {
@@ -333,7 +333,7 @@ Result<DeflatedEntry> ZipWriter::deflate(const QString &name, const QByteArray &
 {
     DeflatedEntry entry{name, {}, crcOf(0, data.constData(), data.size()), quint64(data.size())};
     if (!deflatePiece(data.constData(), data.size(), std::clamp(level, 1, 9), true, entry.data))
-        return fail(QStringLiteral("无法写入压缩包：%1").arg(name));
+        return fail(QStringLiteral("无法写入压缩包：%1").arg(name), ErrorKind::Internal);
     return entry;
 }
 
@@ -356,7 +356,7 @@ Result<void> ZipWriter::prepend(const QString &name, QByteArray data, bool compr
 Result<QByteArray> ZipWriter::finish()
 {
     if (m_open)
-        return fail(QStringLiteral("无法写入压缩包：最后一个文件尚未写完"));
+        return fail(QStringLiteral("无法写入压缩包：最后一个文件尚未写完"), ErrorKind::Internal);
     m_inFlight.clear();
     // Sizes first, so that the archive is written into one buffer of the right size.
     struct Layout {
@@ -375,7 +375,7 @@ Result<QByteArray> ZipWriter::finish()
             if (piece->outOfMemory)
                 throw std::bad_alloc();  // as when the caller's own thread runs out
             if (!piece->ok)
-                return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(e.name)));
+                return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(e.name)), ErrorKind::Internal);
             l.stored += quint64(piece->data.size());
         }
         l.offset = offset;
@@ -484,7 +484,7 @@ Result<QByteArray> ZipWriter::finish()
     m_entries.clear();
     m_names.clear();
     if (p != out.constData() + out.size())
-        return fail(QStringLiteral("无法写入压缩包"));
+        return fail(QStringLiteral("无法写入压缩包"), ErrorKind::Internal);
     return out;
 }
 

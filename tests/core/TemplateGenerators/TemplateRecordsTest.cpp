@@ -175,8 +175,11 @@ TEST(TemplateRecords, OnePerRecordStopsAtAMissingName)
         QList<TemplateRecord> records{{{u"名"_s, u"好"_s}, {u"姓名"_s, u"甲"_s}}, {{u"名"_s, value}, {u"姓名"_s, u"乙"_s}}};
         auto archive = renderDocumentsPerRecord(tpl, records, u"名"_s);
         EXPECT_EQ(archive.has_value(), accepted) << templateValueText(value).toStdString();
-        if (!archive)
+        if (!archive) {
             EXPECT_EQ(archive.error().message, u"第 2 条数据没有用于文件命名“名”的数据"_s);
+            // The screen tells this one without its export failure prefix.
+            EXPECT_EQ(archive.error().kind, ErrorKind::Record);
+        }
     }
     // A column no record has stops at the first.
     QList<TemplateRecord> records{{{u"姓名"_s, u"甲"_s}}};

@@ -312,7 +312,7 @@ Result<Workbook> WorkbookReader::read(ZipArchive archive, const LoadOptions &opt
     if (reader.m_damage)
         return fail(QStringLiteral("不是有效的 xlsx 文件：%1").arg(reader.m_damage->message));
     if (!ok)
-        return fail(ok.error().message);
+        return std::unexpected(ok.error());
     return std::move(reader.m_workbook);
 }
 
