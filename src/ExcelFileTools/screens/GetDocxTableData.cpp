@@ -255,27 +255,25 @@ void GetDocxTableData::deleteDocument(int index)
 
 void GetDocxTableData::rebuild()
 {
-    const quint64 serial = ++m_buildSerial;
     // The result of the earlier documents, rules or options no longer matches.
     m_result.reset();
     if (m_documents.isEmpty() || !labelRulesValid(m_rules->rules())) {
+        m_build.cancel();
         updateButtons();
         return;
     }
     const QList<DocumentEntry> documents = m_documents;
     const QList<LabelRule> rules = m_rules->rules();
     const DocxExtractionOptions opts = options();
-    runInBackground(this, [documents, rules, opts] { return buildDocxExtraction(documents, rules, opts); },
-                    [this, serial](const Result<QByteArray> &result) {
-                        if (serial != m_buildSerial)
-                            return;
-                        if (result)
-                            m_result = *result;
-                        else if (result.error().kind == ErrorKind::OutOfMemory)
-                            m_services.messages->error(result.error().message);
-                        updateButtons();
-                        Q_EMIT workDone();
-                    });
+    m_build.run(this, [documents, rules, opts] { return buildDocxExtraction(documents, rules, opts); },
+                [this](const Result<QByteArray> &result) {
+                    if (result)
+                        m_result = *result;
+                    else if (result.error().kind == ErrorKind::OutOfMemory)
+                        m_services.messages->error(result.error().message);
+                    updateButtons();
+                    Q_EMIT workDone();
+                });
     updateButtons();
 }
 

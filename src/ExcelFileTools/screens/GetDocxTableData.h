@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExcelFileTools/DocxTableExtraction.h"
+#include "ui/LatestJob.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -110,8 +111,8 @@ private:
     bool m_addedInBatch = false;
     QTimer m_settle;
     std::optional<QByteArray> m_result;
-    bool m_busy = false;
-    quint64 m_buildSerial = 0;
+    bool m_busy = false;  // documents are being read
+    LatestJob m_build;    // the result of the documents, rules and options held now
 };
 
 } // namespace tolvane

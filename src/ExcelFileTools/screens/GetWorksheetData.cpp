@@ -141,8 +141,6 @@ void GetWorksheetData::addFile(const QString &fileName, const QByteArray &bytes)
         m_services.messages->error(u"请先检查规则是否有误"_s);
         return;
     }
-    setBusy(true);
-    const quint64 serial = ++m_serial;
     const QList<CellRule> rules = m_rules->rules();
     const WorksheetExtractionOptions opts = options();
     auto work = [bytes, fileName, rules, opts] {
@@ -157,13 +155,10 @@ void GetWorksheetData::addFile(const QString &fileName, const QByteArray &bytes)
         outcome.loaded = std::move(shared);
         return outcome;
     };
-    runInBackground(this, std::move(work), [this, serial](const Result<WorkOutcome> &done) {
-        if (serial != m_serial)
-            return;
-        setBusy(false);
+    m_job.run(this, std::move(work), [this](const Result<WorkOutcome> &done) {
         if (!done) {
             // Cut short (out of memory): the file loaded before, and its result, stay.
-            m_services.messages->error(u"上传失败："_s + done.error().message);
+            m_services.messages->error(m_job.failureText(done.error()));
             updateButtons();
             Q_EMIT workDone();
             return;
@@ -190,18 +185,13 @@ void GetWorksheetData::addFile(const QString &fileName, const QByteArray &bytes)
 
 void GetWorksheetData::rebuild()
 {
-    setBusy(true);
     // The result of the earlier rules or options is dropped at once: it no longer matches.
     m_result.reset();
-    const quint64 serial = ++m_serial;
     const std::shared_ptr<const LoadedWorkbook> loaded = m_loaded;
     const QList<CellRule> rules = m_rules->rules();
     const WorksheetExtractionOptions opts = options();
     auto work = [loaded, rules, opts] { return buildWorksheetExtraction(loaded->workbook, rules, opts); };
-    runInBackground(this, std::move(work), [this, serial](const Result<QByteArray> &result) {
-        if (serial != m_serial)
-            return;
-        setBusy(false);
+    m_job.run(this, std::move(work), [this](const Result<QByteArray> &result) {
         if (result)
             m_result = *result;
         else
@@ -213,14 +203,13 @@ void GetWorksheetData::rebuild()
 
 void GetWorksheetData::setBusy(bool busy)
 {
-    m_busy = busy;
     m_drop->setBusy(busy);
     updateButtons();
 }
 
 void GetWorksheetData::updateButtons()
 {
-    const bool ready = !m_busy && m_loaded;
+    const bool ready = !isBusy() && m_loaded;
     m_export->setEnabled(ready);
     m_previewButton->setEnabled(ready);
 }

@@ -2,6 +2,7 @@
 
 #include "ExcelFileTools/WorksheetDataExtraction.h"
 #include "core/xlsx/model/LoadedWorkbook.h"
+#include "ui/LatestJob.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -44,7 +45,7 @@ public:
     const std::optional<QByteArray> &result() const { return m_result; }
     // The loaded file's name ("" when none).
     QString loadedFileName() const;
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_job.isBusy(); }
 
     // Takes a file as the drop area hands it over.
     void addFile(const QString &fileName, const QByteArray &bytes);
@@ -76,8 +77,8 @@ private:
 
     std::shared_ptr<const LoadedWorkbook> m_loaded;
     std::optional<QByteArray> m_result;
-    bool m_busy = false;
-    quint64 m_serial = 0;
+    // Loading a file or rebuilding the result; a load cut short is told as an upload failure.
+    LatestJob m_job{[this](bool busy) { setBusy(busy); }, QStringLiteral("上传失败：")};
 };
 
 } // namespace tolvane

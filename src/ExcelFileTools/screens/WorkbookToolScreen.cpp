@@ -97,7 +97,6 @@ void WorkbookToolScreen::openPreview(const QByteArray &bytes)
 
 void WorkbookToolScreen::startBusy()
 {
-    m_busy = true;
     m_drop->setBusy(true);
     m_progress->setRange(0, 0);  // turning until the work says how far it is
     m_progress->show();
@@ -107,7 +106,6 @@ void WorkbookToolScreen::startBusy()
 
 void WorkbookToolScreen::endBusy()
 {
-    m_busy = false;
     m_drop->setBusy(false);
     m_progress->hide();
     updateButtons();

@@ -2,6 +2,7 @@
 
 #include "ExcelFileTools/ToolProgress.h"
 #include "core/async/RunInBackground.h"
+#include "ui/LatestJob.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +37,7 @@ public:
     QProgressBar *progressBar() const { return m_progress; }
     QLabel *noteLabel() const { return m_note; }
     // True while work runs.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_job.isBusy(); }
     // The preview dialog "表格预览" (made at its first opening).
     ResultPreviewDialog *previewDialog() const { return m_preview; }
 
@@ -69,22 +70,14 @@ protected:
     template <typename T>
     void runJob(std::function<T(const ToolProgress &)> work, std::function<void(T)> done)
     {
-        const quint64 serial = ++m_serial;
-        startBusy();
         // Boxed so that a job's own Result stays apart from the error of a job that threw.
         struct Boxed {
             T value;
         };
-        runInBackground(
+        m_job.run(
             this, [work](const WorkProgress &progress) { return Boxed{work(progress)}; },
-            [this, serial](int value, int total) {
-                if (serial == m_serial)
-                    showProgress(value, total);
-            },
-            [this, serial, done](Result<Boxed> result) {
-                if (serial != m_serial)
-                    return;
-                endBusy();
+            [this](int value, int total) { showProgress(value, total); },
+            [this, done](Result<Boxed> result) {
                 if (!result) {
                     showJobFailure(result.error());
                     return;
@@ -107,8 +100,7 @@ private:
     QProgressBar *m_progress;
     QVBoxLayout *m_body;
     ResultPreviewDialog *m_preview = nullptr;
-    bool m_busy = false;
-    quint64 m_serial = 0;
+    LatestJob m_job{[this](bool busy) { busy ? startBusy() : endBusy(); }};
 };
 
 } // namespace tolvane
