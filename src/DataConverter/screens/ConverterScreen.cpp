@@ -133,12 +133,8 @@ void ConverterScreen::setResultWorkbook(std::optional<QByteArray> workbook)
 void ConverterScreen::buildWorkbook(std::function<Result<QByteArray>()> build,
                                     std::function<void(Result<QByteArray>)> done)
 {
-    const quint64 serial = ++m_buildSerial;
-    setBusy(true);
-    runInBackground(this, std::move(build), [this, serial, done](const Result<QByteArray> &built) {
-        if (serial != m_buildSerial)
-            return; // a later build replaces this one
-        setBusy(false);
+    // A later build replaces this one: its result is never shown.
+    m_build.run(this, std::move(build), [this, done](const Result<QByteArray> &built) {
         // Memory running out is told as such, not as the tool's own failure text.
         if (!built && built.error().kind == ErrorKind::OutOfMemory) {
             services().messages->error(built.error().message);
@@ -157,7 +153,6 @@ void ConverterScreen::openPreview()
 
 void ConverterScreen::setBusy(bool busy)
 {
-    m_busy = busy;
     m_busyLabel->setVisible(busy);
     m_exportButton->setEnabled(!busy);
     m_previewButton->setEnabled(!busy);

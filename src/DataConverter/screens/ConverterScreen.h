@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/Error.h"
+#include "ui/LatestJob.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -49,7 +50,7 @@ public:
     // The workbook of the last conversion, when one was made.
     const std::optional<QByteArray> &resultWorkbook() const { return m_workbook; }
     // True while a workbook is being built.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_build.isBusy(); }
 
 protected:
     // "确定" in the input dialog with the dialog's text.
@@ -90,8 +91,7 @@ private:
     bool m_resultEdited = false;
     bool m_settingResult = false;
     std::optional<QByteArray> m_workbook;
-    bool m_busy = false;
-    quint64 m_buildSerial = 0;
+    LatestJob m_build{[this](bool busy) { setBusy(busy); }};
 };
 
 } // namespace tolvane

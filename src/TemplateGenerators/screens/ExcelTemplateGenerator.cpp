@@ -221,20 +221,14 @@ void ExcelTemplateGenerator::takeTemplateFile(const QString &fileName, const QBy
 
 void ExcelTemplateGenerator::generate()
 {
-    const quint64 serial = ++m_latest;
-    setBusy(true);
     WorkbookTemplateOptions options;
     options.sameCellSize = m_sameCellSize->isChecked();
     options.samePrintArea = m_samePrintArea->isChecked();
     options.hideUnchanged = m_hideUnchanged->isChecked();
-    runInBackground(
+    // A later request replaces this one: its result is never shown.
+    m_generation.run(
         this, [bytes = *m_template, records = m_records, options] { return fillWorkbookTemplate(bytes, *records, options); },
-        [this, serial](const Result<WorkbookTemplateResult> &result) {
-            if (serial != m_latest)
-                return; // a later request replaces this one: its result is never shown
-            setBusy(false);
-            generated(result);
-        });
+        [this](const Result<WorkbookTemplateResult> &result) { generated(result); });
 }
 
 void ExcelTemplateGenerator::generated(Result<WorkbookTemplateResult> filled)
@@ -305,7 +299,6 @@ void ExcelTemplateGenerator::download()
 
 void ExcelTemplateGenerator::setBusy(bool busy)
 {
-    m_busy = busy;
     m_dropArea->setBusy(busy);
     m_veil->setVisible(busy);
     if (busy)

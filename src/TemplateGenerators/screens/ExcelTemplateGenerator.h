@@ -2,6 +2,7 @@
 
 #include "TemplateGenerators/WorkbookTemplate.h"
 #include "core/table/PastedTable.h"
+#include "ui/LatestJob.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -70,7 +71,7 @@ public:
     // Sheets filled by the generation that made the result.
     int changedCount() const { return m_changedCount; }
     // True while a generation runs.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_generation.isBusy(); }
 
     // A template file handed over by the drop area (also what a drop or the picker does).
     void takeTemplateFile(const QString &fileName, const QByteArray &bytes);
@@ -115,8 +116,7 @@ private:
     std::optional<QByteArray> m_template;
     std::optional<QByteArray> m_result;
     int m_changedCount = 0;
-    bool m_busy = false;
-    quint64 m_latest = 0; // the serial of the latest generation; earlier ones are dropped
+    LatestJob m_generation{[this](bool busy) { setBusy(busy); }}; // earlier generations are dropped
 };
 
 } // namespace tolvane

@@ -175,30 +175,26 @@ void WordTemplateGenerator::takeDataFile(const QString &, const QByteArray &byte
 
 void WordTemplateGenerator::loadData(const QByteArray &bytes, bool announce)
 {
-    const quint64 serial = ++m_latestLoad;
-    setBusy(m_loading, true);
     const bool datesAsShown = m_datesBox->isChecked();
-    runInBackground(this, [bytes, datesAsShown] { return readTemplateRecords(bytes, datesAsShown); },
-                    [this, serial, bytes, announce](Result<QList<TemplateRecord>> records) {
-                        if (serial != m_latestLoad)
-                            return; // a later load replaces this one
-                        setBusy(m_loading, false);
-                        if (!records) {
-                            m_services.messages->error(kDataFailed);
-                            return;
-                        }
-                        m_dataBytes = bytes;
-                        m_records = std::move(*records);
-                        updateControls();
-                        if (m_template && !m_records.isEmpty())
-                            renderPreview();
-                        if (!announce)
-                            return;
-                        if (m_records.isEmpty())
-                            m_services.messages->warning(u"表格内无数据"_s);
-                        else
-                            m_services.messages->success(u"表格数据上传成功"_s);
-                    });
+    // A later load replaces this one.
+    m_load.run(this, [bytes, datesAsShown] { return readTemplateRecords(bytes, datesAsShown); },
+               [this, bytes, announce](Result<QList<TemplateRecord>> records) {
+                   if (!records) {
+                       m_services.messages->error(kDataFailed);
+                       return;
+                   }
+                   m_dataBytes = bytes;
+                   m_records = std::move(*records);
+                   updateControls();
+                   if (m_template && !m_records.isEmpty())
+                       renderPreview();
+                   if (!announce)
+                       return;
+                   if (m_records.isEmpty())
+                       m_services.messages->warning(u"表格内无数据"_s);
+                   else
+                       m_services.messages->success(u"表格数据上传成功"_s);
+               });
 }
 
 void WordTemplateGenerator::takeTemplateFile(const QString &, const QByteArray &bytes)
@@ -212,8 +208,6 @@ void WordTemplateGenerator::takeTemplateFile(const QString &, const QByteArray &
 
 void WordTemplateGenerator::renderPreview()
 {
-    const quint64 serial = ++m_latestRender;
-    setBusy(m_rendering, true);
     // The filled document and its pages, both made on the worker. A file that is no .docx
     // package is told apart from a template that breaks the tag rules, whose error says which
     // tag and where.
@@ -238,10 +232,8 @@ void WordTemplateGenerator::renderPreview()
             return std::unexpected(Failure{false, pages.error().message});
         return Rendered{std::move(*document), std::move(*pages)};
     };
-    runInBackground(this, std::move(work), [this, serial](Result<Outcome> rendered) {
-        if (serial != m_latestRender)
-            return; // a later rendering replaces this one: its result is never shown
-        setBusy(m_rendering, false);
+    // A later rendering replaces this one: its result is never shown.
+    m_render.run(this, std::move(work), [this](Result<Outcome> rendered) {
         if (!rendered || !*rendered) {
             // The template goes, and with it the preview of the template before, so that the
             // pages on screen never belong to a template that is no longer held.
@@ -318,9 +310,8 @@ void WordTemplateGenerator::exported(Result<QByteArray> bytes, bool archive)
         m_services.messages->success(u"导出成功"_s);
 }
 
-void WordTemplateGenerator::setBusy(bool &flag, bool busy)
+void WordTemplateGenerator::busyChanged()
 {
-    flag = busy;
     m_spinner->setSpinning(isBusy());
     if (!isBusy())
         Q_EMIT settled();

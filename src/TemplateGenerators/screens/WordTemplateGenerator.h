@@ -2,6 +2,7 @@
 
 #include "TemplateGenerators/TemplateRecord.h"
 #include "core/text/Error.h"
+#include "ui/LatestJob.h"
 
 #include <QByteArray>
 #include <QList>
@@ -59,7 +60,7 @@ public:
     // The column whose values name the documents made one per record.
     const QString &namingColumn() const { return m_namingColumn; }
     // True while a load or a preview rendering runs.
-    bool isBusy() const { return m_loading || m_rendering; }
+    bool isBusy() const { return m_load.isBusy() || m_render.isBusy(); }
     // True while an export makes its documents.
     bool isExporting() const { return m_exporting; }
 
@@ -82,7 +83,7 @@ private:
     void startExport();
     void exported(Result<QByteArray> bytes, bool archive);
     void updateControls();
-    void setBusy(bool &flag, bool busy);
+    void busyChanged();
 
     Services &m_services;
     QPushButton *m_sampleButton;
@@ -105,10 +106,8 @@ private:
     std::optional<QByteArray> m_previewDocument;
     QString m_namingColumn;
     bool m_exporting = false;
-    quint64 m_latestLoad = 0;   // serial of the latest spreadsheet load
-    quint64 m_latestRender = 0; // serial of the latest preview rendering
-    bool m_loading = false;     // the latest load has not ended
-    bool m_rendering = false;   // the latest rendering has not ended
+    LatestJob m_load{[this](bool) { busyChanged(); }};   // the spreadsheet's records
+    LatestJob m_render{[this](bool) { busyChanged(); }}; // the preview's pages
 };
 
 } // namespace tolvane
