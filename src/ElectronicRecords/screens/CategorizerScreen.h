@@ -2,6 +2,7 @@
 
 #include "ElectronicRecords/OcrReply.h"
 #include "ElectronicRecords/RecordsSearch.h"
+#include "ui/LatestJob.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -55,7 +56,7 @@ public:
     // The scan shown (empty: none).
     QString selectedScan() const { return m_selected; }
     // Whether the shown scan is being read.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_show.isBusy(); }
     bool recognitionOn() const { return m_recognition; }
     // Where the text comes from while recognition is on.
     enum class OcrEngine { None, Service, BuiltIn };
@@ -144,7 +145,6 @@ private:
     QString m_selected;
     QImage m_image;
     QByteArray m_imageText;
-    bool m_loading = false;
     bool m_recognition = false;
     bool m_checking = false;
     OcrEngine m_engine = OcrEngine::None;
@@ -158,8 +158,8 @@ private:
     int m_panelWidth = initialPanelWidth;
     bool m_dragging = false;
     QTimer m_refreshTimer;
-    quint64 m_listSerial = 0;
-    quint64 m_showSerial = 0;
+    LatestJob m_list;                                           // listing the waiting scans
+    LatestJob m_show{[this](bool busy) { setLoading(busy); }};  // reading the scan shown
     // Counts the recognitions asked for; an answer applies only while it is the last. Shared
     // with the built-in engine's jobs, which stop early once they are no longer the last.
     std::shared_ptr<std::atomic<quint64>> m_ocrSerial = std::make_shared<std::atomic<quint64>>(0);

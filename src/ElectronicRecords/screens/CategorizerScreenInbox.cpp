@@ -86,13 +86,11 @@ void CategorizerScreen::scheduleRefresh()
 void CategorizerScreen::refreshWaiting()
 {
     m_refreshTimer.stop();
-    const quint64 serial = ++m_listSerial;
     const QString resourceDir = m_resourceDir;
-    runInBackground(
+    // When a later refresh is on its way, this one is dropped.
+    m_list.run(
         this, [resourceDir] { return listWaitingScans(resourceDir); },
-        [this, serial](const Result<QStringList> &scans) {
-            if (serial != m_listSerial)
-                return; // a later refresh is on its way
+        [this](const Result<QStringList> &scans) {
             if (scans) {
                 m_waiting = *scans;
                 QString next = m_waiting.contains(m_selected) ? m_selected : QString();
@@ -135,7 +133,6 @@ void CategorizerScreen::select(const QString &scan)
 
 void CategorizerScreen::setLoading(bool loading)
 {
-    m_loading = loading;
     m_view->setLoading(loading);
     updateEnabled();
 }
@@ -143,7 +140,7 @@ void CategorizerScreen::setLoading(bool loading)
 void CategorizerScreen::updateEnabled()
 {
     const bool selected = !m_selected.isEmpty();
-    m_fileName->setEnabled(selected && !m_loading);
+    m_fileName->setEnabled(selected && !isLoading());
     m_reload->setEnabled(selected);
     m_delete->setEnabled(selected);
     m_submit->setEnabled(selected);
@@ -153,9 +150,8 @@ void CategorizerScreen::updateEnabled()
 
 void CategorizerScreen::showScan()
 {
-    const quint64 serial = ++m_showSerial;
+    const quint64 ticket = m_show.start(); // loading until the latest reading ends
     ++*m_ocrSerial; // answers for the picture shown before no longer apply
-    setLoading(true);
     m_image = QImage();
     m_imageText.clear();
     m_boxes.clear();
@@ -164,7 +160,7 @@ void CategorizerScreen::showScan()
     m_view->setImage(QImage(), m_selected.isEmpty() ? u"暂无待处理图片"_s : QString());
     updateLayer();
     if (m_selected.isEmpty()) {
-        setLoading(false);
+        m_show.finish();
         Q_EMIT scanShown();
         return;
     }
@@ -172,8 +168,8 @@ void CategorizerScreen::showScan()
     const QString scan = m_selected;
     runInBackground(
         this, [resourceDir, scan] { return readScan(resourceDir, scan); },
-        [this, serial, scan](const Result<LoadedScan> &loaded) {
-            if (serial != m_showSerial)
+        [this, ticket, scan](const Result<LoadedScan> &loaded) {
+            if (!m_show.isLatest(ticket))
                 return;
             if (!loaded) {
                 m_view->setImage(QImage(), loaded.error().message);
@@ -190,7 +186,7 @@ void CategorizerScreen::showScan()
                 startRecognition();
             m_extension = scanExtension(scan);
             m_fileName->clear();
-            setLoading(false);
+            m_show.finish();
             Q_EMIT scanShown();
         });
 }

@@ -270,16 +270,14 @@ void SearcherScreen::previewPage(const QString &owner, const QString &type, cons
 {
     if (!m_preview)
         m_preview = new PreviewBubble(this);
-    const quint64 serial = ++m_previewSerial;
     m_preview->openAt(QCursor::pos());
     const QString resourceDir = m_resourceDir;
-    runInBackground(
+    // When another page is being previewed by then, this one is dropped.
+    m_previewJob.run(
         this, [resourceDir, owner, type, file] { return readPage(resourceDir, owner, type, file, true); },
-        [this, serial](const Result<ReadPage> &page) {
-            if (serial != m_previewSerial)
-                return; // another page is being previewed now
+        [this](const Result<ReadPage> &page) {
             if (!page) {
-                m_services.messages->error(u"预览失败："_s + page.error().message);
+                m_services.messages->error(m_previewJob.failureText(page.error()));
                 m_preview->hide();
             } else if (!page->read) {
                 m_services.messages->error(u"预览失败，请点击更新数据后再试"_s);

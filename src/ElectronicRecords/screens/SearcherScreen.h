@@ -2,6 +2,7 @@
 
 #include "ElectronicRecords/RecordsSearch.h"
 #include "ElectronicRecords/RecordsTree.h"
+#include "ui/LatestJob.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -79,7 +80,7 @@ private:
     QList<qsizetype> m_filtered;
     bool m_updating = false;
     bool m_loadedOnce = false;
-    quint64 m_previewSerial = 0;
+    LatestJob m_previewJob{{}, QStringLiteral("预览失败：")}; // the page previewed last
 
     QPushButton *m_update;
     Spinner *m_updateSpin;
