@@ -21,7 +21,7 @@ int run(const QStringList &args)
     return 0;
 }
 
-const CliRegistration registration(CliCommand{
+const CliRegistration registration(LegacyCliCommand{
     QStringLiteral("data-folder"), QStringLiteral("data-folder"),
     QStringLiteral("print the folder of the scan inbox and the records library (the user's data "
                    "folder when installed)"),

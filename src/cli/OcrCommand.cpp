@@ -77,7 +77,7 @@ int run(const QStringList &args)
     return printBoxes(*boxes);
 }
 
-const CliRegistration registration(CliCommand{
+const CliRegistration registration(LegacyCliCommand{
     QStringLiteral("ocr"), QStringLiteral("ocr IMAGE [--service [--port N]]"),
     QStringLiteral("print the text recognised on IMAGE as JSON boxes, by the built-in engine or, with "
                    "--service, by the recognition service on 127.0.0.1"),

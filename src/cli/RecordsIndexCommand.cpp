@@ -44,7 +44,7 @@ int run(const QStringList &args)
     return 0;
 }
 
-const CliRegistration registration(CliCommand{
+const CliRegistration registration(LegacyCliCommand{
     QStringLiteral("records-index"), QStringLiteral("records-index FOLDER"),
     QStringLiteral("print the records library in FOLDER as the JSON of resource.map.json"), run});
 

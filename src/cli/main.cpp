@@ -55,10 +55,10 @@ int failWith(const QString &message)
 static void printHelp()
 {
     QByteArray text = "Usage: tolvane-cli <command> [args]\n\n"
-                      "  --help       show this text\n"
+                      "  --help       show this text (COMMAND --help: the command's arguments and options)\n"
                       "  --version    show the version\n\nCommands:\n";
     for (const CliCommand &c : commands())
-        text += "  " + c.usage.toUtf8() + "\n      " + c.summary.toUtf8() + "\n";
+        text += "  " + c.usage().toUtf8() + "\n      " + c.summary.toUtf8() + "\n";
     writeStdout(text);
 }
 
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         // Input too large for the memory at hand ends the command with a message, not an abort;
         // commands compute their result before they print or save it.
         try {
-            return c.run(args.mid(1));
+            return runCommand(c, args.mid(1));
         } catch (const std::bad_alloc &) {
             std::fflush(stdout);
             std::fputs("tolvane-cli: 数据量过大，内存不足\n", stderr);
