@@ -69,7 +69,7 @@ QString CliCommand::usage() const
     for (const CliArgument &argument : arguments)
         text += u' ' + argumentSyntax(argument);
     for (const CliOption &option : options)
-        text += u" ["_s + optionSyntax(option) + u']';
+        text += option.required ? u' ' + optionSyntax(option) : u" ["_s + optionSyntax(option) + u']';
     return text;
 }
 
@@ -123,7 +123,8 @@ int runCommand(const CliCommand &command, const QStringList &args)
             most = argument.count == CliArgument::Count::OneOrMore ? std::numeric_limits<qsizetype>::max() : most + 1;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() < least || positional.size() > most)
+    const bool missing = std::ranges::any_of(command.options, [&](const CliOption &o) { return o.required && !parser.isSet(o.name); });
+    if (missing || positional.size() < least || positional.size() > most)
         return failWith(u"usage: "_s + command.usage());
 
     QHash<QString, QString> options;

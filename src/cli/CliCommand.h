@@ -25,6 +25,7 @@ struct CliOption {
     QString name;        // without the dashes, e.g. "key-column"
     QString valueName;   // e.g. "T" for an option that takes a value; empty for a switch
     QString description; // one line for the command's --help
+    bool required = false; // must be given (shown without brackets in the usage)
 };
 
 class CliArguments;
@@ -97,7 +98,8 @@ struct CliRegistration {
 
 // Checks `args` (what follows the command's name) against the command's declaration and runs
 // it: prints the command's help for --help, "tolvane-cli: <reason>" and exit code 2 for an
-// unknown option, an option without its value or a wrong number of arguments.
+// unknown option, an option without its value, a missing required option or a wrong number of
+// arguments.
 int runCommand(const CliCommand &command, const QStringList &args);
 
 // Helpers shared by the commands.
