@@ -50,21 +50,8 @@ QString parseError(const QCommandLineParser &parser)
 
 } // namespace
 
-CliRegistration::CliRegistration(LegacyCliCommand command)
-{
-    CliCommand c;
-    c.name = command.name;
-    c.summary = command.summary;
-    c.needsFonts = command.needsFonts;
-    c.legacyUsage = command.usage;
-    c.legacyRun = command.run;
-    registerCommand(std::move(c));
-}
-
 QString CliCommand::usage() const
 {
-    if (!legacyUsage.isEmpty())
-        return legacyUsage;
     QString text = name;
     for (const CliArgument &argument : arguments)
         text += u' ' + argumentSyntax(argument);
@@ -95,8 +82,6 @@ QString CliCommand::helpText() const
 
 int runCommand(const CliCommand &command, const QStringList &args)
 {
-    if (command.legacyRun)
-        return command.legacyRun(args);
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
     parser.addOption(help);

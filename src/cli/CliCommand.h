@@ -43,8 +43,6 @@ struct CliCommand {
     std::function<int(const CliArguments &args)> run;
     bool needsFonts = false;    // draws text: runs with a GUI application (offscreen)
     bool textArguments = false; // every argument is text, even one that starts with '-'
-    QString legacyUsage;
-    std::function<int(const QStringList &args)> legacyRun;
 
     // e.g. "paste-table [--key-column T] [--keep-empty-lines]"
     QString usage() const;
@@ -82,18 +80,8 @@ void registerCommand(CliCommand command);
 // All registered commands, sorted by name.
 QList<CliCommand> commands();
 
-// A command that still reads its arguments itself, with its usage written out.
-struct LegacyCliCommand {
-    QString name;
-    QString usage;
-    QString summary;
-    std::function<int(const QStringList &args)> run;
-    bool needsFonts = false;
-};
-
 struct CliRegistration {
     explicit CliRegistration(CliCommand command) { registerCommand(std::move(command)); }
-    explicit CliRegistration(LegacyCliCommand command);
 };
 
 // Checks `args` (what follows the command's name) against the command's declaration and runs
