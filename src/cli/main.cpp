@@ -55,8 +55,10 @@ int failWith(const QString &message)
 static void printHelp()
 {
     QByteArray text = "Usage: tolvane-cli <command> [args]\n\n"
-                      "  --help       show this text (COMMAND --help: the command's arguments and options)\n"
-                      "  --version    show the version\n\nCommands:\n";
+                      "  --help       show this text\n"
+                      "  --version    show the version\n\n"
+                      "Each command shows its arguments and options with: tolvane-cli <command> --help\n\n"
+                      "Commands:\n";
     for (const CliCommand &c : commands())
         text += "  " + c.usage().toUtf8() + "\n      " + c.summary.toUtf8() + "\n";
     writeStdout(text);
