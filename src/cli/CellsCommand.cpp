@@ -6,10 +6,8 @@
 namespace tolvane::cli {
 
 // cells FILE.xlsx: prints "<address>=<content>" for every non-empty cell of the first sheet.
-static int runCells(const QStringList &args)
+static int runCells(const CliArguments &args)
 {
-    if (args.size() != 1)
-        return failWith(QStringLiteral("usage: cells FILE.xlsx"));
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly))
         return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
@@ -27,7 +25,11 @@ static int runCells(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({QStringLiteral("cells"), QStringLiteral("cells FILE.xlsx"),
-                                     QStringLiteral("list the non-empty cells of the first sheet, one per line"), runCells});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("cells"),
+    .summary = QStringLiteral("list the non-empty cells of the first sheet, one per line"),
+    .arguments = {{QStringLiteral("FILE.xlsx"), QStringLiteral("the workbook")}},
+    .run = runCells,
+});
 
 } // namespace tolvane::cli

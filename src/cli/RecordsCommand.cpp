@@ -4,10 +4,8 @@
 namespace tolvane::cli {
 
 // records FILE.xlsx: prints the first sheet's records as a JSON array, one object a line.
-static int runRecords(const QStringList &args)
+static int runRecords(const CliArguments &args)
 {
-    if (args.size() != 1)
-        return failWith(QStringLiteral("usage: records FILE.xlsx"));
     const std::optional<QByteArray> bytes = readArgumentFile(args[0]);
     if (!bytes)
         return 2;
@@ -17,8 +15,11 @@ static int runRecords(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({QStringLiteral("records"), QStringLiteral("records FILE.xlsx"),
-                                     QStringLiteral("print the first sheet's rows as JSON records keyed by its titles"),
-                                     runRecords});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("records"),
+    .summary = QStringLiteral("print the first sheet's rows as JSON records keyed by its titles"),
+    .arguments = {{QStringLiteral("FILE.xlsx"), QStringLiteral("the workbook")}},
+    .run = runRecords,
+});
 
 } // namespace tolvane::cli
