@@ -16,7 +16,8 @@ public:
     {
         m_single = {};
         m_pieces = 0;
-        m_buffer.clear();
+        if (!m_buffer.isEmpty())
+            m_buffer.clear();
         m_cdata = false;
         m_present = false;
     }
