@@ -36,27 +36,33 @@ public:
     // Reads the part; false when it is not plain UTF-8 well-formed XML.
     bool read(const QByteArray &data)
     {
-        // Never more UTF-16 units than the part has bytes.
+        // Never more UTF-16 units than the part has bytes; what is not used is given back
+        // once the texts are read (the records kept next need the room).
         m_text.reserve(data.size());
-        return decoding::scanSharedTexts(
+        const bool read = decoding::scanSharedTexts(
             data, [this](qsizetype declared) { m_ends.reserve(size_t(declared)); },
             [this](QStringView text) {
                 m_text.append(text);
-                m_ends.push_back(m_text.size());
+                m_ends.push_back(quint32(m_text.size()));
             });
+        if (m_text.size() > std::numeric_limits<quint32>::max())
+            return false;  // ends kept in 32 bits: left to the full reader
+        m_text.squeeze();
+        m_ends.shrink_to_fit();
+        return read;
     }
     // Number of items.
     qsizetype size() const { return qsizetype(m_ends.size()); }
     // The text of item `index` (0 <= index < size()).
     QStringView at(qsizetype index) const
     {
-        const qsizetype start = index == 0 ? 0 : m_ends[size_t(index - 1)];
-        return QStringView(m_text).mid(start, m_ends[size_t(index)] - start);
+        const qsizetype start = index == 0 ? 0 : qsizetype(m_ends[size_t(index - 1)]);
+        return QStringView(m_text).mid(start, qsizetype(m_ends[size_t(index)]) - start);
     }
 
 private:
     QString m_text;
-    std::vector<qsizetype> m_ends;
+    std::vector<quint32> m_ends;  // where each text ends in m_text
 };
 
 // The consumer of a scan of the sheet part that feeds its dimension, rows and cells to a
