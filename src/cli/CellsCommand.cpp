@@ -1,7 +1,6 @@
 #include "cli/CliCommand.h"
+#include "cli/CliFiles.h"
 #include "core/xlsx/records/TableRecords.h"
-
-#include <QFile>
 
 namespace tolvane::cli {
 
@@ -10,11 +9,10 @@ static int runCells(const QStringList &args)
 {
     if (args.size() != 1)
         return failWith(QStringLiteral("usage: cells FILE.xlsx"));
-    QFile in(args[0]);
-    if (!in.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
-    const QByteArray bytes = in.readAll();
-    in.close();
+    const std::optional<ArgumentBytes> file = mapArgumentFile(args[0]);
+    if (!file)
+        return 2;
+    const QByteArray &bytes = file->bytes;
     // The entries reach standard output in chunks as they are handed over; nothing is written
     // for a workbook that cannot be read.
     JsonWriter out(stdoutSink());

@@ -8,11 +8,11 @@ static int runRecords(const QStringList &args)
 {
     if (args.size() != 1)
         return failWith(QStringLiteral("usage: records FILE.xlsx"));
-    const std::optional<QByteArray> bytes = readArgumentFile(args[0]);
-    if (!bytes)
+    const std::optional<ArgumentBytes> file = mapArgumentFile(args[0]);
+    if (!file)
         return 2;
     JsonWriter out(stdoutSink());
-    if (auto written = writeRecordsJson(*bytes, out); !written)
+    if (auto written = writeRecordsJson(file->bytes, out); !written)
         return failWith(QStringLiteral("%1: %2").arg(args[0], written.error().message));
     return 0;
 }
