@@ -22,14 +22,14 @@ enum class SheetStep {
 // The parts of the cell being read, as the scan gathers them for the consumer's endCell.
 // Pointers and views point into the scanned bytes (the current piece).
 struct ScannedCell {
-    // The <v> element: present() when met, its direct character data.
+    // The <v> element: present() when met, its direct character data (only then).
     TextCollector value;
     // The <f> element: met, its direct character data, its bytes [formulaBegin, formulaEnd)
-    // (both set only when it closed).
+    // (formulaEnd is null unless it closed in this cell).
     bool formula = false;
     TextCollector formulaText;
     const char *formulaBegin = nullptr, *formulaEnd = nullptr;
-    // The <is> element: met, its bytes [inlineBegin, inlineEnd) (set when it closed), and,
+    // The <is> element: met, its bytes [inlineBegin, inlineEnd) (inlineEnd as formulaEnd), and,
     // for a consumer that asks, the texts of its <t> (inlinePlain) and of its runs' <t>.
     bool inlinePresent = false;
     const char *inlineBegin = nullptr, *inlineEnd = nullptr;
@@ -254,12 +254,13 @@ private:
 
     void startCell()
     {
+        // What a cell holds is gathered anew as each child starts: here it is only marked absent.
         m_inCell = true;
-        m_cell.value.clear();
-        m_cell.formula = false;  // its text is cleared when an <f> starts
-        m_cell.formulaBegin = m_cell.formulaEnd = nullptr;
+        m_cell.value.forget();
+        m_cell.formula = false;
+        m_cell.formulaEnd = nullptr;
         m_cell.inlinePresent = false;
-        m_cell.inlineBegin = m_cell.inlineEnd = nullptr;
+        m_cell.inlineEnd = nullptr;
     }
 
     bool endElement(const XmlScanner &scan, std::string_view name, int depth)

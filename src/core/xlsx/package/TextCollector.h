@@ -23,6 +23,9 @@ public:
     }
     // The element was met.
     void open() { m_present = true; }
+    // Forgets that the element was met, keeping what is gathered until the next clear() (for
+    // a reader that looks at the text only when present()).
+    void forget() { m_present = false; }
     // Adds a piece (character data or a CDATA section); false on a malformed reference.
     bool add(std::string_view raw, bool cdata)
     {
