@@ -1,18 +1,16 @@
 #include "cli/CliCommand.h"
+#include "cli/CliFiles.h"
 #include "core/xlsx/records/TableRecords.h"
-
-#include <QFile>
 
 namespace tolvane::cli {
 
 // cells FILE.xlsx: prints "<address>=<content>" for every non-empty cell of the first sheet.
 static int runCells(const CliArguments &args)
 {
-    QFile in(args[0]);
-    if (!in.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()));
-    const QByteArray bytes = in.readAll();
-    in.close();
+    const std::optional<ArgumentBytes> file = mapArgumentFile(args[0]);
+    if (!file)
+        return 2;
+    const QByteArray &bytes = file->bytes;
     // The entries reach standard output in chunks as they are handed over; nothing is written
     // for a workbook that cannot be read.
     JsonWriter out(stdoutSink());

@@ -6,11 +6,11 @@ namespace tolvane::cli {
 // records FILE.xlsx: prints the first sheet's records as a JSON array, one object a line.
 static int runRecords(const CliArguments &args)
 {
-    const std::optional<QByteArray> bytes = readArgumentFile(args[0]);
-    if (!bytes)
+    const std::optional<ArgumentBytes> file = mapArgumentFile(args[0]);
+    if (!file)
         return 2;
     JsonWriter out(stdoutSink());
-    if (auto written = writeRecordsJson(*bytes, out); !written)
+    if (auto written = writeRecordsJson(file->bytes, out); !written)
         return failWith(QStringLiteral("%1: %2").arg(args[0], written.error().message));
     return 0;
 }

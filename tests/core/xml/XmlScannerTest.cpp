@@ -186,3 +186,27 @@ TEST(XmlScanner, NamesAndSkippingBalancedContent)
     EXPECT_EQ(scan.next(), XmlScanner::Token::EndElement);
     EXPECT_EQ(scan.next(), XmlScanner::Token::End);
 }
+
+TEST(XmlScanner, PiecesMayBeOverwrittenBetweenMoreAndResume)
+{
+    // A reader of pieces reuses its buffer: the names of the elements left open by a piece
+    // must not be read from it once More was given.
+    std::string first = "<x:sheet><x:data><x:row>1</x:row>";
+    XmlScanner scan(first.data(), first.data() + first.size());
+    scan.setMore(true);
+    std::string out;
+    XmlScanner::Token t;
+    while ((t = scan.next()) != XmlScanner::Token::More) {
+        ASSERT_NE(t, XmlScanner::Token::Error);
+        ASSERT_NE(t, XmlScanner::Token::End);
+    }
+    first.assign(first.size(), '#');
+    const std::string second = "<x:row>2</x:row></x:data></x:sheet>";
+    scan.resume(second.data(), second.data() + second.size(), false);
+    while ((t = scan.next()) != XmlScanner::Token::End) {
+        ASSERT_NE(t, XmlScanner::Token::Error) << out;
+        if (t == XmlScanner::Token::EndElement)
+            out += "</" + std::string(scan.localName()) + '>';
+    }
+    EXPECT_EQ(out, "</row></data></sheet>");
+}

@@ -246,6 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "<sheetData><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>t</t></is></c></row></sheetData>",
                  {}, false, {u"{t:3}"_qs}, false},
+        ReadCase{"OnlyDirectTextOfAValueAndOnlyRowsOfTheSheetDataCount",
+                 "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>t</t></is></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>1<x>5</x>2</v></c></row></sheetData>"
+                 "<extLst><row r=\"3\"><c r=\"A3\"><v>9</v></c></row></extLst>",
+                 {}, false, {u"{t:12}"_qs}},
         ReadCase{"EmptySheet", "<dimension ref=\"A1\"/><sheetData/>", {}, false, {}},
         ReadCase{"TitlesOnly", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>", names, false, {}}),
     [](const testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
@@ -631,6 +636,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\"><v>12</v></c>"
                  "<c r=\"D2\"><f>A1+1</f><v>1</v></c></row></sheetData>",
                  {"<t>{姓名}</t>"}, {u"B2='{姓名}"_qs, u"C2=12"_qs, u"D2=A1+1"_qs}},
+        ListCase{"OnlyDirectTextOfAValueAndOnlyRowsOfTheSheetDataCount",
+                 "<sheetData><row r=\"2\"><c r=\"A2\"><v>1<x>5</x>2</v></c></row></sheetData>"
+                 "<extLst><row r=\"3\"><c r=\"A3\"><v>9</v></c></row></extLst>",
+                 {}, {u"A2=12"_qs}},
         ListCase{"KindsOfValues",
                  "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.1</v></c><c r=\"B1\"><v>-1234567.25</v></c>"
                  "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>0</v></c><c r=\"E1\" s=\"1\"><v>45292</v></c>"

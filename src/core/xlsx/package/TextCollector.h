@@ -16,12 +16,16 @@ public:
     {
         m_single = {};
         m_pieces = 0;
-        m_buffer.clear();
+        if (!m_buffer.isEmpty())
+            m_buffer.clear();
         m_cdata = false;
         m_present = false;
     }
     // The element was met.
     void open() { m_present = true; }
+    // Forgets that the element was met, keeping what is gathered until the next clear() (for
+    // a reader that looks at the text only when present()).
+    void forget() { m_present = false; }
     // Adds a piece (character data or a CDATA section); false on a malformed reference.
     bool add(std::string_view raw, bool cdata)
     {
