@@ -1,36 +1,7 @@
 #!/usr/bin/env bash
-# tolvane-cli table-to-json and json-to-table: the converters' texts exactly, the workbook with
-# its sheets (read back with resave), and one-line errors with a non-zero exit code.
-set -u
-cli="$1"
-fail=0
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-check() { # name, expected, actual
-    if [ "$2" != "$3" ]; then
-        printf '%s:\n  expected %s\n  got      %s\n' "$1" "$2" "$3"
-        fail=1
-    fi
-}
-
-out=$(printf '姓名\t电话\t姓名\r\n张三\t1\t张三丰\r\n李四\t2\t\t多\r\n' | "$cli" table-to-json --compact)
-check "table-to-json compact" \
-    '[{"姓名":"张三","电话":"1","姓名_1":"张三丰"},{"姓名":"李四","电话":"2","姓名_1":"","__parsed_extra":["多"]}]' \
-    "$out"
-
-out=$(printf 'a\n"x\ty"\n' | "$cli" table-to-json | od -An -c | tr -s ' ')
-check "table-to-json indented, escapes, final line break" \
-    "$(printf '[\n  {\n    "a": "x\\ty"\n  }\n]\n' | od -An -c | tr -s ' ')" "$out"
-
-out=$(printf 'a\n\n1\n' | "$cli" table-to-json --keep-empty-lines --compact)
-check "table-to-json keeps empty lines" '[{"a":""},{"a":"1"},{"a":""}]' "$out"
-
-out=$(printf 'h\na"b\\c\001\010\014\037\177\360\237\230\200\377\n' | "$cli" table-to-json --compact)
-check "table-to-json escapes" \
-    $'[{"h":"a\\"b\\\\c\\u0001\\b\\f\\u001f\x7f\xf0\x9f\x98\x80\xef\xbf\xbd"}]' "$out"
-
-out=$(printf '' | "$cli" table-to-json --compact)
-check "table-to-json empty input" '[]' "$out"
+# tolvane-cli json-to-table: the converter's text exactly, the workbook with its sheets (read back
+# with resave), and one-line errors with a non-zero exit code and no workbook.
+source "$(dirname "$0")/lib/common.sh"
 
 printf '[{"姓名":"张三","年龄":18},{"姓名":" 李四","电话":"138"}]' \
     | "$cli" json-to-table "$tmp/one.xlsx" >"$tmp/one.tsv"; rc=$?
@@ -44,8 +15,8 @@ check "the workbook loads" 0 "$?"
 seq 1 120 | awk 'BEGIN { printf "[" } { printf "%s{\"n\":%d}", (NR > 1 ? "," : ""), $1 } END { print "]" }' \
     | "$cli" json-to-table --sheet-limit 50 "$tmp/split.xlsx" >/dev/null
 check "split exit code" 0 "$?"
-sheets=$(unzip -Z1 "$tmp/split.xlsx" 2>/dev/null | grep -c '^xl/worksheets/sheet[0-9]*\.xml$')
-check "split into three sheets" 3 "$sheets"
+parts=$(unzip -Z1 "$tmp/split.xlsx" 2>/dev/null | grep -c '^xl/worksheets/sheet[0-9]*\.xml$')
+check "split into three sheets" 3 "$parts"
 
 for bad in '{"a":1' '"text"' '[1,2]' '[{"a":1},null]'; do
     err=$(printf '%s' "$bad" | "$cli" json-to-table "$tmp/bad.xlsx" 2>&1 >/dev/null); rc=$?
@@ -67,7 +38,5 @@ for limit in 0 -3 2.5 abc; do
 done
 "$cli" json-to-table </dev/null >/dev/null 2>&1
 check "missing output path" 2 "$?"
-"$cli" table-to-json --nope </dev/null >/dev/null 2>&1
-check "unknown option" 2 "$?"
 
-exit $fail
+exit $failed
