@@ -2,7 +2,7 @@
 // building search keys, and one similarity ranking.
 #include "core/table/ParsePastedTable.h"
 #include "core/table/SearchKey.h"
-#include "core/table/Similarity.h"
+#include "ExcelSearchTools/Similarity.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

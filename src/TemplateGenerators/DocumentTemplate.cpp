@@ -155,6 +155,32 @@ QString shortened(const QString &tag)
 
 class PackageFiller;
 
+// A text element of a run, its text, and the ordinal of the paragraph that holds it.
+struct TextNode {
+    pugi::xml_node element;
+    QString text;
+    int paragraph;
+};
+
+// Where a tag lies among the text elements: from its "{" to its "}".
+struct TagSpan {
+    size_t startNode;
+    qsizetype startOffset;
+    size_t endNode;
+    qsizetype endOffset;
+};
+
+// The stretches from each "{" to the next "}" over the text elements in order.
+std::vector<TagSpan> findTagSpans(const std::vector<TextNode> &texts);
+
+// A stretch of a text element that a tag takes: (from, to, the tag's index, or -1 for the part
+// of a tag that moves into the element of its "{").
+struct TagCut {
+    qsizetype from;
+    qsizetype to;
+    qsizetype tag;
+};
+
 // What a name means where a tag stands: the list of records, a value, or nothing.
 struct Found {
     bool list = false;
@@ -184,6 +210,10 @@ public:
 
 private:
     Result<void> markTags();
+    Result<std::vector<TextNode>> collectTexts();
+    Result<std::vector<std::vector<TagCut>>> readTags(const std::vector<TextNode> &texts, const std::vector<TagSpan> &spans);
+    Result<void> checkBlocks() const;
+    void splitTexts(const std::vector<TextNode> &texts, const std::vector<std::vector<TagCut>> &cuts);
     Result<void> checkSize();
     struct Block;
     bool countBlock(const std::vector<Block> &blocks, size_t index, const Scope &scope, qint64 &total, qint64 limit) const;
@@ -274,12 +304,25 @@ Result<void> PartFiller::parse(const QByteArray &bytes)
 // tag a text element of its own, marked with the tag's index.
 Result<void> PartFiller::markTags()
 {
+    auto texts = collectTexts();
+    if (!texts)
+        return std::unexpected(texts.error());
+    const std::vector<TagSpan> spans = findTagSpans(*texts);
+    if (spans.empty())
+        return {};
+    auto cuts = readTags(*texts, spans);
+    if (!cuts)
+        return std::unexpected(cuts.error());
+    if (auto paired = checkBlocks(); !paired)
+        return paired;
+    splitTexts(*texts, *cuts);
+    return {};
+}
+
+// The text elements of the part's runs in document order, deleted text left out.
+Result<std::vector<TextNode>> PartFiller::collectTexts()
+{
     const WordNames &w = names();
-    struct TextNode {
-        pugi::xml_node element;
-        QString text;
-        int paragraph; // the ordinal of the paragraph that holds it
-    };
     std::vector<TextNode> texts;
     bool tooDeep = false;
     // Paragraphs are numbered in document order; the open ones (a text box's paragraphs lie
@@ -311,24 +354,14 @@ Result<void> PartFiller::markTags()
         return false;
     };
     std::erase_if(texts, [&](const TextNode &t) { return deleted(t.element.parent()); });
+    return texts;
+}
 
-    // The element that holds a run, looking through insertions: a tag may run over inserted text.
-    auto runHolder = [&](pugi::xml_node run) {
-        pugi::xml_node holder = run.parent();
-        while (holder && (named(holder, w.ins) || named(holder, w.moveTo)))
-            holder = holder.parent();
-        return holder;
-    };
-
-    struct Span {
-        size_t startNode;
-        qsizetype startOffset;
-        size_t endNode;
-        qsizetype endOffset;
-    };
-    std::vector<Span> spans;
+std::vector<TagSpan> findTagSpans(const std::vector<TextNode> &texts)
+{
+    std::vector<TagSpan> spans;
     bool inside = false;
-    Span current{};
+    TagSpan current{};
     for (size_t i = 0; i < texts.size(); ++i) {
         const QString &text = texts[i].text;
         for (qsizetype k = 0; k < text.size(); ++k) {
@@ -344,19 +377,25 @@ Result<void> PartFiller::markTags()
             }
         }
     }
-    if (spans.empty())
-        return {};
+    return spans;
+}
 
-    // Per text element, the stretches that tags take: (from, to, tag index or -1 for the part
-    // of a tag that moves into the element of its "{").
-    struct Cut {
-        qsizetype from;
-        qsizetype to;
-        qsizetype tag;
+// Reads the tags of `spans` into m_tags, refusing one whose braces lie in different paragraphs
+// or holders, and gives the stretches they take in each text element.
+Result<std::vector<std::vector<TagCut>>> PartFiller::readTags(const std::vector<TextNode> &texts, const std::vector<TagSpan> &spans)
+{
+    const WordNames &w = names();
+    // The element that holds a run, looking through insertions: a tag may run over inserted text.
+    auto runHolder = [&](pugi::xml_node run) {
+        pugi::xml_node holder = run.parent();
+        while (holder && (named(holder, w.ins) || named(holder, w.moveTo)))
+            holder = holder.parent();
+        return holder;
     };
-    std::vector<std::vector<Cut>> cuts(texts.size());
+
+    std::vector<std::vector<TagCut>> cuts(texts.size());
     m_tags.reserve(spans.size());
-    for (const Span &s : spans) {
+    for (const TagSpan &s : spans) {
         QString tagText;
         if (s.startNode == s.endNode) {
             tagText = texts[s.startNode].text.mid(s.startOffset, s.endOffset - s.startOffset + 1);
@@ -399,8 +438,12 @@ Result<void> PartFiller::markTags()
             cuts[s.endNode].push_back({0, s.endOffset + 1, -1});
         }
     }
+    return cuts;
+}
 
-    // Blocks must pair up by depth over the whole part.
+// Blocks must pair up by depth over the whole part.
+Result<void> PartFiller::checkBlocks() const
+{
     int depth = 0;
     for (const Tag &tag : m_tags) {
         if (tag.kind == TagKind::Open) {
@@ -420,8 +463,13 @@ Result<void> PartFiller::markTags()
                 return fail(u"%1中的开始标签“%2”没有对应的结束标签"_s.arg(place(it->paragraph), shortened(it->text)));
         }
     }
+    return {};
+}
 
-    // Rewrite the text elements that tags touch: plain stretches and tags each get an element.
+// Rewrites the text elements that tags touch: plain stretches and tags each get an element.
+void PartFiller::splitTexts(const std::vector<TextNode> &texts, const std::vector<std::vector<TagCut>> &cuts)
+{
+    const WordNames &w = names();
     for (size_t i = 0; i < texts.size(); ++i) {
         if (cuts[i].empty())
             continue;
@@ -439,7 +487,7 @@ Result<void> PartFiller::markTags()
             t.text().set(piece.toUtf8().constData());
         };
         qsizetype at = 0;
-        for (const Cut &c : cuts[i]) {
+        for (const TagCut &c : cuts[i]) {
             if (c.from > at)
                 emit(text.mid(at, c.from - at), -1);
             if (c.tag >= 0)
@@ -450,7 +498,6 @@ Result<void> PartFiller::markTags()
             emit(text.mid(at), -1);
         run.remove_child(original);
     }
-    return {};
 }
 
 // True when `node` lies inside `ancestor`.

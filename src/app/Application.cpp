@@ -12,7 +12,7 @@
 #include "ui/Theme.h"
 #include "frame/ToolRegistry.h"
 #include "host/FileService.h"
-#include "host/InboxWatcher.h"
+#include "ElectronicRecords/InboxWatcher.h"
 #include "host/Platform.h"
 #include "host/QtHostServices.h"
 

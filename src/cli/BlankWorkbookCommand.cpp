@@ -7,10 +7,8 @@
 namespace tolvane::cli {
 
 // blank-workbook OUT.xlsx: writes the blank workbook that ships as the asset excel/default.xlsx.
-static int runBlankWorkbook(const QStringList &args)
+static int runBlankWorkbook(const CliArguments &args)
 {
-    if (args.size() != 1)
-        return failWith(QStringLiteral("usage: blank-workbook OUT.xlsx"));
     Workbook workbook = makeBlankWorkbook();
     // The package has no theme part: the default font is named, not taken from a theme.
     workbook.styles().fonts[0].scheme.clear();
@@ -27,8 +25,11 @@ static int runBlankWorkbook(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({QStringLiteral("blank-workbook"), QStringLiteral("blank-workbook OUT.xlsx"),
-                                     QStringLiteral("write the blank workbook shipped as excel/default.xlsx"),
-                                     runBlankWorkbook});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("blank-workbook"),
+    .summary = QStringLiteral("write the blank workbook shipped as excel/default.xlsx"),
+    .arguments = {{QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write")}},
+    .run = runBlankWorkbook,
+});
 
 } // namespace tolvane::cli

@@ -1,20 +1,16 @@
 #include "cli/CliCommand.h"
+#include "cli/CliFiles.h"
 #include "core/xlsx/records/TableRecords.h"
-
-#include <QFile>
 
 namespace tolvane::cli {
 
 // cells FILE.xlsx: prints "<address>=<content>" for every non-empty cell of the first sheet.
-static int runCells(const QStringList &args)
+static int runCells(const CliArguments &args)
 {
-    if (args.size() != 1)
-        return failWith(QStringLiteral("usage: cells FILE.xlsx"));
-    QFile in(args[0]);
-    if (!in.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()), ErrorKind::Io);
-    const QByteArray bytes = in.readAll();
-    in.close();
+    const std::optional<ArgumentBytes> file = mapArgumentFile(args[0]);
+    if (!file)
+        return exitCodeFor(ErrorKind::Io);
+    const QByteArray &bytes = file->bytes;
     // The entries reach standard output in chunks as they are handed over; nothing is written
     // for a workbook that cannot be read.
     JsonWriter out(stdoutSink());
@@ -27,7 +23,11 @@ static int runCells(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({QStringLiteral("cells"), QStringLiteral("cells FILE.xlsx"),
-                                     QStringLiteral("list the non-empty cells of the first sheet, one per line"), runCells});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("cells"),
+    .summary = QStringLiteral("list the non-empty cells of the first sheet, one per line"),
+    .arguments = {{QStringLiteral("FILE.xlsx"), QStringLiteral("the workbook")}},
+    .run = runCells,
+});
 
 } // namespace tolvane::cli

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "cli/CliCommand.h"
+#include "core/fs/MappedFile.h"
 #include "core/fs/Prefault.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace tolvane::cli {
@@ -40,6 +42,30 @@ inline std::optional<QByteArray> readArgumentFile(const QString &path)
         return std::nullopt;
     }
     return readRest(in);
+}
+
+// The bytes of a file named on the command line that is read once, front to back: mapped
+// where it can be (memory then holds what is read, not the file), else read whole.
+struct ArgumentBytes {
+    std::unique_ptr<MappedFile> mapped;
+    QByteArray bytes;
+};
+// Prints the reason and gives nothing when the file cannot be read.
+inline std::optional<ArgumentBytes> mapArgumentFile(const QString &path)
+{
+    QString error;
+    if (auto mapped = MappedFile::open(path, &error)) {
+        QByteArray bytes = mapped->bytes();
+        return ArgumentBytes{std::move(mapped), std::move(bytes)};
+    }
+    if (!error.isEmpty()) {
+        failWith(QStringLiteral("cannot read %1: %2").arg(path, error), ErrorKind::Io);
+        return std::nullopt;
+    }
+    auto bytes = readArgumentFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return ArgumentBytes{nullptr, std::move(*bytes)};
 }
 
 // Writes a result file whole (through a temporary file); prints the reason and gives false

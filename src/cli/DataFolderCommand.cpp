@@ -10,10 +10,8 @@ namespace {
 
 // Prints the folder that holds the scan inbox and the records library, chosen as the window
 // program chooses it, so scripts can reach the library of the program beside them.
-int run(const QStringList &args)
+int run(const CliArguments &)
 {
-    if (!args.isEmpty())
-        return failWith(QStringLiteral("usage: data-folder"));
     Result<ResourceFolder> folder = resourceFolderOfThisProgram();
     if (!folder)
         return failWith(folder.error());
@@ -22,10 +20,11 @@ int run(const QStringList &args)
 }
 
 const CliRegistration registration(CliCommand{
-    QStringLiteral("data-folder"), QStringLiteral("data-folder"),
-    QStringLiteral("print the folder of the scan inbox and the records library (the user's data "
-                   "folder when installed)"),
-    run});
+    .name = QStringLiteral("data-folder"),
+    .summary = QStringLiteral("print the folder of the scan inbox and the records library (the user's data "
+                              "folder when installed)"),
+    .run = run,
+});
 
 } // namespace
 

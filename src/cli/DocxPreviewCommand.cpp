@@ -71,33 +71,23 @@ static int writePageFolder(const QString &out, int count, const std::function<QB
 // as PNG images: into the folder OUT as page-001.png, page-002.png, … (replacing the pages of an
 // earlier run there), or, when OUT ends with ".png", page N (default 1) into that file. Nothing
 // is written unless every page is. Prints the number of pages.
-static int runDocxPreview(const QStringList &args)
+static int runDocxPreview(const CliArguments &args)
 {
-    QStringList positional;
+    const QStringList &positional = args.positional();
     int dpi = 96;
     int page = 0;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if ((args[i] == u"--dpi" || args[i] == u"--page") && i + 1 < args.size()) {
-            bool ok = false;
-            const int value = args[i + 1].toInt(&ok);
-            if (args[i] == u"--dpi") {
-                if (!ok || value < 10 || value > 600)
-                    return failWith(QStringLiteral("--dpi takes a number from 10 to 600"));
-                dpi = value;
-            } else {
-                if (!ok || value < 1)
-                    return failWith(QStringLiteral("--page takes a page number from 1"));
-                page = value;
-            }
-            ++i;
-        } else if (args[i].startsWith(u"--")) {
-            return failWith(QStringLiteral("unknown option %1").arg(args[i]));
-        } else {
-            positional << args[i];
-        }
+    if (args.isSet(QStringLiteral("dpi"))) {
+        bool ok = false;
+        dpi = args.value(QStringLiteral("dpi")).toInt(&ok);
+        if (!ok || dpi < 10 || dpi > 600)
+            return failWith(QStringLiteral("--dpi takes a number from 10 to 600"));
     }
-    if (positional.size() != 2)
-        return failWith(QStringLiteral("usage: docx-preview IN.docx OUT [--page N] [--dpi D]"));
+    if (args.isSet(QStringLiteral("page"))) {
+        bool ok = false;
+        page = args.value(QStringLiteral("page")).toInt(&ok);
+        if (!ok || page < 1)
+            return failWith(QStringLiteral("--page takes a page number from 1"));
+    }
     const std::optional<QByteArray> bytes = readArgumentFile(positional[0]);
     if (!bytes)
         return exitCodeFor(ErrorKind::Io);
@@ -136,9 +126,16 @@ static int runDocxPreview(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({QStringLiteral("docx-preview"),
-                                     QStringLiteral("docx-preview IN.docx OUTDIR|OUT.png [--page N] [--dpi D]"),
-                                     QStringLiteral("lay out a document's pages and write them as PNG images (prints the page count)"),
-                                     runDocxPreview, true});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("docx-preview"),
+    .summary = QStringLiteral("lay out a document's pages and write them as PNG images (prints the page count)"),
+    .arguments = {{QStringLiteral("IN.docx"), QStringLiteral("the document")},
+                  {QStringLiteral("OUTDIR|OUT.png"),
+                   QStringLiteral("a folder for every page (page-001.png, …), or a .png file for one page")}},
+    .options = {{QStringLiteral("page"), QStringLiteral("N"), QStringLiteral("the page written into OUT.png (default 1)")},
+                {QStringLiteral("dpi"), QStringLiteral("D"), QStringLiteral("dots per inch, 10 to 600 (default 96)")}},
+    .run = runDocxPreview,
+    .needsFonts = true,
+});
 
 } // namespace tolvane::cli

@@ -7,10 +7,8 @@
 namespace tolvane::cli {
 
 // docx-tree IN.docx: prints the document's table tree as HTML.
-static int runDocxTree(const QStringList &args)
+static int runDocxTree(const CliArguments &args)
 {
-    if (args.size() != 1)
-        return failWith(QStringLiteral("usage: docx-tree IN.docx"));
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly))
         return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()), ErrorKind::Io);
@@ -21,8 +19,11 @@ static int runDocxTree(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({QStringLiteral("docx-tree"), QStringLiteral("docx-tree IN.docx"),
-                                     QStringLiteral("print the tables, paragraphs and pictures of a document as HTML"),
-                                     runDocxTree});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("docx-tree"),
+    .summary = QStringLiteral("print the tables, paragraphs and pictures of a document as HTML"),
+    .arguments = {{QStringLiteral("IN.docx"), QStringLiteral("the document")}},
+    .run = runDocxTree,
+});
 
 } // namespace tolvane::cli

@@ -7,29 +7,14 @@
 
 namespace tolvane::cli {
 
-namespace {
-const char *usage = "extract-cells IN.xlsx RULES.json OUT.xlsx [--no-order] [--no-sheet-name] [--all-sheets]";
-}
-
 // extract-cells: the worksheet data extraction, one row per sheet and one column per rule.
-static int runExtractCells(const QStringList &args)
+static int runExtractCells(const CliArguments &args)
 {
     WorksheetExtractionOptions options;
-    QStringList files;
-    for (const QString &a : args) {
-        if (a == u"--no-order")
-            options.showOrder = false;
-        else if (a == u"--no-sheet-name")
-            options.showSheetName = false;
-        else if (a == u"--all-sheets")
-            options.onlyVisible = false;
-        else if (a.startsWith(u"--"))
-            return failWith(QStringLiteral("unknown option %1; usage: %2").arg(a, QString::fromLatin1(usage)));
-        else
-            files << a;
-    }
-    if (files.size() != 3)
-        return failWith(QStringLiteral("usage: %1").arg(QString::fromLatin1(usage)));
+    options.showOrder = !args.isSet(QStringLiteral("no-order"));
+    options.showSheetName = !args.isSet(QStringLiteral("no-sheet-name"));
+    options.onlyVisible = !args.isSet(QStringLiteral("all-sheets"));
+    const QStringList &files = args.positional();
     QFile in(files[0]);
     if (!in.open(QIODevice::ReadOnly))
         return failWith(QStringLiteral("cannot read %1: %2").arg(files[0], in.errorString()), ErrorKind::Io);
@@ -55,8 +40,16 @@ static int runExtractCells(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({QStringLiteral("extract-cells"), QString::fromLatin1(usage),
-                                     QStringLiteral("collect the same cells of every sheet into one table"),
-                                     runExtractCells});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("extract-cells"),
+    .summary = QStringLiteral("collect the same cells of every sheet into one table"),
+    .arguments = {{QStringLiteral("IN.xlsx"), QStringLiteral("the workbook")},
+                  {QStringLiteral("RULES.json"), QStringLiteral("the cells to collect, as the tool exports them")},
+                  {QStringLiteral("OUT.xlsx"), QStringLiteral("the table to write")}},
+    .options = {{QStringLiteral("no-order"), {}, QStringLiteral("leave out the column 序号")},
+                {QStringLiteral("no-sheet-name"), {}, QStringLiteral("leave out the column 表名")},
+                {QStringLiteral("all-sheets"), {}, QStringLiteral("read hidden sheets too")}},
+    .run = runExtractCells,
+});
 
 } // namespace tolvane::cli

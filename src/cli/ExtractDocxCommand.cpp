@@ -10,29 +10,14 @@
 
 namespace tolvane::cli {
 
-namespace {
-const char *usage = "extract-docx RULES.json OUT.xlsx IN1.docx [IN2.docx ...] [--no-order] [--no-file-name] [--first-image]";
-}
-
 // extract-docx: the document table data extraction, one row per document.
-static int runExtractDocx(const QStringList &args)
+static int runExtractDocx(const CliArguments &args)
 {
     DocxExtractionOptions options;
-    QStringList files;
-    for (const QString &a : args) {
-        if (a == u"--no-order")
-            options.showOrder = false;
-        else if (a == u"--no-file-name")
-            options.showFileName = false;
-        else if (a == u"--first-image")
-            options.extractFirstImage = true;
-        else if (a.startsWith(u"--"))
-            return failWith(QStringLiteral("unknown option %1; usage: %2").arg(a, QString::fromLatin1(usage)));
-        else
-            files << a;
-    }
-    if (files.size() < 3)
-        return failWith(QStringLiteral("usage: %1").arg(QString::fromLatin1(usage)));
+    options.showOrder = !args.isSet(QStringLiteral("no-order"));
+    options.showFileName = !args.isSet(QStringLiteral("no-file-name"));
+    options.extractFirstImage = args.isSet(QStringLiteral("first-image"));
+    const QStringList &files = args.positional();
     QFile rulesFile(files[0]);
     if (!rulesFile.open(QIODevice::ReadOnly))
         return failWith(QStringLiteral("cannot read %1: %2").arg(files[0], rulesFile.errorString()), ErrorKind::Io);
@@ -66,8 +51,16 @@ static int runExtractDocx(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({QStringLiteral("extract-docx"), QString::fromLatin1(usage),
-                                     QStringLiteral("collect the values right of labelled cells in documents' tables into one table"),
-                                     runExtractDocx});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("extract-docx"),
+    .summary = QStringLiteral("collect the values right of labelled cells in documents' tables into one table"),
+    .arguments = {{QStringLiteral("RULES.json"), QStringLiteral("the labels to look for, as the tool exports them")},
+                  {QStringLiteral("OUT.xlsx"), QStringLiteral("the table to write")},
+                  {QStringLiteral("IN.docx"), QStringLiteral("the documents, one row each"), CliArgument::Count::OneOrMore}},
+    .options = {{QStringLiteral("no-order"), {}, QStringLiteral("leave out the column 序号")},
+                {QStringLiteral("no-file-name"), {}, QStringLiteral("leave out the column 文件名")},
+                {QStringLiteral("first-image"), {}, QStringLiteral("add the column 表格内第一张图片")}},
+    .run = runExtractDocx,
+});
 
 } // namespace tolvane::cli

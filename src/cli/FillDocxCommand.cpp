@@ -15,34 +15,14 @@ namespace tolvane::cli {
 // (default 序号); with --dates-as-shown a date cell prints as the sheet shows it rather than as
 // its serial day number. Prints the number of records filled, or of documents written into the
 // archive; records renamed so that no two share a name are told on standard error.
-static int runFillDocx(const QString &usageText, const QStringList &args)
+static int runFillDocx(const CliArguments &args)
 {
-    bool onePerRecord = false;
-    bool datesAsShown = false;
-    QString namingColumn = kDefaultNamingColumn.toString();
-    bool namingGiven = false;
-    QStringList paths;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == u"--one-per-record") {
-            onePerRecord = true;
-        } else if (a == u"--dates-as-shown") {
-            datesAsShown = true;
-        } else if (a == u"--name-column") {
-            if (i + 1 >= args.size())
-                return failWith(u"--name-column needs a column title; %1"_s.arg(usageText));
-            namingColumn = args[++i];
-            namingGiven = true;
-        } else if (a.startsWith(u"--")) {
-            return failWith(u"unknown option %1; %2"_s.arg(a, usageText));
-        } else {
-            paths.append(a);
-        }
-    }
-    if (paths.size() != 3)
-        return failWith(usageText);
-    if (namingGiven && !onePerRecord)
-        return failWith(u"--name-column goes with --one-per-record; %1"_s.arg(usageText));
+    const bool onePerRecord = args.isSet(u"one-per-record"_s);
+    const bool datesAsShown = args.isSet(u"dates-as-shown"_s);
+    QString namingColumn = args.value(u"name-column"_s, kDefaultNamingColumn.toString());
+    const QStringList &paths = args.positional();
+    if (args.isSet(u"name-column"_s) && !onePerRecord)
+        return failWith(u"--name-column goes with --one-per-record; %1"_s.arg(args.usageText()));
     if (namingColumn.isEmpty())
         namingColumn = kDefaultNamingColumn.toString();
 
@@ -85,11 +65,17 @@ static int runFillDocx(const QString &usageText, const QStringList &args)
     return 0;
 }
 
-static const QString fillDocxUsage = u"fill-docx TEMPLATE.docx DATA.xlsx OUT [--one-per-record [--name-column 序号]] [--dates-as-shown]"_s;
-
-static CliRegistration registration({u"fill-docx"_s, fillDocxUsage,
-                                     u"fill a document template with the records of a spreadsheet: one OUT.docx, or one "
-                                     u"document per record in OUT.zip; prints the number of records filled or of documents made"_s,
-                                     [](const QStringList &args) { return runFillDocx(u"usage: "_s + fillDocxUsage, args); }});
+static CliRegistration registration(CliCommand{
+    .name = u"fill-docx"_s,
+    .summary = u"fill a document template with the records of a spreadsheet: one OUT.docx, or one "
+               u"document per record in OUT.zip; prints the number of records filled or of documents made"_s,
+    .arguments = {{u"TEMPLATE.docx"_s, u"the document template"_s},
+                  {u"DATA.xlsx"_s, u"the records: the rows of the first sheet under its titles"_s},
+                  {u"OUT"_s, u"the document to write, or with --one-per-record the zip archive"_s}},
+    .options = {{u"one-per-record"_s, {}, u"one document per record, packed in a zip archive"_s},
+                {u"name-column"_s, u"T"_s, u"with --one-per-record: the column that names the documents (default 序号)"_s},
+                {u"dates-as-shown"_s, {}, u"print a date cell as the sheet shows it, not as its serial day number"_s}},
+    .run = runFillDocx,
+});
 
 } // namespace tolvane::cli

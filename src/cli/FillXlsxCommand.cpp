@@ -14,26 +14,13 @@ namespace tolvane::cli {
 // [--no-hide-unchanged]: fills the template's first sheet once per row of the tab-separated
 // table and prints the number of sheets filled; rows whose "表名" gave no sheet are listed on
 // standard error.
-static int runFillXlsx(const QStringList &args)
+static int runFillXlsx(const CliArguments &args)
 {
-    const QString usage = u"usage: fill-xlsx TEMPLATE.xlsx DATA.tsv OUT.xlsx [--no-same-size] "
-                          u"[--no-same-print-area] [--no-hide-unchanged]"_s;
     WorkbookTemplateOptions options;
-    QStringList paths;
-    for (const QString &a : args) {
-        if (a == u"--no-same-size")
-            options.sameCellSize = false;
-        else if (a == u"--no-same-print-area")
-            options.samePrintArea = false;
-        else if (a == u"--no-hide-unchanged")
-            options.hideUnchanged = false;
-        else if (a.startsWith(u"--"))
-            return failWith(u"unknown option %1; %2"_s.arg(a, usage));
-        else
-            paths.append(a);
-    }
-    if (paths.size() != 3)
-        return failWith(usage);
+    options.sameCellSize = !args.isSet(u"no-same-size"_s);
+    options.samePrintArea = !args.isSet(u"no-same-print-area"_s);
+    options.hideUnchanged = !args.isSet(u"no-hide-unchanged"_s);
+    const QStringList &paths = args.positional();
 
     QFile templateFile(paths[0]);
     if (!templateFile.open(QIODevice::ReadOnly))
@@ -59,9 +46,16 @@ static int runFillXlsx(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({u"fill-xlsx"_s,
-                                     u"fill-xlsx TEMPLATE.xlsx DATA.tsv OUT.xlsx [--no-same-size] [--no-same-print-area] [--no-hide-unchanged]"_s,
-                                     u"fill a workbook template once per row of a tab-separated table; prints the number of sheets filled"_s,
-                                     runFillXlsx});
+static CliRegistration registration(CliCommand{
+    .name = u"fill-xlsx"_s,
+    .summary = u"fill a workbook template once per row of a tab-separated table; prints the number of sheets filled"_s,
+    .arguments = {{u"TEMPLATE.xlsx"_s, u"the workbook template (its first sheet)"_s},
+                  {u"DATA.tsv"_s, u"the rows, tab-separated under a line of titles"_s},
+                  {u"OUT.xlsx"_s, u"the workbook to write"_s}},
+    .options = {{u"no-same-size"_s, {}, u"do not give every sheet the template's row heights and column widths"_s},
+                {u"no-same-print-area"_s, {}, u"do not give every sheet the template's print area"_s},
+                {u"no-hide-unchanged"_s, {}, u"do not hide the sheets no row fills"_s}},
+    .run = runFillXlsx,
+});
 
 } // namespace tolvane::cli

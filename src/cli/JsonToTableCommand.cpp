@@ -9,31 +9,18 @@ namespace {
 
 // json-to-table: a JSON list on standard input → tab-separated text on standard output and
 // the workbook in OUT.xlsx. Nothing is written when either cannot be made.
-int run(const QStringList &args)
+int run(const CliArguments &args)
 {
     int sheetLimit = 0;
-    QString outPath;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        QString limitText;
-        if (a == u"--sheet-limit" && i + 1 < args.size())
-            limitText = args[++i];
-        else if (a.startsWith(u"--sheet-limit="))
-            limitText = a.mid(14);
-        else if (a.startsWith(u"--") || !outPath.isEmpty())
-            return failWith(QStringLiteral("json-to-table: unexpected argument '%1'").arg(a));
-        else
-            outPath = a;
-        if (!limitText.isNull()) {
-            bool ok = false;
-            sheetLimit = limitText.toInt(&ok);
-            if (!ok || sheetLimit < 1)
-                return failWith(QStringLiteral("json-to-table: --sheet-limit needs a whole number of at least 1, not '%1'")
-                                    .arg(limitText));
-        }
+    const QString outPath = args[0];
+    if (args.isSet(QStringLiteral("sheet-limit"))) {
+        const QString limitText = args.value(QStringLiteral("sheet-limit"));
+        bool ok = false;
+        sheetLimit = limitText.toInt(&ok);
+        if (!ok || sheetLimit < 1)
+            return failWith(QStringLiteral("json-to-table: --sheet-limit needs a whole number of at least 1, not '%1'")
+                                .arg(limitText));
     }
-    if (outPath.isEmpty())
-        return failWith(QStringLiteral("usage: json-to-table [--sheet-limit N] OUT.xlsx"));
 
     const Result<JsonData> data = parseJsonData(QString::fromUtf8(readAllStdin()));
     if (!data)
@@ -49,12 +36,13 @@ int run(const QStringList &args)
     return 0;
 }
 
-const CliRegistration registration({
-    QStringLiteral("json-to-table"),
-    QStringLiteral("json-to-table [--sheet-limit N] OUT.xlsx"),
-    QStringLiteral("turn a JSON list (standard input) into tab-separated text (standard output, CR LF) "
-                   "and a workbook, cut into sheets of N rows with --sheet-limit"),
-    run,
+const CliRegistration registration(CliCommand{
+    .name = QStringLiteral("json-to-table"),
+    .summary = QStringLiteral("turn a JSON list (standard input) into tab-separated text (standard output, CR LF) "
+                              "and a workbook, cut into sheets of N rows with --sheet-limit"),
+    .arguments = {{QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write")}},
+    .options = {{QStringLiteral("sheet-limit"), QStringLiteral("N"), QStringLiteral("at most N rows a sheet, from 1")}},
+    .run = run,
 });
 
 } // namespace

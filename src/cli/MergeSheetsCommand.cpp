@@ -5,20 +5,10 @@
 namespace tolvane::cli {
 
 // merge-sheets IN.xlsx OUT.xlsx [--first-sheet-widths]: all sheets stacked into one.
-static int runMergeSheets(const QStringList &args)
+static int runMergeSheets(const CliArguments &args)
 {
-    QStringList files;
-    bool widths = false;
-    for (const QString &a : args) {
-        if (a == u"--first-sheet-widths")
-            widths = true;
-        else if (a.startsWith(u"--"))
-            return failWith(QStringLiteral("usage: merge-sheets IN.xlsx OUT.xlsx [--first-sheet-widths]"));
-        else
-            files.append(a);
-    }
-    if (files.size() != 2)
-        return failWith(QStringLiteral("usage: merge-sheets IN.xlsx OUT.xlsx [--first-sheet-widths]"));
+    const QStringList &files = args.positional();
+    const bool widths = args.isSet(QStringLiteral("first-sheet-widths"));
     auto bytes = readArgumentFile(files[0]);
     if (!bytes)
         return exitCodeFor(ErrorKind::Io);
@@ -30,8 +20,13 @@ static int runMergeSheets(const QStringList &args)
     return writeResultFile(files[1], merged->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
 }
 
-static CliRegistration registration({QStringLiteral("merge-sheets"),
-                                     QStringLiteral("merge-sheets IN.xlsx OUT.xlsx [--first-sheet-widths]"),
-                                     QStringLiteral("stack every sheet of a workbook into one sheet"), runMergeSheets});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("merge-sheets"),
+    .summary = QStringLiteral("stack every sheet of a workbook into one sheet"),
+    .arguments = {{QStringLiteral("IN.xlsx"), QStringLiteral("the workbook")},
+                  {QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write")}},
+    .options = {{QStringLiteral("first-sheet-widths"), {}, QStringLiteral("give the columns the widths of the first sheet's")}},
+    .run = runMergeSheets,
+});
 
 } // namespace tolvane::cli

@@ -9,14 +9,12 @@
 namespace tolvane::cli {
 
 // merge-workbooks OUT.xlsx IN1.xlsx IN2.xlsx ...: the sheets of several workbooks in one.
-static int runMergeWorkbooks(const QStringList &args)
+static int runMergeWorkbooks(const CliArguments &args)
 {
-    if (args.size() < 2)
-        return failWith(QStringLiteral("usage: merge-workbooks OUT.xlsx IN1.xlsx [IN2.xlsx ...]"));
     QList<QByteArray> files;
     QStringList paths;
     QSet<QString> names;
-    for (const QString &path : args.mid(1)) {
+    for (const QString &path : args.positional().mid(1)) {
         // As on the screen, a file whose name (folders aside) is already listed is left out.
         const QString name = QFileInfo(path).fileName();
         if (names.contains(name)) {
@@ -44,10 +42,13 @@ static int runMergeWorkbooks(const QStringList &args)
     return writeResultFile(args[0], merged->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
 }
 
-static CliRegistration registration({QStringLiteral("merge-workbooks"),
-                                     QStringLiteral("merge-workbooks OUT.xlsx IN1.xlsx [IN2.xlsx ...]"),
-                                     QStringLiteral("the sheets of several workbooks in one, in the order given "
-                                                    "(a file whose name is already listed is left out)"),
-                                     runMergeWorkbooks});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("merge-workbooks"),
+    .summary = QStringLiteral("the sheets of several workbooks in one, in the order given "
+                              "(a file whose name is already listed is left out)"),
+    .arguments = {{QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write")},
+                  {QStringLiteral("IN.xlsx"), QStringLiteral("the workbooks to merge, in order"), CliArgument::Count::OneOrMore}},
+    .run = runMergeWorkbooks,
+});
 
 } // namespace tolvane::cli

@@ -39,28 +39,18 @@ int viaService(const QByteArray &bytes, quint16 port)
     return failWith(QStringLiteral("识别服务没有回答（127.0.0.1:%1）：%2").arg(port).arg(answer.message), ErrorKind::Io);
 }
 
-int run(const QStringList &args)
+int run(const CliArguments &args)
 {
-    QString path;
-    bool service = false;
+    const QString path = args[0];
+    const bool service = args.isSet(QStringLiteral("service"));
     quint16 port = OcrClient::defaultPort;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--service") {
-            service = true;
-        } else if (args[i] == u"--port" && i + 1 < args.size()) {
-            bool ok = false;
-            const uint value = args[++i].toUInt(&ok);
-            if (!ok || value == 0 || value > 65535)
-                return failWith(QStringLiteral("--port needs a port number"));
-            port = quint16(value);
-        } else if (path.isEmpty() && !args[i].startsWith(u"--")) {
-            path = args[i];
-        } else {
-            return failWith(QStringLiteral("usage: ocr IMAGE [--service [--port N]]"));
-        }
+    if (args.isSet(QStringLiteral("port"))) {
+        bool ok = false;
+        const uint value = args.value(QStringLiteral("port")).toUInt(&ok);
+        if (!ok || value == 0 || value > 65535)
+            return failWith(QStringLiteral("--port needs a port number"));
+        port = quint16(value);
     }
-    if (path.isEmpty())
-        return failWith(QStringLiteral("usage: ocr IMAGE [--service [--port N]]"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failWith(QStringLiteral("%1: %2").arg(path, file.errorString()), ErrorKind::Io);
@@ -78,10 +68,15 @@ int run(const QStringList &args)
 }
 
 const CliRegistration registration(CliCommand{
-    QStringLiteral("ocr"), QStringLiteral("ocr IMAGE [--service [--port N]]"),
-    QStringLiteral("print the text recognised on IMAGE as JSON boxes, by the built-in engine or, with "
-                   "--service, by the recognition service on 127.0.0.1"),
-    run});
+    .name = QStringLiteral("ocr"),
+    .summary = QStringLiteral("print the text recognised on IMAGE as JSON boxes, by the built-in engine or, with "
+                              "--service, by the recognition service on 127.0.0.1"),
+    .arguments = {{QStringLiteral("IMAGE"), QStringLiteral("the picture to read")}},
+    .options = {{QStringLiteral("service"), {}, QStringLiteral("ask the recognition service instead of the built-in engine")},
+                {QStringLiteral("port"), QStringLiteral("N"),
+                 QStringLiteral("with --service: the service's port (default %1)").arg(OcrClient::defaultPort)}},
+    .run = run,
+});
 
 } // namespace
 

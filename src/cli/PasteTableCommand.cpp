@@ -85,22 +85,10 @@ void writeRow(JsonWriter &out, const PastedTable &table, const MemberNames &name
     out.raw('}');
 }
 
-int run(const QStringList &args)
+int run(const CliArguments &args)
 {
-    QString keyColumn = kDefaultKeyColumn.toString();
-    bool skipEmptyLines = true;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == u"--keep-empty-lines") {
-            skipEmptyLines = false;
-        } else if (a == u"--key-column" && i + 1 < args.size()) {
-            keyColumn = args[++i];
-        } else if (a.startsWith(u"--key-column=")) {
-            keyColumn = a.mid(13);
-        } else {
-            return failWith(QStringLiteral("paste-table: unexpected argument '%1'").arg(a));
-        }
-    }
+    QString keyColumn = args.value(QStringLiteral("key-column"), kDefaultKeyColumn.toString());
+    const bool skipEmptyLines = !args.isSet(QStringLiteral("keep-empty-lines"));
     if (keyColumn.isEmpty())
         keyColumn = kDefaultKeyColumn.toString();
 
@@ -123,11 +111,13 @@ int run(const QStringList &args)
     return 0;
 }
 
-const CliRegistration registration({
-    QStringLiteral("paste-table"),
-    QStringLiteral("paste-table [--key-column T] [--keep-empty-lines]"),
-    QStringLiteral("parse tab-separated text pasted from a spreadsheet (standard input) into JSON"),
-    run,
+const CliRegistration registration(CliCommand{
+    .name = QStringLiteral("paste-table"),
+    .summary = QStringLiteral("parse tab-separated text pasted from a spreadsheet (standard input) into JSON"),
+    .options = {{QStringLiteral("key-column"), QStringLiteral("T"),
+                 QStringLiteral("the column whose cells make each row's key (default 关键词)")},
+                {QStringLiteral("keep-empty-lines"), {}, QStringLiteral("keep empty lines as rows")}},
+    .run = run,
 });
 
 } // namespace

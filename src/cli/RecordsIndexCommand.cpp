@@ -26,10 +26,8 @@ QStringList libraryTypes(const QString &folder)
     return defaultScanImageTypes();
 }
 
-int run(const QStringList &args)
+int run(const CliArguments &args)
 {
-    if (args.size() != 1)
-        return failWith(QStringLiteral("usage: records-index FOLDER"));
     const QString folder = args[0];
     SkippedNames skipped;
     Result<RecordsIndex> index = listRecordsTree(folder, libraryTypes(folder), &skipped);
@@ -45,8 +43,11 @@ int run(const QStringList &args)
 }
 
 const CliRegistration registration(CliCommand{
-    QStringLiteral("records-index"), QStringLiteral("records-index FOLDER"),
-    QStringLiteral("print the records library in FOLDER as the JSON of resource.map.json"), run});
+    .name = QStringLiteral("records-index"),
+    .summary = QStringLiteral("print the records library in FOLDER as the JSON of resource.map.json"),
+    .arguments = {{QStringLiteral("FOLDER"), QStringLiteral("the records library")}},
+    .run = run,
+});
 
 } // namespace
 

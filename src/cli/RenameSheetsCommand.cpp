@@ -7,12 +7,11 @@
 namespace tolvane::cli {
 
 // rename-sheets IN.xlsx NAMES.tsv OUT.xlsx, or rename-sheets IN.xlsx --list.
-static int runRenameSheets(const QStringList &args)
+static int runRenameSheets(const CliArguments &args)
 {
-    const QString usage = QStringLiteral("usage: rename-sheets IN.xlsx NAMES.tsv OUT.xlsx | rename-sheets IN.xlsx --list");
-    const bool list = args.size() == 2 && args[1] == u"--list";
-    if (!list && (args.size() != 3 || args.contains(QStringLiteral("--list"))))
-        return failWith(usage);
+    const bool list = args.isSet(QStringLiteral("list"));
+    if (args.size() != (list ? 1 : 3))
+        return failWith(args.usageText());
     auto bytes = readArgumentFile(args[0]);
     if (!bytes)
         return exitCodeFor(ErrorKind::Io);
@@ -39,9 +38,14 @@ static int runRenameSheets(const QStringList &args)
     return writeResultFile(args[2], *outcome->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
 }
 
-static CliRegistration registration({QStringLiteral("rename-sheets"),
-                                     QStringLiteral("rename-sheets IN.xlsx NAMES.tsv OUT.xlsx | rename-sheets IN.xlsx --list"),
-                                     QStringLiteral("rename sheets from the tool's three-column list (--list prints it)"),
-                                     runRenameSheets});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("rename-sheets"),
+    .summary = QStringLiteral("rename sheets from the tool's three-column list (--list prints it)"),
+    .arguments = {{QStringLiteral("IN.xlsx"), QStringLiteral("the workbook")},
+                  {QStringLiteral("NAMES.tsv"), QStringLiteral("the list with the new names (not with --list)"), CliArgument::Count::Optional},
+                  {QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write (not with --list)"), CliArgument::Count::Optional}},
+    .options = {{QStringLiteral("list"), {}, QStringLiteral("print the list of the workbook's sheets instead")}},
+    .run = runRenameSheets,
+});
 
 } // namespace tolvane::cli

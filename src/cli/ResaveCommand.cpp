@@ -7,10 +7,8 @@
 namespace tolvane::cli {
 
 // resave IN.xlsx OUT.xlsx: loads a workbook and saves it again.
-static int runResave(const QStringList &args)
+static int runResave(const CliArguments &args)
 {
-    if (args.size() != 2)
-        return failWith(QStringLiteral("usage: resave IN.xlsx OUT.xlsx"));
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly))
         return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()), ErrorKind::Io);
@@ -27,7 +25,12 @@ static int runResave(const QStringList &args)
     return 0;
 }
 
-static CliRegistration registration({QStringLiteral("resave"), QStringLiteral("resave IN.xlsx OUT.xlsx"),
-                                     QStringLiteral("load a workbook and save it again"), runResave});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("resave"),
+    .summary = QStringLiteral("load a workbook and save it again"),
+    .arguments = {{QStringLiteral("IN.xlsx"), QStringLiteral("the workbook to load")},
+                  {QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write")}},
+    .run = runResave,
+});
 
 } // namespace tolvane::cli

@@ -5,22 +5,21 @@ namespace tolvane::cli {
 
 namespace {
 
-int run(const QStringList &args)
+int run(const CliArguments &args)
 {
-    if (args.isEmpty())
-        return failWith(QStringLiteral("search-key: give at least one text"));
     QByteArray out;
-    for (const QString &text : args)
+    for (const QString &text : args.positional())
         out += buildSearchKey(text).toUtf8() + '\n';
     writeStdout(out);
     return 0;
 }
 
-const CliRegistration registration({
-    QStringLiteral("search-key"),
-    QStringLiteral("search-key TEXT..."),
-    QStringLiteral("print the search key (text|full pinyin|initials) of each text, one per line"),
-    run,
+const CliRegistration registration(CliCommand{
+    .name = QStringLiteral("search-key"),
+    .summary = QStringLiteral("print the search key (text|full pinyin|initials) of each text, one per line"),
+    .arguments = {{QStringLiteral("TEXT"), QStringLiteral("a text (one that starts with '-' too)"), CliArgument::Count::OneOrMore}},
+    .run = run,
+    .textArguments = true,
 });
 
 } // namespace

@@ -5,29 +5,17 @@
 namespace tolvane::cli {
 
 // split-sheet IN.xlsx --header-row N --match TITLE OUT.xlsx: the first sheet split by a column.
-static int runSplitSheet(const QStringList &args)
+static int runSplitSheet(const CliArguments &args)
 {
-    const QString usage = QStringLiteral("usage: split-sheet IN.xlsx --header-row N --match TITLE OUT.xlsx");
-    QStringList files;
+    const QStringList &files = args.positional();
     WorksheetSplitOptions options;
-    bool haveMatch = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--header-row" && i + 1 < args.size()) {
-            bool ok = false;
-            options.headerNumber = args[++i].toInt(&ok);
-            if (!ok || options.headerNumber < 1 || options.headerNumber > 1048576)
-                return failWith(QStringLiteral("--header-row must be a whole number from 1 to 1048576"));
-        } else if (args[i] == u"--match" && i + 1 < args.size()) {
-            options.matchValue = args[++i];
-            haveMatch = true;
-        } else if (args[i].startsWith(u"--")) {
-            return failWith(usage);
-        } else {
-            files.append(args[i]);
-        }
+    if (args.isSet(QStringLiteral("header-row"))) {
+        bool ok = false;
+        options.headerNumber = args.value(QStringLiteral("header-row")).toInt(&ok);
+        if (!ok || options.headerNumber < 1 || options.headerNumber > 1048576)
+            return failWith(QStringLiteral("--header-row must be a whole number from 1 to 1048576"));
     }
-    if (files.size() != 2 || !haveMatch)
-        return failWith(usage);
+    options.matchValue = args.value(QStringLiteral("match"));
     auto bytes = readArgumentFile(files[0]);
     if (!bytes)
         return exitCodeFor(ErrorKind::Io);
@@ -39,9 +27,14 @@ static int runSplitSheet(const QStringList &args)
     return writeResultFile(files[1], split->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
 }
 
-static CliRegistration registration({QStringLiteral("split-sheet"),
-                                     QStringLiteral("split-sheet IN.xlsx --header-row N --match TITLE OUT.xlsx"),
-                                     QStringLiteral("split the first sheet into one sheet per value of a column"),
-                                     runSplitSheet});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("split-sheet"),
+    .summary = QStringLiteral("split the first sheet into one sheet per value of a column"),
+    .arguments = {{QStringLiteral("IN.xlsx"), QStringLiteral("the workbook")},
+                  {QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write")}},
+    .options = {{QStringLiteral("match"), QStringLiteral("TITLE"), QStringLiteral("the title of the column to split by"), true},
+                {QStringLiteral("header-row"), QStringLiteral("N"), QStringLiteral("the row of the titles, from 1 (default 1)")}},
+    .run = runSplitSheet,
+});
 
 } // namespace tolvane::cli

@@ -5,10 +5,8 @@
 namespace tolvane::cli {
 
 // split-workbook IN.xlsx OUT.zip: one workbook per sheet, in an archive as the tool exports it.
-static int runSplitWorkbook(const QStringList &args)
+static int runSplitWorkbook(const CliArguments &args)
 {
-    if (args.size() != 2)
-        return failWith(QStringLiteral("usage: split-workbook IN.xlsx OUT.zip"));
     auto bytes = readArgumentFile(args[0]);
     if (!bytes)
         return exitCodeFor(ErrorKind::Io);
@@ -29,8 +27,12 @@ static int runSplitWorkbook(const QStringList &args)
     return split->failures.isEmpty() ? 0 : 1;
 }
 
-static CliRegistration registration({QStringLiteral("split-workbook"), QStringLiteral("split-workbook IN.xlsx OUT.zip"),
-                                     QStringLiteral("one workbook per sheet, in a zip archive (exit 1 when a sheet failed)"),
-                                     runSplitWorkbook});
+static CliRegistration registration(CliCommand{
+    .name = QStringLiteral("split-workbook"),
+    .summary = QStringLiteral("one workbook per sheet, in a zip archive (exit 1 when a sheet failed)"),
+    .arguments = {{QStringLiteral("IN.xlsx"), QStringLiteral("the workbook to split")},
+                  {QStringLiteral("OUT.zip"), QStringLiteral("the archive to write")}},
+    .run = runSplitWorkbook,
+});
 
 } // namespace tolvane::cli

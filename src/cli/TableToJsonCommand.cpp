@@ -7,18 +7,10 @@ namespace tolvane::cli {
 namespace {
 
 // table-to-json: tab-separated text on standard input → the JSON text of its rows.
-int run(const QStringList &args)
+int run(const CliArguments &args)
 {
-    bool skipEmptyLines = true;
-    bool format = true;
-    for (const QString &a : args) {
-        if (a == u"--keep-empty-lines")
-            skipEmptyLines = false;
-        else if (a == u"--compact")
-            format = false;
-        else
-            return failWith(QStringLiteral("table-to-json: unexpected argument '%1'").arg(a));
-    }
+    const bool skipEmptyLines = !args.isSet(QStringLiteral("keep-empty-lines"));
+    const bool format = !args.isSet(QStringLiteral("compact"));
     QByteArray input = readAllStdin();
     if (input.startsWith("\xEF\xBB\xBF"))
         input.remove(0, 3);
@@ -29,12 +21,13 @@ int run(const QStringList &args)
     return 0;
 }
 
-const CliRegistration registration({
-    QStringLiteral("table-to-json"),
-    QStringLiteral("table-to-json [--keep-empty-lines] [--compact]"),
-    QStringLiteral("turn tab-separated text (standard input) into a JSON list of row objects, "
-                   "indented by two spaces unless --compact, followed by a line break"),
-    run,
+const CliRegistration registration(CliCommand{
+    .name = QStringLiteral("table-to-json"),
+    .summary = QStringLiteral("turn tab-separated text (standard input) into a JSON list of row objects, "
+                              "indented by two spaces unless --compact, followed by a line break"),
+    .options = {{QStringLiteral("keep-empty-lines"), {}, QStringLiteral("keep empty lines as rows")},
+                {QStringLiteral("compact"), {}, QStringLiteral("write the JSON on one line")}},
+    .run = run,
 });
 
 } // namespace

@@ -74,9 +74,11 @@ static void printHelp()
 {
     QByteArray text = "Usage: tolvane-cli <command> [args]\n\n"
                       "  --help       show this text\n"
-                      "  --version    show the version\n\nCommands:\n";
+                      "  --version    show the version\n\n"
+                      "Each command shows its arguments and options with: tolvane-cli <command> --help\n\n"
+                      "Commands:\n";
     for (const CliCommand &c : commands())
-        text += "  " + c.usage.toUtf8() + "\n      " + c.summary.toUtf8() + "\n";
+        text += "  " + c.usage().toUtf8() + "\n      " + c.summary.toUtf8() + "\n";
     text += "\nExit codes:\n"
             "  0  done\n"
             "  2  bad input: a wrong or missing argument, a file or data the command cannot use\n"
@@ -121,7 +123,7 @@ int main(int argc, char **argv)
         // Input too large for the memory at hand ends the command with a message, not an abort;
         // commands compute their result before they print or save it.
         try {
-            return c.run(args.mid(1));
+            return runCommand(c, args.mid(1));
         } catch (const std::bad_alloc &) {
             std::fflush(stdout);
             try {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/LookupScreen.h"
+#include "ExcelSearchTools/screens/LookupScreen.h"
 
 class QCheckBox;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include "ExcelSearchTools/LookupExport.h"
 #include "ExcelSearchTools/LookupTools.h"
 #include "core/table/SearchKey.h"
-#include "ui/LookupTableView.h"
+#include "ExcelSearchTools/screens/LookupTableView.h"
 #include "ui/PasteTableDialog.h"
 #include "ui/MessageService.h"
 #include "ui/Services.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/LookupScreen.h"
+#include "ExcelSearchTools/screens/LookupScreen.h"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/table/Similarity.h"
-#include "ui/LookupScreen.h"
+#include "ExcelSearchTools/Similarity.h"
+#include "ExcelSearchTools/screens/LookupScreen.h"
 
 class QCheckBox;
 

@@ -7,7 +7,7 @@
 #include "host/DialogService.h"
 #include "host/FileService.h"
 #include "ui/ScrollPage.h"
-#include "ui/DocxPageView.h"
+#include "TemplateGenerators/screens/DocxPageView.h"
 #include "ui/FileDropArea.h"
 #include "ui/FlowLayout.h"
 #include "ui/MessageService.h"

@@ -200,19 +200,25 @@ XmlScanner::Token XmlScanner::next()
         m_localName = localOf(name);
         return Token::StartElement;
     }
-    if (m_more)
+    if (m_more) {
+        keepOpenNames();  // the caller may change or free the bytes before resume()
         return Token::More;
+    }
     if (!m_open.empty() || (!m_rootSeen && !m_fragment))
         return fail();
     return Token::End;
 }
 
-void XmlScanner::resume(const char *begin, const char *end, bool more)
+void XmlScanner::keepOpenNames()
 {
     std::deque<std::string> kept;
     for (std::string_view &name : m_open)
         name = kept.emplace_back(name);
     m_keptNames = std::move(kept);  // moving a deque keeps its elements where they are
+}
+
+void XmlScanner::resume(const char *begin, const char *end, bool more)
+{
     m_pos = begin;
     m_end = end;
     m_more = more;

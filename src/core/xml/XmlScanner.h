@@ -68,12 +68,15 @@ public:
     // of a piece cuts is an Error: a piece should end just after a tag.
     void setMore(bool more) { m_more = more; }
     // After More: goes on with [begin, end), the bytes that follow those scanned so far, with
-    // the same elements open (their names are kept by the scanner). What the scanner gave
+    // the same elements open (their names were copied out of the bytes when More was given,
+    // so the bytes scanned so far may be changed or freed in between). What the scanner gave
     // before (names, attributes, text) must not be used any more.
     void resume(const char *begin, const char *end, bool more);
 
 private:
     Token fail() { m_failed = true; return Token::Error; }
+    // Copies the names of the open elements out of the scanned bytes.
+    void keepOpenNames();
     bool skipPast(std::string_view marker);
 
     const char *m_pos;

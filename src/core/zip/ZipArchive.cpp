@@ -1,5 +1,6 @@
 #include "core/zip/ZipArchive.h"
 
+#include "core/fs/MappedFile.h"
 #include "core/fs/Prefault.h"
 #include "core/zip/ZipWriter.h"
 
@@ -270,6 +271,8 @@ Result<QByteArray> ZipArchive::inflate(qsizetype index) const
             return std::unexpected(inflated.error());
         content = std::move(*inflated);
     }
+    // The input is read: where it is a file's mapped bytes, their memory is given back.
+    MappedFile::releaseRead(input, input + s.compressedSize);
     if (quint32(libdeflate_crc32(0, content.constData(), size_t(content.size()))) != s.crc)
         return fail(QStringLiteral("压缩包已损坏（校验和不符）：%1").arg(name));
     return content;
@@ -431,6 +434,7 @@ private:
         if (!m_stored.deflated) {
             made = std::min<qint64>(room, m_stored.size - m_produced);
             std::memcpy(at, m_input + m_produced, size_t(made));
+            releaseRead(m_produced + made);
         } else {
             m_z.next_out = reinterpret_cast<Bytef *>(at);
             m_z.avail_out = uInt(std::min<qint64>(room, std::numeric_limits<uInt>::max()));
@@ -449,6 +453,7 @@ private:
                     break;  // no progress: the input ended before the stream did
             }
             made = qint64(outStart - m_z.avail_out);
+            releaseRead(m_consumed - qint64(m_z.avail_in));
             if (status == Z_STREAM_END) {
                 m_streamEnded = true;
             } else if (status != Z_OK && status != Z_BUF_ERROR) {
@@ -482,9 +487,20 @@ private:
         return qsizetype(made);
     }
 
+    // The input before `upTo` is read: where it is a file's mapped bytes, their memory is given
+    // back a megabyte at a time.
+    void releaseRead(qint64 upTo)
+    {
+        if (upTo - m_released < (qint64(1) << 20))
+            return;
+        MappedFile::releaseRead(m_input + m_released, m_input + upTo);
+        m_released = upTo;
+    }
+
     ZipArchive &m_archive;
     const qsizetype m_index;
     const uchar *m_input;
+    qint64 m_released = 0;
     ZipArchive::Stored m_stored;
     QString m_name;
     z_stream m_z{};

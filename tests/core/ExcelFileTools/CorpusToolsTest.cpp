@@ -7,8 +7,8 @@
 #include "ExcelFileTools/WorksheetMerge.h"
 #include "ExcelFileTools/WorksheetRename.h"
 #include "ExcelFileTools/WorksheetSplit.h"
-#include "OutputCheck.h"
-#include "../TestEnvironment.h"
+#include "core/ExcelFileTools/OutputCheck.h"
+#include "core/TestEnvironment.h"
 #include "core/table/ParsePastedTable.h"
 #include "core/xlsx/model/Workbook.h"
 

@@ -1,6 +1,6 @@
-#include "../TestEnvironment.h"
-#include "../docx/DocxFixture.h"
-#include "../xlsx/SchemaCheck.h"
+#include "core/TestEnvironment.h"
+#include "core/docx/DocxFixture.h"
+#include "core/xlsx/SchemaCheck.h"
 
 #include "ExcelFileTools/DocxTableExtraction.h"
 #include "ExcelFileTools/ExtractedRecordsWorkbook.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../xlsx/SchemaCheck.h"
-#include "PackageCheck.h"
+#include "core/xlsx/SchemaCheck.h"
+#include "core/ExcelFileTools/PackageCheck.h"
 
 #include <gtest/gtest.h>
 

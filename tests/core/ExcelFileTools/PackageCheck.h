@@ -3,7 +3,7 @@
 // A consistency check of an .xlsx package written by the workbook tools: the package check of
 // the workbook tests, and every defined name names sheets the workbook has, once.
 
-#include "../xlsx/PackageCheck.h"
+#include "core/xlsx/PackageCheck.h"
 #include "core/zip/ZipArchive.h"
 
 #include <QDir>

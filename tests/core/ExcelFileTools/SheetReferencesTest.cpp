@@ -2,7 +2,7 @@
 #include "ExcelFileTools/WorkbookSplit.h"
 #include "ExcelFileTools/WorksheetMerge.h"
 #include "ExcelFileTools/WorksheetSplit.h"
-#include "ToolFixtures.h"
+#include "core/ExcelFileTools/ToolFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ExcelFileTools/WorkbookSplit.h"
-#include "OutputCheck.h"
-#include "RichWorkbook.h"
-#include "../xlsx/XlsxFixture.h"
-#include "ToolFixtures.h"
+#include "core/ExcelFileTools/OutputCheck.h"
+#include "core/ExcelFileTools/RichWorkbook.h"
+#include "core/xlsx/XlsxFixture.h"
+#include "core/ExcelFileTools/ToolFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ExcelFileTools/WorksheetMerge.h"
-#include "OutputCheck.h"
-#include "RichWorkbook.h"
-#include "ToolFixtures.h"
+#include "core/ExcelFileTools/OutputCheck.h"
+#include "core/ExcelFileTools/RichWorkbook.h"
+#include "core/ExcelFileTools/ToolFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ExcelFileTools/SheetReferences.h"
 #include "ExcelFileTools/WorksheetRename.h"
-#include "OutputCheck.h"
-#include "RichWorkbook.h"
-#include "ToolFixtures.h"
+#include "core/ExcelFileTools/OutputCheck.h"
+#include "core/ExcelFileTools/RichWorkbook.h"
+#include "core/ExcelFileTools/ToolFixtures.h"
 #include "core/table/ParsePastedTable.h"
 
 #include <gtest/gtest.h>

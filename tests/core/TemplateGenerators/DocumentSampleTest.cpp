@@ -5,9 +5,9 @@
 #include "TemplateGenerators/DocumentTemplate.h"
 #include "TemplateGenerators/TemplateRecords.h"
 #include "core/zip/ZipArchive.h"
-#include "DocumentFixture.h"
-#include "../xlsx/PackageCheck.h"
-#include "../xlsx/SchemaCheck.h"
+#include "core/TemplateGenerators/DocumentFixture.h"
+#include "core/xlsx/PackageCheck.h"
+#include "core/xlsx/SchemaCheck.h"
 
 #include <QFile>
 #include <QSet>

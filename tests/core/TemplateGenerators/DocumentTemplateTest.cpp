@@ -6,11 +6,11 @@
 #include "TemplateGenerators/TemplateRecords.h"
 #include "core/docx/DocxPageLayout.h"
 #include "core/zip/ZipArchive.h"
-#include "DocumentFixture.h"
-#include "../docx/GuiApplication.h"
-#include "../xlsx/PackageCheck.h"
-#include "../TestEnvironment.h"
-#include "../xlsx/SchemaCheck.h"
+#include "core/TemplateGenerators/DocumentFixture.h"
+#include "core/docx/GuiApplication.h"
+#include "core/xlsx/PackageCheck.h"
+#include "core/TestEnvironment.h"
+#include "core/xlsx/SchemaCheck.h"
 
 #include <QRegularExpression>
 #include <QSet>

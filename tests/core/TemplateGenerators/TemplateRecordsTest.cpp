@@ -6,7 +6,7 @@
 #include "core/xlsx/model/Workbook.h"
 #include "core/xlsx/model/Worksheet.h"
 #include "core/zip/ZipArchive.h"
-#include "DocumentFixture.h"
+#include "core/TemplateGenerators/DocumentFixture.h"
 
 #include <gtest/gtest.h>
 

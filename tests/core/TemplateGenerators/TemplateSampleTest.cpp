@@ -8,8 +8,8 @@
 #include "core/xlsx/model/Worksheet.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "core/zip/ZipArchive.h"
-#include "../TestEnvironment.h"
-#include "../xlsx/SchemaCheck.h"
+#include "core/TestEnvironment.h"
+#include "core/xlsx/SchemaCheck.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "TemplateFixture.h"
 #include "core/xlsx/records/TableRecords.h"
 #include "core/zip/ZipArchive.h"
-#include "../TestEnvironment.h"
-#include "../xlsx/SchemaCheck.h"
+#include "core/TestEnvironment.h"
+#include "core/xlsx/SchemaCheck.h"
 
 #include <QDir>
 #include <QFile>

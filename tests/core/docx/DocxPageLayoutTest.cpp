@@ -1,6 +1,6 @@
-#include "../TestEnvironment.h"
-#include "DocxFixture.h"
-#include "GuiApplication.h"
+#include "core/TestEnvironment.h"
+#include "core/docx/DocxFixture.h"
+#include "core/docx/GuiApplication.h"
 
 #include "core/docx/DocxPageLayout.h"
 #include "core/zip/ZipArchive.h"

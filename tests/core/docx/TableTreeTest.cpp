@@ -1,5 +1,5 @@
-#include "../TestEnvironment.h"
-#include "DocxFixture.h"
+#include "core/TestEnvironment.h"
+#include "core/docx/DocxFixture.h"
 
 #include "core/docx/DocxPackage.h"
 #include "core/docx/TableTreeHtml.h"

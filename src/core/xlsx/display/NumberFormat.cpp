@@ -1,7 +1,5 @@
 #include "core/xlsx/display/NumberFormat.h"
 
-#include <QScopeGuard>
-
 #include <QDate>
 #include <QHash>
 #include <QTime>
@@ -685,7 +683,19 @@ QString withChineseDigits(const QString &text, int kind, bool general)
     return out;
 }
 
-QString formatDate(const Section &s, double serial, bool date1904)
+// The fields of a date-time serial, rounded to the fraction of a second the format shows.
+struct DateTimeParts {
+    int year = 1900;
+    int month = 1;
+    int day = 0;
+    int weekday = 0; // 0 = Sunday
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    double subSecond = 0;
+};
+
+DateTimeParts dateTimeParts(const Section &s, double serial, bool date1904)
 {
     bool showsFraction = false;
     int fractionDigits = 0;
@@ -701,31 +711,31 @@ QString formatDate(const Section &s, double serial, bool date1904)
     double dayFraction = rounded - double(days);
     qint64 totalUnits = qint64(std::llround(dayFraction * unit));
     double secondsOfDay = double(totalUnits) / (unit / 86400.0);
-    int hour = int(secondsOfDay / 3600);
-    int minute = int(std::fmod(secondsOfDay, 3600) / 60);
-    int second = int(std::fmod(secondsOfDay, 60));
-    double subSecond = secondsOfDay - std::floor(secondsOfDay);
+    DateTimeParts p;
+    p.hour = int(secondsOfDay / 3600);
+    p.minute = int(std::fmod(secondsOfDay, 3600) / 60);
+    p.second = int(std::fmod(secondsOfDay, 60));
+    p.subSecond = secondsOfDay - std::floor(secondsOfDay);
 
-    int year = 1900, month = 1, day = 0, weekday = 0;
     if (!date1904 && days == 60) {
-        year = 1900; month = 2; day = 29; weekday = 3;
+        p.year = 1900; p.month = 2; p.day = 29; p.weekday = 3;
     } else if (!date1904 && days == 0) {
-        year = 1900; month = 1; day = 0; weekday = 6;
+        p.year = 1900; p.month = 1; p.day = 0; p.weekday = 6;
     } else {
         QDate base = date1904 ? QDate(1904, 1, 1) : (days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
         QDate date = base.addDays(days);
-        year = date.year();
-        month = date.month();
-        day = date.day();
-        weekday = date.dayOfWeek() % 7;  // 0 = Sunday
+        p.year = date.year();
+        p.month = date.month();
+        p.day = date.day();
+        p.weekday = date.dayOfWeek() % 7;
     }
-    static const char *const monthNames[] = {"January", "February", "March", "April", "May", "June", "July",
-                                             "August", "September", "October", "November", "December"};
-    static const char *const dayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    static const char16_t *const cnDays[] = {u"日", u"一", u"二", u"三", u"四", u"五", u"六"};
+    return p;
+}
 
-    // A run of m is minutes when it follows an hour or precedes seconds.
-    QList<Token> tokens = s.tokens;
+// The tokens with each run of m that means minutes (it follows an hour or precedes seconds)
+// written as M or MM.
+QList<Token> withMinuteTokens(QList<Token> tokens)
+{
     for (int k = 0; k < tokens.size(); ++k) {
         if (tokens[k].kind != Token::Date || !tokens[k].text.startsWith(u'm') || tokens[k].text.size() > 2)
             continue;
@@ -747,10 +757,79 @@ QString formatDate(const Section &s, double serial, bool date1904)
         if (minute)
             tokens[k].text = tokens[k].text.size() == 1 ? QStringLiteral("M") : QStringLiteral("MM");
     }
-    int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    QString out;
+    return tokens;
+}
+
+// One date or time field `x` ("yyyy", "mm", "M" for minutes, "ddd", "aaaa", "h", "ss", ".00", …).
+QString dateField(const QString &x, const DateTimeParts &p, bool hasAmPm)
+{
+    static const char *const monthNames[] = {"January", "February", "March", "April", "May", "June", "July",
+                                             "August", "September", "October", "November", "December"};
+    static const char *const dayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char16_t *const cnDays[] = {u"日", u"一", u"二", u"三", u"四", u"五", u"六"};
     auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')); };
-    for (const Token &t : tokens) {
+    if (x.startsWith(u'.')) {
+        QString frac = QString::number(p.subSecond, 'f', int(x.size() - 1));
+        return frac.mid(frac.indexOf(u'.'));
+    }
+    if (x[0] == u'y' || x[0] == u'e')
+        return x.size() <= 2 && x[0] == u'y' ? two(p.year % 100) : QString::number(p.year);
+    if (x == u"M")
+        return QString::number(p.minute);
+    if (x == u"MM")
+        return two(p.minute);
+    if (x[0] == u'm') {
+        if (x.size() == 1)
+            return QString::number(p.month);
+        if (x.size() == 2)
+            return two(p.month);
+        if (x.size() == 3)
+            return QString::fromLatin1(monthNames[p.month - 1]).left(3);
+        if (x.size() == 5)
+            return QString::fromLatin1(monthNames[p.month - 1]).left(1);
+        return QString::fromLatin1(monthNames[p.month - 1]);
+    }
+    if (x[0] == u'd') {
+        if (x.size() == 1)
+            return QString::number(p.day);
+        if (x.size() == 2)
+            return two(p.day);
+        if (x.size() == 3)
+            return QString::fromLatin1(dayNames[p.weekday]).left(3);
+        return QString::fromLatin1(dayNames[p.weekday]);
+    }
+    if (x[0] == u'a')
+        return x.size() == 3 ? QString::fromUtf16(cnDays[p.weekday]) : u"星期"_qs + QString::fromUtf16(cnDays[p.weekday]);
+    if (x[0] == u'h') {
+        const int h = hasAmPm ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;
+        return x.size() == 1 ? QString::number(h) : two(h);
+    }
+    if (x[0] == u's')
+        return x.size() == 1 ? QString::number(p.second) : two(p.second);
+    return QString();
+}
+
+// A date field `field` of the kind `x` in Chinese digits of `kind`: years digit by digit
+// (二〇二四), the other fields with units (十二); fractions of a second and names stay.
+QString chineseDateField(const QString &x, const QString &field, int kind)
+{
+    if (x.startsWith(u'.') || field.isEmpty() || !field[0].isDigit() || field[0].unicode() > 0x7F)
+        return field;
+    const ChineseDigits &cd = chineseDigits(kind);
+    if (x[0] == u'y' || x[0] == u'e') {
+        QString text;
+        for (QChar c : field)
+            text += c.isDigit() ? QChar(cd.digits[c.unicode() - u'0']) : c;
+        return text;
+    }
+    return chineseInteger(field, cd, kind == 1);
+}
+
+QString formatDate(const Section &s, double serial, bool date1904)
+{
+    const DateTimeParts parts = dateTimeParts(s, serial, date1904);
+    QString out;
+    for (const Token &t : withMinuteTokens(s.tokens)) {
         switch (t.kind) {
         case Token::Literal:
             out += t.text;
@@ -760,11 +839,11 @@ QString formatDate(const Section &s, double serial, bool date1904)
             break;
         case Token::AmPm:
             if (t.text == u"上午/下午")
-                out += hour < 12 ? u"上午"_qs : u"下午"_qs;
+                out += parts.hour < 12 ? u"上午"_qs : u"下午"_qs;
             else if (t.text.size() == 3)
-                out += hour < 12 ? t.text.left(1) : t.text.right(1);
+                out += parts.hour < 12 ? t.text.left(1) : t.text.right(1);
             else
-                out += hour < 12 ? u"AM"_qs : u"PM"_qs;
+                out += parts.hour < 12 ? u"AM"_qs : u"PM"_qs;
             break;
         case Token::Elapsed: {
             double totalSeconds = std::round(serial * 86400.0);
@@ -775,63 +854,8 @@ QString formatDate(const Section &s, double serial, bool date1904)
             break;
         }
         case Token::Date: {
-            const QString &x = t.text;
-            const qsizetype start = out.size();
-            auto chinese = qScopeGuard([&] {
-                // In Chinese: years digit by digit (二〇二四), the other fields with units (十二).
-                if (!s.chineseDigits || x.startsWith(u'.'))
-                    return;
-                const QString field = out.mid(start);
-                if (field.isEmpty() || !field[0].isDigit() || field[0].unicode() > 0x7F)
-                    return;
-                const ChineseDigits &cd = chineseDigits(s.chineseDigits);
-                QString text;
-                if (x[0] == u'y' || x[0] == u'e') {
-                    for (QChar c : field)
-                        text += c.isDigit() ? QChar(cd.digits[c.unicode() - u'0']) : c;
-                } else {
-                    text = chineseInteger(field, cd, s.chineseDigits == 1);
-                }
-                out.truncate(start);
-                out += text;
-            });
-            if (x.startsWith(u'.')) {
-                QString frac = QString::number(subSecond, 'f', int(x.size() - 1));
-                out += frac.mid(frac.indexOf(u'.'));
-            } else if (x[0] == u'y' || x[0] == u'e') {
-                out += x.size() <= 2 && x[0] == u'y' ? two(year % 100) : QString::number(year);
-            } else if (x == u"M") {
-                out += QString::number(minute);
-            } else if (x == u"MM") {
-                out += two(minute);
-            } else if (x[0] == u'm') {
-                if (x.size() == 1)
-                    out += QString::number(month);
-                else if (x.size() == 2)
-                    out += two(month);
-                else if (x.size() == 3)
-                    out += QString::fromLatin1(monthNames[month - 1]).left(3);
-                else if (x.size() == 5)
-                    out += QString::fromLatin1(monthNames[month - 1]).left(1);
-                else
-                    out += QString::fromLatin1(monthNames[month - 1]);
-            } else if (x[0] == u'd') {
-                if (x.size() == 1)
-                    out += QString::number(day);
-                else if (x.size() == 2)
-                    out += two(day);
-                else if (x.size() == 3)
-                    out += QString::fromLatin1(dayNames[weekday]).left(3);
-                else
-                    out += QString::fromLatin1(dayNames[weekday]);
-            } else if (x[0] == u'a') {
-                out += x.size() == 3 ? QString::fromUtf16(cnDays[weekday]) : u"星期"_qs + QString::fromUtf16(cnDays[weekday]);
-            } else if (x[0] == u'h') {
-                int h = s.hasAmPm ? hour12 : hour;
-                out += x.size() == 1 ? QString::number(h) : two(h);
-            } else if (x[0] == u's') {
-                out += x.size() == 1 ? QString::number(second) : two(second);
-            }
+            const QString field = dateField(t.text, parts, s.hasAmPm);
+            out += s.chineseDigits ? chineseDateField(t.text, field, s.chineseDigits) : field;
             break;
         }
         default:

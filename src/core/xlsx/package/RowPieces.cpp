@@ -31,7 +31,13 @@ Result<bool> RowPieces::next()
     if (m_started && !m_more)
         return false;
     m_started = true;
-    m_buffer.remove(0, m_cut);
+    // The rest of the buffer moves to its front, so that it keeps its one allocation (removing
+    // from the front would leave the room there unused and make the buffer grow).
+    if (m_cut > 0) {
+        const qsizetype rest = m_buffer.size() - m_cut;
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_cut, size_t(rest));
+        m_buffer.resize(rest);
+    }
     m_cut = 0;
     qsizetype searched = 0;
     qsizetype want = m_pieceSize;

@@ -1,6 +1,7 @@
 #include "core/xlsx/package/SheetDataReader.h"
 
 #include "core/xlsx/package/CellDecoding.h"
+#include "core/xlsx/package/SheetDataScanner.h"
 #include "core/xml/XmlScanner.h"
 #include "core/xml/XmlUtil.h"
 
@@ -90,9 +91,9 @@ CellValue withFormula(const pugi::xml_node &f, CellValue value)
     return value;
 }
 
-// The state of one streaming scan of a sheet part: the open row and cell, and where the
-// sheetData element starts and ends. Each handler returns false to give the part up.
-class SheetScan {
+// One streaming scan of a sheet part into the model's rows: the consumer of a
+// SheetDataScanner, which also remembers where the sheetData element starts and ends.
+class SheetScan : public SheetDataConsumer {
 public:
     SheetScan(std::map<int, Row> &rows, const SheetDataReader::Context &context)
         : m_rows(rows), m_context(context), m_styleCount(int(context.styles.cellFormats.size()))
@@ -100,6 +101,9 @@ public:
     }
 
     enum class Outcome { Read, Refused, TryWhole };
+
+    // Inline strings are parsed from their bytes.
+    static constexpr bool gathersInlineText = false;
 
     // Scans the part; with `split`, a large sheetData is read in two halves at once, and
     // anything unusual about it gives TryWhole (the caller scans again without splitting).
@@ -111,170 +115,31 @@ public:
         const char *const begin = data.constData();
         const char *const end = begin + data.size();
         XmlScanner scan(begin + start, end);
-        m_pauseAtData = split;
-        bool ok = scanTokens(scan);
-        if (ok && m_paused) {
-            m_paused = false;
-            ok = scanHalves(scan, end) && scanTokens(scan);
+        m_scanner.pauseAtData(split);
+        using Scanned = SheetDataScanner<SheetScan>::Outcome;
+        Scanned outcome = m_scanner.scan(scan);
+        if (outcome == Scanned::Paused) {
+            const std::string_view dataName = scan.qualifiedName();
+            outcome = scanHalves(scan, dataName, end) ? m_scanner.scan(scan) : Scanned::GiveUp;
         }
-        if (!ok) {
+        if (outcome != Scanned::End) {
             m_rows.clear();
             return split ? Outcome::TryWhole : Outcome::Refused;
         }
-        if (m_dataBegin && m_dataEnd) {
+        const char *const dataBegin = m_scanner.dataBegin();
+        const char *const dataEnd = m_scanner.dataEnd();
+        if (dataBegin && dataEnd) {
             // The rest of the part, without its sheet data, for the tree reader.
             QByteArray rest;
-            rest.reserve(qsizetype((m_dataBegin - begin) + (end - m_dataEnd)));
-            rest.append(begin, qsizetype(m_dataBegin - begin));
-            rest.append(m_dataEnd, qsizetype(end - m_dataEnd));
+            rest.reserve(qsizetype((dataBegin - begin) + (end - dataEnd)));
+            rest.append(begin, qsizetype(dataBegin - begin));
+            rest.append(dataEnd, qsizetype(end - dataEnd));
             data = std::move(rest);
         }
         return Outcome::Read;
     }
 
-private:
-    // Reads the body of the sheetData whose start tag `scan` has just passed in two halves,
-    // split at a row's start tag near the middle, the second half on the pool; then moves
-    // `scan` to the end tag. False when the halves are not exactly what one pass would read:
-    // no end tag found, a half that is not well-formed content on its own (the split fell in
-    // a comment or CDATA, say), or rows of the second half that do not follow the first's.
-    bool scanHalves(XmlScanner &scan, const char *partEnd)
-    {
-        const char *const bodyBegin = scan.position();
-        const std::string_view prefix = m_dataName.substr(0, m_dataName.size() - std::strlen("sheetData"));
-        const std::string endTag = "</" + std::string(m_dataName) + ">";
-        const std::string rowTag = "<" + std::string(prefix) + "row ";
-        const std::string_view rest(bodyBegin, size_t(partEnd - bodyBegin));
-        const size_t endAt = rest.rfind(endTag);
-        if (endAt == std::string_view::npos)
-            return false;
-        const std::string_view body = rest.substr(0, endAt);
-        const size_t splitAt = body.find(rowTag, body.size() / 2);
-        if (splitAt == std::string_view::npos)
-            return false;
-        const char *const middle = bodyBegin + splitAt;
-        const char *const bodyEnd = bodyBegin + endAt;
-
-        // The style table learns which formats are dates on first use; it learns them all
-        // now, so that both halves only read it.
-        m_context.styles.learnDateFormats();
-        std::map<int, Row> later;
-        SheetScan second(later, m_context);
-        second.startFragment();
-        bool secondOutOfMemory = false;
-        QFuture<bool> secondHalf = QtConcurrent::run([&second, &secondOutOfMemory, middle, bodyEnd] {
-            try {
-                XmlScanner s(middle, bodyEnd, XmlScanner::Kind::Fragment);
-                return second.scanTokens(s);
-            } catch (const std::bad_alloc &) {
-                secondOutOfMemory = true;  // thrown here below, as if one thread had read it all
-                return false;
-            }
-        });
-        // The second half refers to this frame: it is waited for however this one ends.
-        const auto waitForSecond = qScopeGuard([&secondHalf] { secondHalf.waitForFinished(); });
-        startFragment();
-        XmlScanner first(bodyBegin, middle, XmlScanner::Kind::Fragment);
-        const bool firstOk = scanTokens(first);
-        m_depthOffset = 0;
-        const bool secondOk = secondHalf.result();
-        if (secondOutOfMemory)
-            throw std::bad_alloc();
-        if (!firstOk || !secondOk)
-            return false;
-        if (!m_stopped) {
-            if (!m_rows.empty() && !later.empty() && m_rows.rbegin()->first >= later.begin()->first)
-                return false;
-            m_rows.merge(later);
-        }
-        scan.skipTo(bodyEnd);
-        return true;
-    }
-
-    // Scans a run of rows that stands alone (elements counted from the rows).
-    void startFragment()
-    {
-        m_inData = true;
-        m_depthOffset = 2;
-    }
-
-    bool scanTokens(XmlScanner &scan)
-    {
-        for (;;) {
-            const XmlScanner::Token token = scan.next();
-            if (token == XmlScanner::Token::Error)
-                return false;
-            if (token == XmlScanner::Token::End)
-                return true;
-            if (!m_inData && token != XmlScanner::Token::StartElement)
-                continue;
-            const int depth = scan.depth() + m_depthOffset;
-            if (token == XmlScanner::Token::Text) {
-                if (m_inValue && depth == 5 && !addValueText(scan))
-                    return false;
-                continue;
-            }
-            const std::string_view name = scan.localName();
-            if (token == XmlScanner::Token::StartElement) {
-                if (depth == 2 && equals(name, "sheetData")) {
-                    if (m_dataBegin)
-                        return false;  // a second sheetData: left to the tree reader
-                    m_dataBegin = scan.tokenBegin();
-                    m_inData = true;
-                    if (m_pauseAtData && !scan.isEmptyElement()) {
-                        m_dataName = scan.qualifiedName();
-                        m_paused = true;  // the caller goes on with the body
-                        return true;
-                    }
-                } else if (!m_inData || m_stopped) {
-                    continue;
-                } else if (depth == 3 && equals(name, "row")) {
-                    if (!startRow(scan))
-                        return false;
-                } else if (depth == 4 && m_row && equals(name, "c")) {
-                    if (!startCell(scan))
-                        return false;
-                } else if (depth == 5 && m_inCell) {
-                    if (!startCellChild(scan, name))
-                        return false;
-                }
-                continue;
-            }
-            // An end tag; depth counts the elements still open.
-            if (!m_inData)
-                continue;
-            if (depth == 1 && equals(name, "sheetData")) {
-                m_dataEnd = scan.position();
-                m_inData = false;
-            } else if (m_stopped) {
-                continue;
-            } else if (depth == 4 && m_inCell) {
-                endCellChild(scan, name);
-            } else if (depth == 3 && m_inCell && equals(name, "c")) {
-                if (!endCell())
-                    return false;
-            } else if (depth == 2 && m_row && equals(name, "row")) {
-                endRow();
-            }
-        }
-    }
-
-    bool addValueText(const XmlScanner &scan) { return addValueText(scan.text(), scan.isCData()); }
-
-    bool addValueText(std::string_view raw, bool cdata)
-    {
-        if (cdata || (raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos)) {
-            m_valueText.append(raw);
-            return true;
-        }
-        m_decoded.clear();
-        if (!appendXmlText(m_decoded, raw))
-            return false;
-        m_valueText.append(m_decoded.constData(), size_t(m_decoded.size()));
-        return true;
-    }
-
-    bool startRow(const XmlScanner &scan)
+    SheetStep startRow(const XmlScanner &scan)
     {
         int number = m_rowNumber + 1;
         bool found = false;
@@ -286,10 +151,8 @@ private:
             if (parsed >= 1 && parsed <= CellAddress::maxRow)
                 number = parsed;
         }
-        if (number > CellAddress::maxRow) {
-            m_stopped = true;
-            return true;
-        }
+        if (number > CellAddress::maxRow)
+            return SheetStep::Stop;
         m_rowNumber = number;
         m_row = &rowAt(number);
         bool customFormat = false;
@@ -305,7 +168,7 @@ private:
                 continue;
             seen |= bit;
             if (!plainValue(v))
-                return false;
+                return SheetStep::GiveUp;
             switch (known - std::begin(rowAttributes)) {
             case 0:
                 m_row->height = decoding::doubleValue(v, 0.0);
@@ -347,10 +210,10 @@ private:
         m_column = 0;
         m_pending.clear();
         m_ordered = true;
-        return true;
+        return SheetStep::Read;
     }
 
-    bool startCell(const XmlScanner &scan)
+    SheetStep startCell(const XmlScanner &scan)
     {
         int col = m_column + 1;
         m_cellStyle = 0;
@@ -360,7 +223,7 @@ private:
             if (an.size() > 2)
                 continue;
             if (!plainValue(av))
-                return false;
+                return SheetStep::GiveUp;
             if (equals(an, "r")) {
                 int rr = m_rowNumber, cc = col;
                 if (xml::parseCellRef(av, rr, cc))
@@ -377,61 +240,25 @@ private:
             }
         }
         if (col < 1 || col > CellAddress::maxColumn)
-            return true;  // the cell is skipped (m_inCell stays false)
+            return SheetStep::Skip;
         m_column = col;
         m_cellColumn = col;
-        m_inCell = true;
-        m_hasValue = false;
-        m_formulaBegin = m_formulaEnd = m_inlineBegin = m_inlineEnd = nullptr;
-        return true;
+        return SheetStep::Read;
     }
 
-    bool startCellChild(XmlScanner &scan, std::string_view name)
+    bool endCell(ScannedCell &cell)
     {
-        if (equals(name, "v")) {
-            m_inValue = true;
-            m_hasValue = true;
-            m_valueText.clear();
-            // The usual <v> is plain text and its end tag, taken in one step.
-            std::string_view raw;
-            if (scan.takeText(raw)) {
-                m_inValue = false;
-                return addValueText(raw, false);
-            }
-        } else if (equals(name, "f")) {
-            m_formulaBegin = scan.tokenBegin();
-            m_formulaEnd = nullptr;
-        } else if (equals(name, "is")) {
-            m_inlineBegin = scan.tokenBegin();
-            m_inlineEnd = nullptr;
-        }
-        return true;
-    }
-
-    void endCellChild(const XmlScanner &scan, std::string_view name)
-    {
-        if (equals(name, "v"))
-            m_inValue = false;
-        else if (equals(name, "f") && m_formulaBegin)
-            m_formulaEnd = scan.position();
-        else if (equals(name, "is") && m_inlineBegin)
-            m_inlineEnd = scan.position();
-    }
-
-    bool endCell()
-    {
-        m_inCell = false;
-        m_inValue = false;
         pugi::xml_node inlineNode;
-        if (m_inlineBegin && m_inlineEnd) {
-            inlineNode = parsePiece(m_piece, m_inlineBegin, m_inlineEnd);
+        if (cell.inlineBegin && cell.inlineEnd) {
+            inlineNode = parsePiece(m_piece, cell.inlineBegin, cell.inlineEnd);
             if (!inlineNode)
                 return false;
         }
-        const std::string_view text(m_valueText);
-        CellValue value = SheetDataReader::valueOf(m_type, m_hasValue ? &text : nullptr, m_cellStyle, inlineNode, m_context);
-        if (m_formulaBegin && m_formulaEnd) {
-            const pugi::xml_node f = parsePiece(m_piece, m_formulaBegin, m_formulaEnd);
+        const std::string_view text = cell.value.view();
+        CellValue value = SheetDataReader::valueOf(m_type, cell.value.present() ? &text : nullptr, m_cellStyle,
+                                                   inlineNode, m_context);
+        if (cell.formulaBegin && cell.formulaEnd) {
+            const pugi::xml_node f = parsePiece(m_piece, cell.formulaBegin, cell.formulaEnd);
             if (!f)
                 return false;
             value = withFormula(f, std::move(value));
@@ -456,6 +283,67 @@ private:
         m_row = nullptr;
     }
 
+private:
+    // Reads the body of the sheetData (named `dataName` as written) whose start tag `scan`
+    // has just passed in two halves, split at a row's start tag near the middle, the second
+    // half on the pool; then moves `scan` to the end tag. False when the halves are not
+    // exactly what one pass would read: no end tag found, a half that is not well-formed
+    // content on its own (the split fell in a comment or CDATA, say), or rows of the second
+    // half that do not follow the first's.
+    bool scanHalves(XmlScanner &scan, std::string_view dataName, const char *partEnd)
+    {
+        const char *const bodyBegin = scan.position();
+        const std::string_view prefix = dataName.substr(0, dataName.size() - std::strlen("sheetData"));
+        const std::string endTag = "</" + std::string(dataName) + ">";
+        const std::string rowTag = "<" + std::string(prefix) + "row ";
+        const std::string_view rest(bodyBegin, size_t(partEnd - bodyBegin));
+        const size_t endAt = rest.rfind(endTag);
+        if (endAt == std::string_view::npos)
+            return false;
+        const std::string_view body = rest.substr(0, endAt);
+        const size_t splitAt = body.find(rowTag, body.size() / 2);
+        if (splitAt == std::string_view::npos)
+            return false;
+        const char *const middle = bodyBegin + splitAt;
+        const char *const bodyEnd = bodyBegin + endAt;
+
+        // The style table learns which formats are dates on first use; it learns them all
+        // now, so that both halves only read it.
+        m_context.styles.learnDateFormats();
+        std::map<int, Row> later;
+        SheetScan second(later, m_context);
+        second.m_scanner.startFragment();
+        bool secondOutOfMemory = false;
+        using Scanned = SheetDataScanner<SheetScan>::Outcome;
+        QFuture<bool> secondHalf = QtConcurrent::run([&second, &secondOutOfMemory, middle, bodyEnd] {
+            try {
+                XmlScanner s(middle, bodyEnd, XmlScanner::Kind::Fragment);
+                return second.m_scanner.scan(s) == Scanned::End;
+            } catch (const std::bad_alloc &) {
+                secondOutOfMemory = true;  // thrown here below, as if one thread had read it all
+                return false;
+            }
+        });
+        // The second half refers to this frame: it is waited for however this one ends.
+        const auto waitForSecond = qScopeGuard([&secondHalf] { secondHalf.waitForFinished(); });
+        m_scanner.startFragment();
+        XmlScanner first(bodyBegin, middle, XmlScanner::Kind::Fragment);
+        const bool firstOk = m_scanner.scan(first) == Scanned::End;
+        m_scanner.endFragment();
+        const bool secondOk = secondHalf.result();
+        if (secondOutOfMemory)
+            throw std::bad_alloc();
+        if (!firstOk || !secondOk)
+            return false;
+        if (!m_scanner.stopped()) {
+            if (!m_rows.empty() && !later.empty() && m_rows.rbegin()->first >= later.begin()->first)
+                return false;
+            m_rows.merge(later);
+        }
+        scan.skipTo(bodyEnd);
+        return true;
+    }
+
     // The row `number`, made when missing; rows come in order, so it is mostly the last one.
     Row &rowAt(int number)
     {
@@ -464,28 +352,19 @@ private:
         return m_rows[number];
     }
 
+    SheetDataScanner<SheetScan> m_scanner{*this};
     std::map<int, Row> &m_rows;
     const SheetDataReader::Context &m_context;
     const int m_styleCount;
-    const char *m_dataBegin = nullptr;
-    const char *m_dataEnd = nullptr;
-    bool m_inData = false, m_stopped = false;
-    bool m_pauseAtData = false, m_paused = false;
-    std::string_view m_dataName;  // the sheetData element's name as written
-    int m_depthOffset = 0;  // elements open around the scanned bytes (2 for a run of rows)
     int m_rowNumber = 0, m_column = 0;
     Row *m_row = nullptr;
     // Cells of the open row, moved into it in one piece when it closes.
     std::vector<Cell> m_pending;
     bool m_ordered = true;
     // The open cell.
-    bool m_inCell = false, m_inValue = false, m_hasValue = false;
     int m_cellColumn = 0, m_cellStyle = 0;
     quint32 m_vm = 0, m_cm = 0;
     std::string_view m_type;
-    std::string m_valueText;
-    QByteArray m_decoded;
-    const char *m_formulaBegin = nullptr, *m_formulaEnd = nullptr, *m_inlineBegin = nullptr, *m_inlineEnd = nullptr;
     pugi::xml_document m_piece;
 };
 

@@ -78,6 +78,12 @@ private:
     char *m_end = m_buf;
 };
 
+// A cell's text cut to the longest a cell may hold.
+QString cutText(const QString &s)
+{
+    return s.size() > SheetDataWriter::maxTextLength ? s.left(SheetDataWriter::maxTextLength) : s;
+}
+
 } // namespace
 
 void SheetDataWriter::writeCell(int column, const CellValue &value, int style, quint32 vm, quint32 cm)
@@ -114,7 +120,6 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
             t.put("\"");
         }
     };
-    auto cut = [](const QString &s) { return s.size() > maxTextLength ? s.left(maxTextLength) : s; };
     switch (value.kind()) {
     case CellValue::Kind::Empty:
         attributes(nullptr);
@@ -133,14 +138,14 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
     case CellValue::Kind::Link:
         attributes("s");
         t.put("><v>");
-        t.putInt(m_strings.indexOf(cut(value.plainText())));
+        t.putInt(m_strings.indexOf(cutText(value.plainText())));
         t.put("</v></c>");
         t.appendTo(m_cells);
         return;
     case CellValue::Kind::RichText:
         attributes("s");
         t.put("><v>");
-        t.putInt(value.plainText().size() > maxTextLength ? m_strings.indexOf(cut(value.plainText()))
+        t.putInt(value.plainText().size() > maxTextLength ? m_strings.indexOf(cutText(value.plainText()))
                                                           : m_strings.indexOf(value.runs()));
         t.put("</v></c>");
         t.appendTo(m_cells);
@@ -184,6 +189,13 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
     attributes(type);
     flushCells();
     t.appendTo(m_out);
+    writeFormula(value, result);
+}
+
+// The rest of a formula cell after its attributes: the formula with its sharing, then the
+// value it gave when last computed.
+void SheetDataWriter::writeFormula(const CellValue &value, const CellValue &result)
+{
     m_out += "><f";
     switch (value.formulaShare()) {
     case FormulaShare::Shared:
@@ -238,7 +250,7 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
     default: {
         // Readers trim a text result's outer white space unless told to keep it, so <v> says
         // so as spreadsheet programs write it (although the schema gives <v> no attributes).
-        const QString text = cut(result.plainText());
+        const QString text = cutText(result.plainText());
         const bool preserve = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n'));
         m_out += preserve ? "<v xml:space=\"preserve\">" : "<v>";
         appendXstring(m_out, text);

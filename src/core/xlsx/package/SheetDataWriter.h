@@ -27,6 +27,8 @@ public:
     static constexpr int maxTextLength = 32767;
 
 private:
+    // Writes a formula cell's <f> and <v> and closes the cell.
+    void writeFormula(const CellValue &value, const CellValue &result);
     // Moves the cells gathered in m_cells to the part.
     void flushCells();
 

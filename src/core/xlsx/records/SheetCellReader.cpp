@@ -4,9 +4,9 @@
 #include "core/xlsx/model/CellAddress.h"
 #include "core/xlsx/package/CellDecoding.h"
 #include "core/xlsx/package/RowPieces.h"
+#include "core/xlsx/package/SheetDataScanner.h"
 #include "core/xlsx/records/CellListing.h"
 #include "core/xlsx/records/FirstSheetParts.h"
-#include "core/xlsx/records/TextCollector.h"
 #include "core/xml/XmlScanner.h"
 #include "core/xml/XmlUtil.h"
 #include "core/zip/ZipArchive.h"
@@ -57,9 +57,9 @@ private:
     QByteArray m_bytes;
 };
 
-// A scan of the sheet part that feeds its cells, with their formulas, to a CellListing. Each
-// handler returns false when the sheet is left to the full reader.
-class CellScan {
+// The consumer of a scan of the sheet part that feeds its cells, with their formulas, to a
+// CellListing. Each handler gives up when the sheet is left to the full reader.
+class CellScan : public SheetDataConsumer {
 public:
     // A scan decoding against these shared strings and number of cell formats.
     CellScan(const std::vector<CellValue> &strings, int styleCount, CellListing &listing)
@@ -71,78 +71,13 @@ public:
     // sheet is left to the full reader or the part is damaged (which the archive remembers).
     bool run(RowPieces &pieces)
     {
-        auto first = pieces.next();
-        if (!first)
+        SheetDataScanner<CellScan> scanner(*this);
+        if (scanner.scanPieces(pieces) != SheetDataScanner<CellScan>::Outcome::End)
             return false;
-        const qsizetype offset = decoding::scanStart(pieces.bytes());
-        if (offset < 0)
-            return false;
-        XmlScanner scan(pieces.begin() + offset, pieces.end());
-        scan.setMore(pieces.more());
-        for (;;) {
-            const XmlScanner::Token token = scan.next();
-            if (token == XmlScanner::Token::More) {
-                if (!pieces.next())
-                    return false;
-                scan.resume(pieces.begin(), pieces.end(), pieces.more());
-                continue;
-            }
-            if (token == XmlScanner::Token::Error)
-                return false;
-            if (token == XmlScanner::Token::End)
-                return m_dataSeen;  // a sheet without sheetData is left to the full reader
-            const int depth = scan.depth();
-            if (token == XmlScanner::Token::Text) {
-                if (m_inValue && !m_value.add(scan.text(), scan.isCData()))
-                    return false;
-                if (m_inFormula && !m_formulaText.add(scan.text(), scan.isCData()))
-                    return false;
-                if (m_inInlineText && !m_inlineText.add(scan.text(), scan.isCData()))
-                    return false;
-                continue;
-            }
-            const bool ok = token == XmlScanner::Token::StartElement ? startElement(scan, depth) : endElement(scan.localName(), depth);
-            if (!ok)
-                return false;
-        }
+        return scanner.dataSeen();  // a sheet without sheetData is left to the full reader
     }
 
-private:
-    bool startElement(const XmlScanner &scan, int depth)
-    {
-        const std::string_view name = scan.localName();
-        if (depth == 2 && name == "sheetData") {
-            if (m_dataSeen)
-                return false;  // a second sheetData
-            m_dataSeen = true;
-            m_inData = true;
-        } else if (depth == 3 && m_inData && name == "row") {
-            return startRow(scan);
-        } else if (depth == 4 && m_inData && m_rowNumber > 0 && name == "c") {
-            return startCell(scan);
-        } else if (depth == 5 && m_inCell) {
-            if (name == "v") {
-                m_value.clear();
-                m_value.open();
-                m_inValue = true;
-            } else if (name == "f") {
-                return startFormula(scan);
-            } else if (name == "is") {
-                m_inInline = true;
-                m_inlinePresent = true;
-                m_inlinePlain.clear();
-                m_inlineRuns.clear();
-            }
-        } else if (m_inInline && depth == 6 && name == "r") {
-            m_inRun = true;
-        } else if (m_inInline && (depth == 6 || (depth == 7 && m_inRun)) && name == "t") {
-            m_inInlineText = true;
-            m_inlineText.clear();
-        }
-        return true;
-    }
-
-    bool startRow(const XmlScanner &scan)
+    SheetStep startRow(const XmlScanner &scan)
     {
         bool found = false;
         const std::string_view r = scan.attribute("r", &found);
@@ -153,18 +88,18 @@ private:
                 number = parsed;
         }
         if (number <= m_rowNumber || number > CellAddress::maxRow)
-            return false;  // rows out of order, or past the last row
+            return SheetStep::GiveUp;  // rows out of order, or past the last row
         m_rowNumber = number;
         m_column = 0;
-        return true;
+        return SheetStep::Read;
     }
 
-    bool startCell(const XmlScanner &scan)
+    SheetStep startCell(const XmlScanner &scan)
     {
         int col = m_column + 1;
         for (const auto &[an, av] : scan.attributes()) {
             if (av.find('&') != std::string_view::npos)
-                return false;  // references in attributes: left to the full reader
+                return SheetStep::GiveUp;  // references in attributes: left to the full reader
             (void)an;
         }
         bool found = false;
@@ -174,33 +109,21 @@ private:
             if (xml::parseCellRef(r, rr, cc))
                 col = cc;
         }
+        if (col < 1 || col > CellAddress::maxColumn)
+            return SheetStep::Skip;  // a cell past the last column is not stored
+        if (col <= m_column)
+            return SheetStep::GiveUp;  // cells out of order
         m_cellStyle = decoding::intValue(scan.attribute("s"), 0);
         if (m_cellStyle < 0 || m_cellStyle >= m_styleCount)
             m_cellStyle = 0;
         m_cellType = scan.attribute("t");
-        m_inCell = true;
         m_cellColumn = col;
-        m_value.clear();
-        m_formulaText.clear();
-        m_formula = false;
-        m_inlinePresent = false;
-        if (col < 1 || col > CellAddress::maxColumn) {
-            m_skipCell = true;  // a cell past the last column is not stored
-            return true;
-        }
-        m_skipCell = false;
-        if (col <= m_column)
-            return false;  // cells out of order
         m_column = col;
-        return true;
+        return SheetStep::Read;
     }
 
     bool startFormula(const XmlScanner &scan)
     {
-        m_formula = true;
-        m_inFormula = true;
-        m_formulaText.clear();
-        m_formulaText.open();
         m_share = FormulaShare::None;
         m_formulaRef.clear();
         m_sharedIndex = -1;
@@ -226,45 +149,20 @@ private:
         return true;
     }
 
-    bool endElement(std::string_view name, int depth)
+    bool endCell(ScannedCell &cell)
     {
-        if (m_inInlineText && name == "t") {
-            m_inInlineText = false;
-            (m_inRun ? m_inlineRuns : m_inlinePlain) += decoding::decodeText(m_inlineText.view());
-        } else if (m_inInline && depth == 5 && name == "r") {
-            m_inRun = false;
-        } else if (m_inValue && depth == 4 && name == "v") {
-            m_inValue = false;
-        } else if (m_inFormula && depth == 4 && name == "f") {
-            m_inFormula = false;
-        } else if (m_inInline && depth == 4 && name == "is") {
-            m_inInline = false;
-        } else if (m_inCell && depth == 3 && name == "c") {
-            return endCell();
-        } else if (m_inData && depth == 1 && name == "sheetData") {
-            m_inData = false;
-        }
-        return true;
-    }
-
-    bool endCell()
-    {
-        m_inCell = false;
-        if (m_skipCell)
-            return true;
-        if (!m_cellType.empty() && m_cellType[0] == 'd' && m_value.present())
+        if (!m_cellType.empty() && m_cellType[0] == 'd' && cell.value.present())
             return false;  // ISO dates: left to the full reader
-        const std::string_view text = m_value.view();
-        const CellValue inlineValue = m_inlinePresent ? CellValue::text(m_inlineRuns.isEmpty() ? m_inlinePlain : m_inlinePlain + m_inlineRuns)
-                                                      : CellValue();
-        CellValue value = decoding::cellValue(m_cellType, m_value.present() ? &text : nullptr, m_strings,
-                                              m_inlinePresent ? &inlineValue : nullptr, false);
-        if (m_formula) {
+        const std::string_view text = cell.value.view();
+        const CellValue inlineValue = cell.inlinePresent ? CellValue::text(cell.inlineText()) : CellValue();
+        CellValue value = decoding::cellValue(m_cellType, cell.value.present() ? &text : nullptr, m_strings,
+                                              cell.inlinePresent ? &inlineValue : nullptr, false);
+        if (cell.formula) {
             // The model's reader keeps the first text node of a formula: a formula with CDATA
             // sections, which may give several, is left to it.
-            if (m_formulaText.hadCData())
+            if (cell.formulaText.hadCData())
                 return false;
-            const QString formula = decoding::decodeText(m_formulaText.view());
+            const QString formula = decoding::decodeText(cell.formulaText.view());
             if (m_share == FormulaShare::Shared) {
                 if (!formula.isEmpty())
                     m_listing.addSharedMaster(m_sharedIndex, formula, m_rowNumber, m_cellColumn);
@@ -277,21 +175,15 @@ private:
         return true;
     }
 
+private:
     const std::vector<CellValue> &m_strings;
     const int m_styleCount;
     CellListing &m_listing;
-    bool m_dataSeen = false, m_inData = false;
     int m_rowNumber = 0, m_column = 0;
     // The cell being read.
     int m_cellColumn = 0, m_cellStyle = 0;
     std::string_view m_cellType;
-    bool m_inCell = false, m_skipCell = false, m_inInline = false, m_inRun = false;
-    TextCollector m_value, m_inlineText, m_formulaText;
-    bool m_inValue = false, m_inInlineText = false, m_inFormula = false;
-    QString m_inlinePlain, m_inlineRuns;
-    bool m_inlinePresent = false;
     // The formula of the cell being read.
-    bool m_formula = false;
     FormulaShare m_share = FormulaShare::None;
     QString m_formulaRef;
     int m_sharedIndex = -1;

@@ -6,10 +6,10 @@
 #include "core/xlsx/package/CellDecoding.h"
 #include "core/xlsx/package/PackagePaths.h"
 #include "core/xlsx/package/RowPieces.h"
+#include "core/xlsx/package/SheetDataScanner.h"
 #include "core/xlsx/package/StrictNamespaces.h"
 #include "core/xlsx/records/FirstSheetParts.h"
 #include "core/xlsx/records/RecordBuilder.h"
-#include "core/xlsx/records/TextCollector.h"
 #include "core/xml/XmlScanner.h"
 #include "core/xml/XmlUtil.h"
 #include "core/zip/ZipArchive.h"
@@ -36,32 +36,38 @@ public:
     // Reads the part; false when it is not plain UTF-8 well-formed XML.
     bool read(const QByteArray &data)
     {
-        // Never more UTF-16 units than the part has bytes.
+        // Never more UTF-16 units than the part has bytes; what is not used is given back
+        // once the texts are read (the records kept next need the room).
         m_text.reserve(data.size());
-        return decoding::scanSharedTexts(
+        const bool read = decoding::scanSharedTexts(
             data, [this](qsizetype declared) { m_ends.reserve(size_t(declared)); },
             [this](QStringView text) {
                 m_text.append(text);
-                m_ends.push_back(m_text.size());
+                m_ends.push_back(quint32(m_text.size()));
             });
+        if (m_text.size() > std::numeric_limits<quint32>::max())
+            return false;  // ends kept in 32 bits: left to the full reader
+        m_text.squeeze();
+        m_ends.shrink_to_fit();
+        return read;
     }
     // Number of items.
     qsizetype size() const { return qsizetype(m_ends.size()); }
     // The text of item `index` (0 <= index < size()).
     QStringView at(qsizetype index) const
     {
-        const qsizetype start = index == 0 ? 0 : m_ends[size_t(index - 1)];
-        return QStringView(m_text).mid(start, m_ends[size_t(index)] - start);
+        const qsizetype start = index == 0 ? 0 : qsizetype(m_ends[size_t(index - 1)]);
+        return QStringView(m_text).mid(start, qsizetype(m_ends[size_t(index)]) - start);
     }
 
 private:
     QString m_text;
-    std::vector<qsizetype> m_ends;
+    std::vector<quint32> m_ends;  // where each text ends in m_text
 };
 
-// A scan of the sheet part that feeds its dimension, rows and cells to a RecordBuilder. Each
-// handler returns false when the sheet is left to the full reader.
-class RecordScan {
+// The consumer of a scan of the sheet part that feeds its dimension, rows and cells to a
+// RecordBuilder. Each handler gives up when the sheet is left to the full reader.
+class RecordScan : public SheetDataConsumer {
 public:
     // The shared strings come as values, or for a builder that keeps JSON as their texts only.
     RecordScan(const std::vector<CellValue> &strings, const SharedTexts *texts, int styleCount, RecordBuilder::Keep keep)
@@ -70,98 +76,39 @@ public:
     }
 
     // The builder fed with the sheet's cells, the part read piece by piece; none when the
-    // sheet is left to the full reader, an error when the part is damaged.
-    Result<std::optional<RecordBuilder>> run(RowPieces &pieces)
+    // sheet is left to the full reader or the part is damaged (which the archive remembers).
+    std::optional<RecordBuilder> run(RowPieces &pieces)
     {
-        auto first = pieces.next();
-        if (!first)
-            return std::unexpected(first.error());
-        const qsizetype offset = decoding::scanStart(pieces.bytes());
-        if (offset < 0)
+        SheetDataScanner<RecordScan> scanner(*this);
+        if (scanner.scanPieces(pieces) != SheetDataScanner<RecordScan>::Outcome::End)
             return std::nullopt;
-        XmlScanner scan(pieces.begin() + offset, pieces.end());
-        scan.setMore(pieces.more());
-        for (;;) {
-            const XmlScanner::Token token = scan.next();
-            if (token == XmlScanner::Token::More) {
-                auto next = pieces.next();
-                if (!next)
-                    return std::unexpected(next.error());
-                scan.resume(pieces.begin(), pieces.end(), pieces.more());
-                continue;
-            }
-            if (token == XmlScanner::Token::Error)
-                return std::nullopt;
-            if (token == XmlScanner::Token::End)
-                break;
-            const int depth = scan.depth();
-            if (token == XmlScanner::Token::Text) {
-                if (m_inValue && !m_value.add(scan.text(), scan.isCData()))
-                    return std::nullopt;
-                if (m_inInlineText && !m_inlineText.add(scan.text(), scan.isCData()))
-                    return std::nullopt;
-                continue;
-            }
-            const bool ok = token == XmlScanner::Token::StartElement ? startElement(scan, depth) : endElement(scan.localName(), depth);
-            if (!ok)
-                return std::nullopt;
-        }
         // None for a sheet without sheetData: left to the full reader.
-        return std::optional<RecordBuilder>(std::move(m_builder));
+        return std::move(m_builder);
     }
 
-private:
-    bool startElement(XmlScanner &scan, int depth)
+    bool sheetChild(const XmlScanner &scan, std::string_view name)
     {
-        const std::string_view name = scan.localName();
-        if (depth == 2) {
-            if (name == "dimension") {
-                if (m_dataSeen)
-                    return false;  // out of place: left to the full reader
-                const std::string_view ref = scan.attribute("ref");
-                m_dimension = QString::fromUtf8(ref.data(), qsizetype(ref.size()));
-            } else if (name == "sheetData") {
-                if (m_dataSeen)
-                    return false;
-                m_dataSeen = true;
-                m_declared = m_dimension.isEmpty() ? std::nullopt : MergedRange::parse(m_dimension);
-                if (m_declared)
-                    m_builder.emplace(m_declared->first.row, m_declared->last.row, m_declared->first.column,
-                                      m_declared->last.column, m_keep);
-                else
-                    m_builder.emplace(1, CellAddress::maxRow, 0, CellAddress::maxColumn, m_keep);
-            }
-        } else if (depth == 3 && m_builder && name == "row") {
-            return startRow(scan);
-        } else if (depth == 4 && m_builder && m_rowNumber > 0 && name == "c") {
-            return startCell(scan);
-        } else if (depth == 5 && m_inCell) {
-            if (name == "v") {
-                m_value.clear();
-                m_value.open();
-                // The usual value is plain text and its end tag, taken in one step.
-                std::string_view raw;
-                if (scan.takeText(raw))
-                    return m_value.add(raw, false);
-                m_inValue = true;
-            } else if (name == "f") {
-                m_formula = true;
-            } else if (name == "is") {
-                m_inInline = true;
-                m_inlinePresent = true;
-                m_inlinePlain.clear();
-                m_inlineRuns.clear();
-            }
-        } else if (m_inInline && depth == 6 && name == "r") {
-            m_inRun = true;
-        } else if (m_inInline && (depth == 6 || (depth == 7 && m_inRun)) && name == "t") {
-            m_inInlineText = true;
-            m_inlineText.clear();
+        if (name == "dimension") {
+            if (m_builder)
+                return false;  // out of place: left to the full reader
+            const std::string_view ref = scan.attribute("ref");
+            m_dimension = QString::fromUtf8(ref.data(), qsizetype(ref.size()));
         }
         return true;
     }
 
-    bool startRow(const XmlScanner &scan)
+    bool startData(const XmlScanner &)
+    {
+        m_declared = m_dimension.isEmpty() ? std::nullopt : MergedRange::parse(m_dimension);
+        if (m_declared)
+            m_builder.emplace(m_declared->first.row, m_declared->last.row, m_declared->first.column,
+                              m_declared->last.column, m_keep);
+        else
+            m_builder.emplace(1, CellAddress::maxRow, 0, CellAddress::maxColumn, m_keep);
+        return true;
+    }
+
+    SheetStep startRow(const XmlScanner &scan)
     {
         bool found = false;
         const std::string_view r = scan.attribute("r", &found);
@@ -172,14 +119,14 @@ private:
                 number = parsed;
         }
         if (number <= m_rowNumber || number > CellAddress::maxRow)
-            return false;  // rows out of order
+            return SheetStep::GiveUp;  // rows out of order
         m_rowNumber = number;
         m_column = 0;
         m_rowInRange = m_builder->beginRow(number);
-        return true;
+        return SheetStep::Read;
     }
 
-    bool startCell(const XmlScanner &scan)
+    SheetStep startCell(const XmlScanner &scan)
     {
         int col = m_column + 1;
         // One pass over the attributes (the first of each name counts, as with attribute()).
@@ -197,50 +144,31 @@ private:
                 col = cc;
         }
         if (col <= m_column)
-            return false;  // cells out of order
+            return SheetStep::GiveUp;  // cells out of order
+        if (col < 1 || col > CellAddress::maxColumn)
+            return SheetStep::Skip;  // a cell past the last column is not stored
         m_cellColumn = col;
         m_cellStyle = s ? decoding::intValue(*s, 0) : 0;
         if (m_cellStyle < 0 || m_cellStyle >= m_styleCount)
             m_cellStyle = 0;
         m_cellType = t ? *t : std::string_view();
-        m_inCell = true;
-        m_formula = false;
-        m_value.clear();
-        m_inlinePresent = false;
-        return true;
+        return SheetStep::Read;
     }
 
-    bool endElement(std::string_view name, int depth)
+    void endRow()
     {
-        if (m_inInlineText && name == "t") {
-            m_inInlineText = false;
-            (m_inRun ? m_inlineRuns : m_inlinePlain) += decoding::decodeText(m_inlineText.view());
-        } else if (m_inInline && depth == 5 && name == "r") {
-            m_inRun = false;
-        } else if (m_inValue && depth == 4 && name == "v") {
-            m_inValue = false;
-        } else if (m_inInline && depth == 4 && name == "is") {
-            m_inInline = false;
-        } else if (m_inCell && depth == 3 && name == "c") {
-            return endCell();
-        } else if (m_builder && depth == 2 && name == "row") {
-            if (m_rowInRange)
-                m_builder->endRow();
-            m_rowInRange = false;
-        }
-        return true;
+        if (m_rowInRange)
+            m_builder->endRow();
+        m_rowInRange = false;
     }
 
-    bool endCell()
+    bool endCell(ScannedCell &cell)
     {
-        m_inCell = false;
-        if (m_cellColumn < 1 || m_cellColumn > CellAddress::maxColumn)
-            return true;
         m_column = m_cellColumn;
-        if (!m_cellType.empty() && m_cellType[0] == 'd' && m_value.present())
+        if (!m_cellType.empty() && m_cellType[0] == 'd' && cell.value.present())
             return false;  // ISO dates: left to the full reader
-        const std::string_view text = m_value.view();
-        if (m_texts && m_cellType == "s" && m_value.present()) {
+        const std::string_view text = cell.value.view();
+        if (m_texts && m_cellType == "s" && cell.value.present()) {
             // A shared string given by its text alone; an index out of range is read below as
             // the empty value, as the full reader reads it.
             const int index = decoding::intValue(text, -1);
@@ -248,39 +176,33 @@ private:
                 if (m_declared && !m_declared->contains(m_rowNumber, m_cellColumn))
                     return false;  // a text (even empty) outside the dimension: see below
                 if (m_rowInRange)
-                    m_builder->cellText(m_cellColumn, m_cellStyle, m_texts->at(index), m_formula);
+                    m_builder->cellText(m_cellColumn, m_cellStyle, m_texts->at(index), cell.formula);
                 return true;
             }
         }
-        const CellValue inlineValue = m_inlinePresent ? CellValue::text(m_inlineRuns.isEmpty() ? m_inlinePlain : m_inlinePlain + m_inlineRuns)
-                                                      : CellValue();
-        CellValue v = decoding::cellValue(m_cellType, m_value.present() ? &text : nullptr, m_strings,
-                                          m_inlinePresent ? &inlineValue : nullptr, false);
+        const CellValue inlineValue = cell.inlinePresent ? CellValue::text(cell.inlineText()) : CellValue();
+        CellValue v = decoding::cellValue(m_cellType, cell.value.present() ? &text : nullptr, m_strings,
+                                          cell.inlinePresent ? &inlineValue : nullptr, false);
         // A value outside the recorded dimension means the dimension is wrong: the full
         // reader then takes the span of the cells.
-        if (m_declared && (m_formula || !v.isEmpty()) && !m_declared->contains(m_rowNumber, m_cellColumn))
+        if (m_declared && (cell.formula || !v.isEmpty()) && !m_declared->contains(m_rowNumber, m_cellColumn))
             return false;
         if (m_rowInRange)
-            m_builder->cell(m_cellColumn, m_cellStyle, std::move(v), m_formula);
+            m_builder->cell(m_cellColumn, m_cellStyle, std::move(v), cell.formula);
         return true;
     }
 
+private:
     const std::vector<CellValue> &m_strings;
     const SharedTexts *m_texts;
     const int m_styleCount;
     const RecordBuilder::Keep m_keep;
     std::optional<RecordBuilder> m_builder;
-    bool m_dataSeen = false;
     int m_rowNumber = 0, m_column = 0;
     bool m_rowInRange = false;
     // The cell being read.
     int m_cellColumn = 0, m_cellStyle = 0;
     std::string_view m_cellType;
-    bool m_inCell = false, m_formula = false, m_inInline = false, m_inRun = false;
-    TextCollector m_value, m_inlineText;
-    bool m_inValue = false, m_inInlineText = false;
-    QString m_inlinePlain, m_inlineRuns;
-    bool m_inlinePresent = false;
     QString m_dimension;
     std::optional<MergedRange> m_declared;
 };
@@ -324,13 +246,13 @@ std::optional<std::pair<RecordBuilder, RecordBuilder::Display>> scanFirstSheet(Z
     const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
     RowPieces pieces(**sheetStream);
     auto builder = RecordScan(strings, texts ? &*texts : nullptr, styleCount, keep).run(pieces);
-    if (!builder || !*builder)
+    if (!builder)
         return std::nullopt;
     const bool date1904 = located->date1904;
     RecordBuilder::Display display = [formats = std::move(formats), date1904](const CellValue &v, int style) {
         return formatCellText(v, formats.code(style), date1904);
     };
-    return std::pair(std::move(**builder), std::move(display));
+    return std::pair(std::move(*builder), std::move(display));
 }
 
 } // namespace
