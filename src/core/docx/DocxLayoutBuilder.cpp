@@ -342,6 +342,8 @@ public:
     int tables = 0;
     bool tooDeep = false;
     bool tooLarge = false;
+    // Body documents whose changes are held back until finish().
+    std::vector<QTextDocument *> heldBodies;
     // Characters of text written so far (list labels and page numbers included).
     qint64 characters = 0;
     // Explicit page breaks and sections that start a page, counted while writing.
@@ -378,8 +380,9 @@ public:
 
     QTextDocument *newDocument()
     {
-        // The layout is made only once the content is complete (finish()): a layout present
-        // while content goes in would be brought up to date after every insertion.
+        // The layout is made only once the content is complete (finish()), or made empty with
+        // the changes held back (openBody()): a layout present while content goes in would be
+        // brought up to date after every insertion.
         auto doc = std::make_unique<QTextDocument>();
         doc->setUseDesignMetrics(true);
         doc->setDocumentMargin(0);
@@ -397,8 +400,28 @@ public:
         return data->documents.back().get();
     }
 
-    // Creates the layout of a document whose content is complete.
-    void finish(QTextDocument *doc) const { doc->documentLayout()->setPaintDevice(&data->metrics); }
+    // Creates the layout of an empty body document and holds back its changes until finish().
+    // A layout made on the complete content lays it out lazily, a step at a time, and each
+    // step starts again at the last check point before it: a long table was laid out twice.
+    // Laid out as one change instead, the content is laid out once, from start to end, and
+    // ending one edit rescans the document's frames once rather than after every table merge.
+    void openBody(QTextDocument *doc)
+    {
+        doc->documentLayout()->setPaintDevice(&data->metrics);
+        QTextCursor(doc).beginEditBlock();
+        heldBodies.push_back(doc);
+    }
+
+    // Lays out a document whose content is complete.
+    void finish(QTextDocument *doc)
+    {
+        if (auto held = std::find(heldBodies.begin(), heldBodies.end(), doc); held != heldBodies.end()) {
+            heldBodies.erase(held);
+            QTextCursor(doc).endEditBlock();
+            return;
+        }
+        doc->documentLayout()->setPaintDevice(&data->metrics);
+    }
 
     // The image of a picture part under a resource name of `doc` (a grey box when it cannot be
     // decoded, e.g. a metafile), or an empty name when the relationship names no part.
@@ -1667,6 +1690,7 @@ Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
             root.setBorder(0);
             root.setPadding(0);
             d->rootFrame()->setFrameFormat(root);
+            state.openBody(d);
             runs.push_back(Run{d, int(s)});
             cursor = QTextCursor(d);
             fresh = true;
