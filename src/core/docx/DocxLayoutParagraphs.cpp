@@ -65,7 +65,7 @@ void Writer::paragraph(QTextCursor &cursor, const pugi::xml_node &p, bool &fresh
     const qreal fontSize = base.size.value_or(defaultFontSize);
 
     m_blockFormat = blockFormat(props, fontSize);
-    QTextCharFormat markFormat = m_state.charFormat(mark, true);
+    QTextCharFormat markFormat = m_state.charFormat(mark, Script::EastAsian);
     startBlock(cursor, fresh, m_blockFormat, markFormat);
 
     // Pictures and text boxes that float beside the text go in before the paragraph's text.

@@ -35,6 +35,16 @@ bool isEastAsian(QChar c)
            || u == 0x2019 || u == 0x2014 || u == 0x2026;
 }
 
+Script scriptOf(QChar c, bool complexRun)
+{
+    if (isEastAsian(c))
+        return Script::EastAsian;
+    const ushort u = c.unicode();
+    const bool complex = (u >= 0x0590 && u <= 0x08ff) || (u >= 0x0900 && u <= 0x0eff) || (u >= 0xfb1d && u <= 0xfdff)
+                         || (u >= 0xfe70 && u <= 0xfeff);
+    return complex || complexRun ? Script::Complex : Script::Latin;
+}
+
 QString substituteFont(const QString &family, bool eastAsian)
 {
     static const QHash<QString, QString> known = [] {
@@ -180,16 +190,17 @@ ThemeFonts readTheme(const DocxPackage &package)
     if (!xml::parse(doc, *bytes, part))
         return fonts;
     pugi::xml_node scheme = xml::child(xml::child(doc.document_element(), "themeElements"), "fontScheme");
-    auto read = [](const pugi::xml_node &font, QString &latin, QString &eastAsia) {
+    auto read = [](const pugi::xml_node &font, QString &latin, QString &eastAsia, QString &complex) {
         latin = attrText(xml::child(font, "latin"), "typeface");
+        complex = attrText(xml::child(font, "cs"), "typeface");
         eastAsia = attrText(xml::child(font, "ea"), "typeface");
         for (pugi::xml_node f = font.first_child(); f && eastAsia.isEmpty(); f = f.next_sibling()) {
             if (named(f, "font") && std::strcmp(xml::attr(f, "script").value(), "Hans") == 0)
                 eastAsia = attrText(f, "typeface");
         }
     };
-    read(xml::child(scheme, "minorFont"), fonts.minorLatin, fonts.minorEastAsia);
-    read(xml::child(scheme, "majorFont"), fonts.majorLatin, fonts.majorEastAsia);
+    read(xml::child(scheme, "minorFont"), fonts.minorLatin, fonts.minorEastAsia, fonts.minorComplex);
+    read(xml::child(scheme, "majorFont"), fonts.majorLatin, fonts.majorEastAsia, fonts.majorComplex);
     return fonts;
 }
 
@@ -286,14 +297,20 @@ QImage LayoutState::decode(const QByteArray *bytes, QSizeF size)
     return box;
 }
 
-QTextCharFormat LayoutState::charFormat(const DocxRunProperties &p, bool eastAsian) const
+QTextCharFormat LayoutState::charFormat(const DocxRunProperties &p, Script script) const
 {
+    const bool eastAsian = script == Script::EastAsian;
+    const bool complex = script == Script::Complex;
     QTextCharFormat f;
     QString family;
     if (eastAsian) {
         family = p.eastAsiaFont.value_or(QString());
         if (family.isEmpty() && p.eastAsiaTheme)
             family = theme.resolve(*p.eastAsiaTheme);
+    } else if (complex) {
+        family = p.complexFont.value_or(QString());
+        if (family.isEmpty() && p.complexTheme)
+            family = theme.resolve(*p.complexTheme);
     } else {
         family = p.asciiFont.value_or(QString());
         if (family.isEmpty() && p.asciiTheme)
@@ -302,18 +319,27 @@ QTextCharFormat LayoutState::charFormat(const DocxRunProperties &p, bool eastAsi
     QStringList families;
     if (!family.isEmpty())
         families << family;
-    const QString substitute = substituteFont(family, eastAsian);
+    QString substitute = substituteFont(family, eastAsian);
+    // Complex scripts: the one face here that has Arabic and Hebrew, whose line height is
+    // close to the fonts documents name for them (a CJK face's is half as tall again).
+    if (complex && substitute.isEmpty())
+        substitute = u"DejaVu Sans"_s;
     if (!substitute.isEmpty())
         families << substitute;
-    if (!eastAsian)
+    if (!eastAsian && !complex)
         families << u"Noto Serif CJK SC"_s;
     if (!families.isEmpty())
         f.setFontFamilies(families);
-    f.setFontPointSize(p.size.value_or(defaultFontSize) * fontScale);
+    // Complex scripts have sizes and weights of their own; where a document sets none, those
+    // of the other scripts hold.
+    const std::optional<qreal> size = complex && p.complexSize ? p.complexSize : p.size;
+    const std::optional<bool> bold = complex && p.complexBold ? p.complexBold : p.bold;
+    const std::optional<bool> italic = complex && p.complexItalic ? p.complexItalic : p.italic;
+    f.setFontPointSize(size.value_or(defaultFontSize) * fontScale);
     f.setFontHintingPreference(QFont::PreferNoHinting);
-    if (p.bold.value_or(false))
+    if (bold.value_or(false))
         f.setFontWeight(QFont::Bold);
-    if (p.italic.value_or(false))
+    if (italic.value_or(false))
         f.setFontItalic(true);
     if (p.strike.value_or(false))
         f.setFontStrikeOut(true);
@@ -352,6 +378,7 @@ void LayoutState::insertText(QTextCursor &cursor, const QString &text, const Doc
 {
     if (refused() || !addCharacters(text.size()))
         return;
+    const bool complexRun = p.rightToLeft.value_or(false) || p.complexScript.value_or(false);
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype room = maxPreviewBlockCharacters - (cursor.position() - cursor.block().position());
@@ -360,9 +387,9 @@ void LayoutState::insertText(QTextCursor &cursor, const QString &text, const Doc
                 return;
             room = maxPreviewBlockCharacters;
         }
-        const bool eastAsian = isEastAsian(text[start]);
+        const Script script = scriptOf(text[start], complexRun);
         qsizetype end = start + 1;
-        while (end < text.size() && end - start < room && isEastAsian(text[end]) == eastAsian)
+        while (end < text.size() && end - start < room && scriptOf(text[end], complexRun) == script)
             ++end;
         if (end < text.size() && end - start == room) {
             // Cut after a space near the end when there is one, and never inside a
@@ -376,7 +403,7 @@ void LayoutState::insertText(QTextCursor &cursor, const QString &text, const Doc
             if (end - start > 1 && text[end].isLowSurrogate())
                 --end;
         }
-        cursor.insertText(text.mid(start, end - start), charFormat(p, eastAsian));
+        cursor.insertText(text.mid(start, end - start), charFormat(p, script));
         start = end;
     }
 }

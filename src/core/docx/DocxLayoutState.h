@@ -75,6 +75,15 @@ pugi::xml_node chosenBranch(const pugi::xml_node &alternate);
 // hangul, full-width forms (and characters beyond the basic plane, mostly rare ideographs).
 bool isEastAsian(QChar c);
 
+// The fonts and sizes a run gives its text come in three sets, one per kind of script.
+enum class Script { Latin, EastAsian, Complex };
+
+// The kind of script a character is written in: East Asian (isEastAsian()), complex (Hebrew,
+// Arabic, Syriac, Thaana, N'Ko, the Indic scripts, Thai, Lao and their presentation forms) or
+// Latin (everything else). In a run marked right-to-left or complex, all but East Asian
+// characters are complex.
+Script scriptOf(QChar c, bool complexRun);
+
 // A font that fontconfig finds for a font named in a document, by kind: Chinese, Japanese and
 // Korean families map to the matching Noto CJK face, common Latin families to DejaVu.
 QString substituteFont(const QString &family, bool eastAsian);
@@ -108,10 +117,12 @@ SectionInfo readSection(const pugi::xml_node &sectPr, const Relations &relations
 
 // Theme fonts of the document (word/theme/theme1.xml): Latin and East Asian, minor and major.
 struct ThemeFonts {
-    QString minorLatin, majorLatin, minorEastAsia, majorEastAsia;
+    QString minorLatin, majorLatin, minorEastAsia, majorEastAsia, minorComplex, majorComplex;
 
     QString resolve(const QString &theme) const
     {
+        if (theme.endsWith(u"Bidi"))
+            return theme.startsWith(u"major") ? majorComplex : minorComplex;
         if (theme.startsWith(u"major"))
             return theme.endsWith(u"EastAsia") ? majorEastAsia : majorLatin;
         return theme.endsWith(u"EastAsia") ? minorEastAsia : minorLatin;
@@ -230,8 +241,9 @@ public:
 
     static QImage decode(const QByteArray *bytes, QSizeF size);
 
-    // Character format of a run's text; `eastAsian` picks the run's East Asian font.
-    QTextCharFormat charFormat(const DocxRunProperties &p, bool eastAsian) const;
+    // Character format of a run's text in a kind of script: its font, size, bold and italic
+    // come from the run's set for that script.
+    QTextCharFormat charFormat(const DocxRunProperties &p, Script script) const;
 
     // Inserts text, each stretch in the font of its script. A paragraph that grows past the
     // block limit goes on in a new block of the same format.

@@ -831,3 +831,43 @@ TEST(DocxPageLayoutTest, ParagraphBorders)
         }
     }
 }
+
+// Complex scripts (Arabic, Hebrew …, and all text of a run marked right-to-left) take the
+// size of w:szCs, other text that of w:sz: sixty one-line paragraphs at 24 pt fill more than
+// a page, at 4 pt a third of one.
+TEST(DocxPageLayoutTest, ComplexScriptsTakeTheirOwnSize)
+{
+    auto run = [](const QString &rPr, const QString &text) {
+        return QStringLiteral("<w:p><w:r><w:rPr>") + rPr + QStringLiteral("</w:rPr><w:t>") + text + QStringLiteral("</w:t></w:r></w:p>");
+    };
+    const QString arabic = u"مرحبا"_s, hebrew = u"שלום"_s, latin = u"Hello"_s;
+    const QString smallLatinBigComplex = u"<w:sz w:val=\"8\"/><w:szCs w:val=\"48\"/>"_s;
+    struct Case {
+        const char *name;
+        QString paragraph;
+        QString defaults; // run properties of the document defaults
+        bool big;         // laid out at 24 pt
+    };
+    const Case cases[] = {
+        {"Arabic takes szCs", run(smallLatinBigComplex, arabic), {}, true},
+        {"Hebrew takes szCs", run(smallLatinBigComplex, hebrew), {}, true},
+        {"Latin takes sz", run(smallLatinBigComplex, latin), {}, false},
+        {"Latin in a right-to-left run takes szCs", run(smallLatinBigComplex + u"<w:rtl/>"_s, latin), {}, true},
+        {"Latin in a complex-script run takes szCs", run(smallLatinBigComplex + u"<w:cs/>"_s, latin), {}, true},
+        {"Arabic without szCs takes sz", run(u"<w:sz w:val=\"48\"/>"_s, arabic), {}, true},
+        {"szCs of the document defaults", run(u"<w:sz w:val=\"8\"/>"_s, arabic), u"<w:szCs w:val=\"48\"/>"_s, true},
+        {"a direct szCs over the defaults'", run(u"<w:sz w:val=\"8\"/><w:szCs w:val=\"8\"/>"_s, arabic), u"<w:szCs w:val=\"48\"/>"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.styles = QStringLiteral("<w:docDefaults><w:rPrDefault><w:rPr>") + c.defaults
+                         + QStringLiteral("</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:pPrDefault></w:docDefaults>");
+        fixture.body = repeated(60, [&](int) { return c.paragraph; }) + sectPr(a4w, a4h, 1440);
+        const DocxPageLayout layout = layoutOf(fixture);
+        if (c.big)
+            EXPECT_GE(layout.pageCount(), 2);
+        else
+            EXPECT_EQ(layout.pageCount(), 1);
+    }
+}
