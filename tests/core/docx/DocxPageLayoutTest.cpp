@@ -871,3 +871,49 @@ TEST(DocxPageLayoutTest, ComplexScriptsTakeTheirOwnSize)
             EXPECT_EQ(layout.pageCount(), 1);
     }
 }
+
+// A row with a height (w:trHeight, at least or exact) is that tall when its content is not:
+// the next row starts that far below it, and ten such rows of 100 pt fill more than a page.
+TEST(DocxPageLayoutTest, RowHeights)
+{
+    auto table = [](const QString &trPr, const QString &vAlign) {
+        const QString row = QStringLiteral("<w:tr><w:trPr>") + trPr + QStringLiteral("</w:trPr><w:tc><w:tcPr>") + vAlign
+                            + QStringLiteral("</w:tcPr><w:p><w:r><w:t>格</w:t></w:r></w:p></w:tc></w:tr>");
+        return QStringLiteral("<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid>") + repeated(10, [&](int) { return row; })
+               + QStringLiteral("</w:tbl>");
+    };
+    struct Case {
+        const char *name;
+        QString trPr;
+        QString vAlign;
+        qreal rowStep;   // points from one row's text to the next one's
+        qreal textInRow; // points from the row's top to its text
+    };
+    const QString tall = u"<w:trHeight w:val=\"2000\""_s;
+    const Case cases[] = {
+        {"at least 100 pt", tall + u" w:hRule=\"atLeast\"/>"_s, {}, 100, 0},
+        {"exactly 100 pt", tall + u" w:hRule=\"exact\"/>"_s, {}, 100, 0},
+        {"no rule: at least", tall + u"/>"_s, {}, 100, 0},
+        {"auto: as tall as the text", tall + u" w:hRule=\"auto\"/>"_s, {}, 0, 0},
+        {"text in the middle", tall + u"/>"_s, u"<w:vAlign w:val=\"center\"/>"_s, 100, 40},
+        {"text at the bottom", tall + u"/>"_s, u"<w:vAlign w:val=\"bottom\"/>"_s, 100, 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.body = table(c.trPr, c.vAlign) + sectPr(a4w, a4h, 1440);
+        const DocxPageLayout layout = layoutOf(fixture);
+        const QList<DocxPageCell> cells = layout.facts(0).cells;
+        ASSERT_GE(cells.size(), 2);
+        if (c.rowStep == 0) {
+            EXPECT_EQ(layout.pageCount(), 1);
+            EXPECT_LT(cells[1].rect.top() - cells[0].rect.top(), 30);
+            continue;
+        }
+        EXPECT_EQ(layout.pageCount(), 2);
+        EXPECT_NEAR(cells[1].rect.top() - cells[0].rect.top(), c.rowStep, 2);
+        // The first row starts at the top margin; its text stands as the cell aligns it.
+        EXPECT_GE(cells[0].rect.top() - 72, c.textInRow - 1);
+        EXPECT_LE(cells[0].rect.top() - 72, c.textInRow + 20);
+    }
+}
