@@ -105,9 +105,6 @@ struct Build {
     QTextDocument *story(const QString &part, Story kind, int pageNumber, qreal width);
     // Each body document fitted below its headers and above its footers, and laid out.
     Result<void> layOut();
-    // Rows of a laid out body document that are shorter than their height made taller: the
-    // space goes into their cells' paddings, above or below the content as it is aligned.
-    void fitRowHeights(QTextDocument *d);
     // Which page of which document each page shows, with its number, header and footer.
     Result<void> planPages();
     // The pages: their pieces, headers and footers.
@@ -385,49 +382,12 @@ Result<void> Build::layOut()
         if (state.refused())
             return std::unexpected(refusal(state));
         state.finish(runs[r].document);
-        fitRowHeights(runs[r].document);
         if (!positionsSound(runs[r].document, info.size.height())) {
             state.tooManyPages = true;
             return std::unexpected(refusal(state));
         }
     }
     return {};
-}
-
-void Build::fitRowHeights(QTextDocument *d)
-{
-    QAbstractTextDocumentLayout *layout = d->documentLayout();
-    QTextCursor edit(d);
-    bool editing = false;
-    for (const PendingRow &pending : state.rows) {
-        if (pending.table->document() != d)
-            continue;
-        for (int c = 0; c < pending.table->columns(); ++c) {
-            QTextTableCell cell = pending.table->cellAt(pending.row, c);
-            // Each cell once, and only those that start in this row and end in it.
-            if (!cell.isValid() || cell.column() != c || cell.row() != pending.row || cell.rowSpan() != 1)
-                continue;
-            QTextTableCellFormat format = cell.format().toTableCellFormat();
-            const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
-            const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
-            const qreal height = last.bottom() - first.top() + format.topPadding() + format.bottomPadding();
-            const qreal missing = pending.height - height;
-            if (missing < 0.5)
-                continue;
-            const QTextCharFormat::VerticalAlignment align = format.verticalAlignment();
-            const qreal above = align == QTextCharFormat::AlignMiddle ? missing / 2 : align == QTextCharFormat::AlignBottom ? missing : 0;
-            format.setTopPadding(format.topPadding() + above);
-            format.setBottomPadding(format.bottomPadding() + missing - above);
-            if (!editing) {
-                // All rows of the document in one change: laid out again once.
-                edit.beginEditBlock();
-                editing = true;
-            }
-            cell.setFormat(format);
-        }
-    }
-    if (editing)
-        edit.endEditBlock();
 }
 
 Result<void> Build::planPages()

@@ -17,7 +17,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrameFormat>
-#include <QTextTable>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -154,14 +153,6 @@ struct PendingOverlay {
     bool textBox = false;
 };
 
-// A table row of a given height (w:trHeight, exact or at least), waiting for the layout to
-// show how tall its content makes it.
-struct PendingRow {
-    QTextTable *table;
-    int row;
-    qreal height;
-};
-
 // The pens of a body paragraph's borders (w:pBdr), drawn once it is laid out.
 constexpr int BorderTopProperty = QTextFormat::UserProperty + 4;
 constexpr int BorderBottomProperty = QTextFormat::UserProperty + 5;
@@ -187,7 +178,6 @@ public:
     QList<std::pair<QString, int>> endnotes;
     std::vector<PendingCell> cells;
     std::vector<PendingOverlay> overlays;
-    std::vector<PendingRow> rows;
     qreal defaultTab = 21;
     // Font sizes are given to Qt in points of the layout device, whose resolution is the
     // screen's (so that Qt scales no lengths); this turns document points into those.

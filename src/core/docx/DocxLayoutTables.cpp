@@ -30,7 +30,6 @@ struct TableGrid {
     QList<qreal> widths;
     std::vector<std::vector<GridCell>> rows;
     std::vector<bool> headerRows;
-    std::vector<qreal> rowHeights; // points; 0 = as tall as the content
     int columns = 0;
 };
 
@@ -95,10 +94,6 @@ TableGrid readGrid(const pugi::xml_node &tbl)
                 continue; // a deleted row
             grid.rows.push_back(readRowCells(tr, trPr));
             grid.headerRows.push_back(isOn(xml::child(trPr, "tblHeader")));
-            // A row at least (or exactly) this tall; "auto" leaves it to the content.
-            const pugi::xml_node height = xml::child(trPr, "trHeight");
-            const bool sized = height && std::strcmp(xml::attr(height, "hRule").value(), "auto") != 0;
-            grid.rowHeights.push_back(sized ? std::clamp(xml::attr(height, "val").as_double() / 20.0, 0.0, 1584.0) : 0.0);
         }
     };
     collectRows(tbl, 0);
@@ -274,12 +269,6 @@ void Writer::table(QTextCursor &cursor, const pugi::xml_node &tbl, bool &fresh, 
                 continue;
             if (c.rowSpan > 1 || c.span > 1)
                 table->mergeCells(r, c.column, std::min(c.rowSpan, rowCount - r), c.span);
-        }
-    }
-    if (m_story == Story::Body) {
-        for (int r = 0; r < rowCount; ++r) {
-            if (grid.rowHeights[size_t(r)] > 0)
-                m_state.rows.push_back(PendingRow{table, r, grid.rowHeights[size_t(r)]});
         }
     }
     for (int r = 0; r < rowCount; ++r) {
