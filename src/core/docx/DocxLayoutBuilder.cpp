@@ -277,6 +277,7 @@ Result<void> Build::writeBody()
         } else {
             ++runs.back().sectionCount;
         }
+        writer->setLinePitch(info.linePitch);
         for (const pugi::xml_node &n : sections[s].blocks) {
             writer->block(cursor, n, fresh, 1);
             if (state.refused())

@@ -137,8 +137,15 @@ QTextBlockFormat Writer::blockFormat(const DocxParagraphProperties &p, qreal fon
             f.setLineHeight(*p.line, QTextBlockFormat::FixedHeight);
         else if (*p.lineRule == u"atLeast" && *p.line > 0)
             f.setLineHeight(*p.line, QTextBlockFormat::MinimumHeight);
-        else if (*p.lineRule == u"auto" && *p.line > 0)
+        else if (*p.lineRule == u"auto" && *p.line > 0 && m_linePitch <= 0)
             f.setLineHeight(std::clamp(*p.line, 0.3, 10.0) * 100, QTextBlockFormat::ProportionalHeight);
+    }
+    // On a line grid, single and multiple spacing count in grid lines: a line is at least as
+    // many of them as the spacing says.
+    const bool proportional = !p.lineRule || *p.lineRule == u"auto" || !p.line || *p.line <= 0;
+    if (m_linePitch > 0 && proportional && p.snapToGrid.value_or(true)) {
+        const qreal lines = p.line && p.lineRule && *p.line > 0 ? std::clamp(*p.line, 0.3, 10.0) : 1.0;
+        f.setLineHeight(lines * m_linePitch, QTextBlockFormat::MinimumHeight);
     }
     if (p.pageBreakBefore.value_or(false) && m_story == Story::Body)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);

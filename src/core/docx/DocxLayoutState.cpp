@@ -160,6 +160,13 @@ SectionInfo readSection(const pugi::xml_node &sectPr, const Relations &relations
     s.titlePage = isOn(xml::child(sectPr, "titlePg"));
     if (pugi::xml_node type = xml::child(sectPr, "type"))
         s.continuous = std::strcmp(xml::attr(type, "val").value(), "continuous") == 0;
+    if (pugi::xml_node grid = xml::child(sectPr, "docGrid")) {
+        const char *type = xml::attr(grid, "type").value();
+        const qreal pitch = xml::attr(grid, "linePitch").as_double() / 20.0;
+        if ((std::strcmp(type, "lines") == 0 || std::strcmp(type, "linesAndChars") == 0 || std::strcmp(type, "snapToChars") == 0)
+            && pitch >= 1 && pitch <= 200)
+            s.linePitch = pitch;
+    }
     if (pugi::xml_node numbers = xml::child(sectPr, "pgNumType")) {
         if (pugi::xml_attribute start = xml::attr(numbers, "start"))
             s.pageStart = std::clamp(start.as_int(), 0, 100000);

@@ -102,6 +102,8 @@ struct SectionInfo {
     bool titlePage = false;
     bool continuous = false;
     std::optional<int> pageStart;
+    // The height of a line of the section's line grid (w:docGrid of type lines), 0 = no grid.
+    qreal linePitch = 0;
     QHash<QString, QString> headers; // "default" / "first" / "even" → part
     QHash<QString, QString> footers;
 

@@ -38,6 +38,9 @@ public:
     bool usedPageNumber() const { return m_usedPageNumber; }
     // Notes write their own number where the note's reference mark stands.
     void setNoteNumber(const QString &label) { m_noteLabel = label; }
+    // Lines of single or multiple spacing are at least this many points a line (the section's
+    // line grid; 0 = none).
+    void setLinePitch(qreal points) { m_linePitch = points; }
 
     // Writes the block content of a container (body, cell, text box, note).
     void blocks(QTextCursor &cursor, const pugi::xml_node &container, bool &fresh, int depth);
@@ -130,6 +133,7 @@ private:
     int m_pageNumber = 1;
     int m_pageTotal = 1;
     int m_tableNesting = 0;
+    qreal m_linePitch = 0;
     bool m_usedPageNumber = false;
 };
 

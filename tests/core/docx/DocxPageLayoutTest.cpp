@@ -871,3 +871,43 @@ TEST(DocxPageLayoutTest, ComplexScriptsTakeTheirOwnSize)
             EXPECT_EQ(layout.pageCount(), 1);
     }
 }
+
+// On a section's line grid (w:docGrid of type lines) a single-spaced line is at least one
+// grid line tall, a line of multiple spacing that many grid lines; exact spacing and
+// paragraphs that do not snap to the grid keep their own height. Thirty one-line paragraphs
+// on a 36 pt grid (1080 pt) fill more than an A4 page between margins of 72 pt, as do thirty
+// at 1.5 lines of an 18 pt grid (810 pt); without a grid they take 450 pt.
+TEST(DocxPageLayoutTest, LineGrid)
+{
+    auto grid = [](const char *type, int pitch) {
+        return QStringLiteral("<w:docGrid w:type=\"%1\" w:linePitch=\"%2\"/>").arg(QLatin1String(type)).arg(pitch);
+    };
+    auto paragraphs = [](const QString &pPr) {
+        return repeated(30, [&](int i) {
+            return QStringLiteral("<w:p><w:pPr>") + pPr + QStringLiteral("</w:pPr><w:r><w:t>行 %1</w:t></w:r></w:p>").arg(i);
+        });
+    };
+    struct Case {
+        const char *name;
+        QString grid;
+        QString pPr;
+        int pages;
+    };
+    const Case cases[] = {
+        {"no grid", {}, {}, 1},
+        {"a grid of lines", grid("lines", 720), {}, 2},
+        {"a grid of lines and characters", grid("linesAndChars", 720), {}, 2},
+        {"a grid of type default: no line grid", grid("default", 720), {}, 1},
+        {"paragraphs off the grid", grid("lines", 720), u"<w:snapToGrid w:val=\"0\"/>"_s, 1},
+        {"exact spacing keeps its height", grid("lines", 720), u"<w:spacing w:line=\"240\" w:lineRule=\"exact\"/>"_s, 1},
+        {"single spacing on an 18 pt grid", grid("lines", 360), {}, 1},
+        {"1.5 lines on an 18 pt grid", grid("lines", 360), u"<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>"_s, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.styles = QStringLiteral("<w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:pPrDefault></w:docDefaults>");
+        fixture.body = paragraphs(c.pPr) + sectPr(a4w, a4h, 1440, c.grid);
+        EXPECT_EQ(layoutOf(fixture).pageCount(), c.pages);
+    }
+}
