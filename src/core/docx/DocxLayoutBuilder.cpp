@@ -105,6 +105,8 @@ struct Build {
     QTextDocument *story(const QString &part, Story kind, int pageNumber, qreal width);
     // Each body document fitted below its headers and above its footers, and laid out.
     Result<void> layOut();
+    // Moves the text of a body document's first page down by `space` points.
+    void pushFirstPageDown(QTextDocument *d, qreal space);
     // Which page of which document each page shows, with its number, header and footer.
     Result<void> planPages();
     // The pages: their pieces, headers and footers.
@@ -363,23 +365,35 @@ QTextDocument *Build::story(const QString &part, Story kind, int pageNumber, qre
 Result<void> Build::layOut()
 {
     // The body starts below a header taller than the top margin leaves room for, and ends
-    // above such a footer, as in word processors.
+    // above such a footer, as in word processors. Only the headers and footers the pages
+    // show count; a taller header of the first page moves only that page's text down.
     for (size_t r = 0; r < runs.size(); ++r) {
         const SectionInfo &info = sections[size_t(runs[r].firstSection)].info;
         const qreal width = info.size.width() - info.margins.left() - info.margins.right();
-        qreal header = 0, footer = 0;
-        for (const QString &part : info.headers) {
-            if (QTextDocument *h = story(part, Story::Header, 1, width))
+        auto shown = [&](const QString &type) {
+            return type == u"first" ? info.titlePage : type == u"even" ? state.evenAndOddHeaders : true;
+        };
+        qreal header = 0, firstHeader = 0, footer = 0;
+        for (auto it = info.headers.constBegin(); it != info.headers.constEnd(); ++it) {
+            QTextDocument *h = shown(it.key()) ? story(it.value(), Story::Header, 1, width) : nullptr;
+            if (h && it.key() == u"first")
+                firstHeader = h->size().height();
+            else if (h)
                 header = std::max(header, h->size().height());
         }
-        for (const QString &part : info.footers) {
-            if (QTextDocument *f = story(part, Story::Footer, 1, width))
+        for (auto it = info.footers.constBegin(); it != info.footers.constEnd(); ++it) {
+            if (QTextDocument *f = shown(it.key()) ? story(it.value(), Story::Footer, 1, width) : nullptr)
                 footer = std::max(footer, f->size().height());
         }
+        auto topFor = [&](qreal headerHeight) {
+            return std::min(std::max(info.margins.top(), info.headerDistance + headerHeight), info.size.height() / 2);
+        };
         QTextFrameFormat root = runs[r].document->rootFrame()->frameFormat();
-        root.setTopMargin(std::min(std::max(info.margins.top(), info.headerDistance + header), info.size.height() / 2));
+        root.setTopMargin(topFor(header));
         root.setBottomMargin(std::min(std::max(info.margins.bottom(), info.footerDistance + footer), info.size.height() / 3));
         runs[r].document->rootFrame()->setFrameFormat(root);
+        if (const qreal extra = topFor(firstHeader) - root.topMargin(); info.titlePage && extra > 0)
+            pushFirstPageDown(runs[r].document, extra);
         if (state.refused())
             return std::unexpected(refusal(state));
         state.finish(runs[r].document);
@@ -389,6 +403,28 @@ Result<void> Build::layOut()
         }
     }
     return {};
+}
+
+void Build::pushFirstPageDown(QTextDocument *d, qreal space)
+{
+    // A line of that height before the first block (the layout leaves out the space above the
+    // first block of a page); what waits for the layout counts its blocks one further on.
+    QTextCursor start(d);
+    start.insertBlock(start.blockFormat(), start.blockCharFormat());
+    start.movePosition(QTextCursor::Start);
+    QTextBlockFormat spacer;
+    spacer.setLineHeight(space, QTextBlockFormat::FixedHeight);
+    start.setBlockFormat(spacer);
+    for (PendingCell &cell : state.cells) {
+        if (cell.document == d) {
+            ++cell.firstBlock;
+            ++cell.lastBlock;
+        }
+    }
+    for (PendingOverlay &overlay : state.overlays) {
+        if (overlay.document == d)
+            ++overlay.block;
+    }
 }
 
 Result<void> Build::planPages()

@@ -911,3 +911,46 @@ TEST(DocxPageLayoutTest, LineGrid)
         EXPECT_EQ(layoutOf(fixture).pageCount(), c.pages);
     }
 }
+
+// Only the headers a page shows move its text down: a tall first-page header moves the first
+// page's text only, and a first-page or even-page header the section does not use moves none.
+TEST(DocxPageLayoutTest, TallFirstPageHeaderMovesOnlyTheFirstPage)
+{
+    const QString line = QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"480\" w:lineRule=\"exact\" w:after=\"0\"/></w:pPr><w:r><w:t>页眉</w:t></w:r></w:p>");
+    struct Case {
+        const char *name;
+        QString tallType;  // the header of eight lines; the default one has one
+        QString sectionMore;
+        qreal firstTop;    // where the first page's text starts at least (points)
+    };
+    const Case cases[] = {
+        {"first-page header of a section with a title page", u"first"_s, u"<w:titlePg/>"_s, 20 + 8 * 24 - 0.5},
+        {"first-page header without a title page: unused", u"first"_s, {}, 0},
+        {"even-page header without even and odd headers: unused", u"even"_s, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.parts = {story(u"rIdH1"_s, u"header"_s, u"header1.xml"_s, line), story(u"rIdH2"_s, u"header"_s, u"header2.xml"_s, repeated(8, [&](int) { return line; }))};
+        // A table of one cell on each page: the cells' places show where the text starts.
+        const QString table = QStringLiteral("<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>格</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+        fixture.body = table + pageBreak() + table
+                       + QStringLiteral("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/><w:headerReference w:type=\"%1\" r:id=\"rIdH2\"/>%2"
+                                        "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
+                                        "w:header=\"400\" w:footer=\"400\"/></w:sectPr>")
+                             .arg(c.tallType, c.sectionMore);
+        const DocxPageLayout layout = layoutOf(fixture);
+        ASSERT_EQ(layout.pageCount(), 2);
+        ASSERT_EQ(layout.facts(0).cells.size(), 1);
+        ASSERT_EQ(layout.facts(1).cells.size(), 1);
+        const qreal firstTop = layout.facts(0).cells[0].rect.top();
+        if (c.firstTop > 0)
+            EXPECT_GE(firstTop, c.firstTop);
+        else
+            EXPECT_NEAR(firstTop, 72, 2.0);
+        // The second page shows the one-line header: its text starts at the top margin (below
+        // the line that holds the page break).
+        EXPECT_GE(layout.facts(1).cells[0].rect.top(), 72);
+        EXPECT_LT(layout.facts(1).cells[0].rect.top(), 72 + 30);
+    }
+}
