@@ -85,6 +85,10 @@ DocxParagraphProperties DocxParagraphProperties::read(const pugi::xml_node &pPr)
         const char *v = xml::attr(c, "val").value();
         p.contextualSpacing = !(std::strcmp(v, "0") == 0 || std::strcmp(v, "false") == 0 || std::strcmp(v, "off") == 0);
     }
+    if (pugi::xml_node s = xml::child(pPr, "snapToGrid")) {
+        const char *v = xml::attr(s, "val").value();
+        p.snapToGrid = !(std::strcmp(v, "0") == 0 || std::strcmp(v, "false") == 0 || std::strcmp(v, "off") == 0);
+    }
     if (pugi::xml_node borders = xml::child(pPr, "pBdr")) {
         auto side = [&](const char *name, std::optional<DocxBorder> &into) {
             if (pugi::xml_node b = xml::child(borders, name))
@@ -145,6 +149,7 @@ void DocxParagraphProperties::overlay(const DocxParagraphProperties &top)
     take(lineRule, top.lineRule);
     take(pageBreakBefore, top.pageBreakBefore);
     take(contextualSpacing, top.contextualSpacing);
+    take(snapToGrid, top.snapToGrid);
     take(borderTop, top.borderTop);
     take(borderBottom, top.borderBottom);
     take(borderLeft, top.borderLeft);

@@ -31,6 +31,7 @@ struct DocxParagraphProperties {
     std::optional<QString> lineRule;  // "auto", "exact", "atLeast"
     std::optional<bool> pageBreakBefore;
     std::optional<bool> contextualSpacing;
+    std::optional<bool> snapToGrid;   // w:snapToGrid: lines keep to the section's line grid
     std::optional<QColor> shading;    // invalid colour = none
     // w:pBdr: the lines around the paragraph (an invisible border where one says "none").
     std::optional<DocxBorder> borderTop, borderBottom, borderLeft, borderRight;

@@ -68,14 +68,25 @@ DocxRunProperties DocxRunProperties::read(const pugi::xml_node &rPr)
         if (!p.asciiTheme)
             p.asciiTheme = text(f, "hAnsiTheme");
         p.eastAsiaTheme = text(f, "eastAsiaTheme");
+        p.complexFont = text(f, "cs");
+        p.complexTheme = text(f, "cstheme");
     }
     if (pugi::xml_node sz = xml::child(rPr, "sz")) {
         const double halfPoints = xml::attr(sz, "val").as_double();
         if (halfPoints >= 1 && halfPoints <= 3276)
             p.size = halfPoints / 2.0;
     }
+    if (pugi::xml_node sz = xml::child(rPr, "szCs")) {
+        const double halfPoints = xml::attr(sz, "val").as_double();
+        if (halfPoints >= 1 && halfPoints <= 3276)
+            p.complexSize = halfPoints / 2.0;
+    }
     p.bold = onOff(rPr, "b");
     p.italic = onOff(rPr, "i");
+    p.complexBold = onOff(rPr, "bCs");
+    p.complexItalic = onOff(rPr, "iCs");
+    p.rightToLeft = onOff(rPr, "rtl");
+    p.complexScript = onOff(rPr, "cs");
     p.strike = onOff(rPr, "strike");
     if (auto d = onOff(rPr, "dstrike"); d && *d)
         p.strike = true;
@@ -126,7 +137,18 @@ void DocxRunProperties::overlay(const DocxRunProperties &top)
         eastAsiaTheme.reset();
     if (top.eastAsiaTheme && !top.eastAsiaFont)
         eastAsiaFont.reset();
+    take(complexFont, top.complexFont);
+    take(complexTheme, top.complexTheme);
+    if (top.complexFont && !top.complexTheme)
+        complexTheme.reset();
+    if (top.complexTheme && !top.complexFont)
+        complexFont.reset();
     take(size, top.size);
+    take(complexSize, top.complexSize);
+    take(complexBold, top.complexBold);
+    take(complexItalic, top.complexItalic);
+    take(rightToLeft, top.rightToLeft);
+    take(complexScript, top.complexScript);
     take(bold, top.bold);
     take(italic, top.italic);
     take(strike, top.strike);

@@ -831,3 +831,126 @@ TEST(DocxPageLayoutTest, ParagraphBorders)
         }
     }
 }
+
+// Complex scripts (Arabic, Hebrew …, and all text of a run marked right-to-left) take the
+// size of w:szCs, other text that of w:sz: sixty one-line paragraphs at 24 pt fill more than
+// a page, at 4 pt a third of one.
+TEST(DocxPageLayoutTest, ComplexScriptsTakeTheirOwnSize)
+{
+    auto run = [](const QString &rPr, const QString &text) {
+        return QStringLiteral("<w:p><w:r><w:rPr>") + rPr + QStringLiteral("</w:rPr><w:t>") + text + QStringLiteral("</w:t></w:r></w:p>");
+    };
+    const QString arabic = u"مرحبا"_s, hebrew = u"שלום"_s, latin = u"Hello"_s;
+    const QString smallLatinBigComplex = u"<w:sz w:val=\"8\"/><w:szCs w:val=\"48\"/>"_s;
+    struct Case {
+        const char *name;
+        QString paragraph;
+        QString defaults; // run properties of the document defaults
+        bool big;         // laid out at 24 pt
+    };
+    const Case cases[] = {
+        {"Arabic takes szCs", run(smallLatinBigComplex, arabic), {}, true},
+        {"Hebrew takes szCs", run(smallLatinBigComplex, hebrew), {}, true},
+        {"Latin takes sz", run(smallLatinBigComplex, latin), {}, false},
+        {"Latin in a right-to-left run takes szCs", run(smallLatinBigComplex + u"<w:rtl/>"_s, latin), {}, true},
+        {"Latin in a complex-script run takes szCs", run(smallLatinBigComplex + u"<w:cs/>"_s, latin), {}, true},
+        {"Arabic without szCs takes sz", run(u"<w:sz w:val=\"48\"/>"_s, arabic), {}, true},
+        {"szCs of the document defaults", run(u"<w:sz w:val=\"8\"/>"_s, arabic), u"<w:szCs w:val=\"48\"/>"_s, true},
+        {"a direct szCs over the defaults'", run(u"<w:sz w:val=\"8\"/><w:szCs w:val=\"8\"/>"_s, arabic), u"<w:szCs w:val=\"48\"/>"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.styles = QStringLiteral("<w:docDefaults><w:rPrDefault><w:rPr>") + c.defaults
+                         + QStringLiteral("</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:pPrDefault></w:docDefaults>");
+        fixture.body = repeated(60, [&](int) { return c.paragraph; }) + sectPr(a4w, a4h, 1440);
+        const DocxPageLayout layout = layoutOf(fixture);
+        if (c.big)
+            EXPECT_GE(layout.pageCount(), 2);
+        else
+            EXPECT_EQ(layout.pageCount(), 1);
+    }
+}
+
+// On a section's line grid (w:docGrid of type lines) a single-spaced line is at least one
+// grid line tall, a line of multiple spacing that many grid lines; exact spacing and
+// paragraphs that do not snap to the grid keep their own height. Thirty one-line paragraphs
+// on a 36 pt grid (1080 pt) fill more than an A4 page between margins of 72 pt, as do thirty
+// at 1.5 lines of an 18 pt grid (810 pt); without a grid they take 450 pt.
+TEST(DocxPageLayoutTest, LineGrid)
+{
+    auto grid = [](const char *type, int pitch) {
+        return QStringLiteral("<w:docGrid w:type=\"%1\" w:linePitch=\"%2\"/>").arg(QLatin1String(type)).arg(pitch);
+    };
+    auto paragraphs = [](const QString &pPr) {
+        return repeated(30, [&](int i) {
+            return QStringLiteral("<w:p><w:pPr>") + pPr + QStringLiteral("</w:pPr><w:r><w:t>行 %1</w:t></w:r></w:p>").arg(i);
+        });
+    };
+    struct Case {
+        const char *name;
+        QString grid;
+        QString pPr;
+        int pages;
+    };
+    const Case cases[] = {
+        {"no grid", {}, {}, 1},
+        {"a grid of lines", grid("lines", 720), {}, 2},
+        {"a grid of lines and characters", grid("linesAndChars", 720), {}, 2},
+        {"a grid of type default: no line grid", grid("default", 720), {}, 1},
+        {"paragraphs off the grid", grid("lines", 720), u"<w:snapToGrid w:val=\"0\"/>"_s, 1},
+        {"exact spacing keeps its height", grid("lines", 720), u"<w:spacing w:line=\"240\" w:lineRule=\"exact\"/>"_s, 1},
+        {"single spacing on an 18 pt grid", grid("lines", 360), {}, 1},
+        {"1.5 lines on an 18 pt grid", grid("lines", 360), u"<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>"_s, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.styles = QStringLiteral("<w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:pPrDefault></w:docDefaults>");
+        fixture.body = paragraphs(c.pPr) + sectPr(a4w, a4h, 1440, c.grid);
+        EXPECT_EQ(layoutOf(fixture).pageCount(), c.pages);
+    }
+}
+
+// Only the headers a page shows move its text down: a tall first-page header moves the first
+// page's text only, and a first-page or even-page header the section does not use moves none.
+TEST(DocxPageLayoutTest, TallFirstPageHeaderMovesOnlyTheFirstPage)
+{
+    const QString line = QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"480\" w:lineRule=\"exact\" w:after=\"0\"/></w:pPr><w:r><w:t>页眉</w:t></w:r></w:p>");
+    struct Case {
+        const char *name;
+        QString tallType;  // the header of eight lines; the default one has one
+        QString sectionMore;
+        qreal firstTop;    // where the first page's text starts at least (points)
+    };
+    const Case cases[] = {
+        {"first-page header of a section with a title page", u"first"_s, u"<w:titlePg/>"_s, 20 + 8 * 24 - 0.5},
+        {"first-page header without a title page: unused", u"first"_s, {}, 0},
+        {"even-page header without even and odd headers: unused", u"even"_s, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxFixture fixture;
+        fixture.parts = {story(u"rIdH1"_s, u"header"_s, u"header1.xml"_s, line), story(u"rIdH2"_s, u"header"_s, u"header2.xml"_s, repeated(8, [&](int) { return line; }))};
+        // A table of one cell on each page: the cells' places show where the text starts.
+        const QString table = QStringLiteral("<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>格</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+        fixture.body = table + pageBreak() + table
+                       + QStringLiteral("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/><w:headerReference w:type=\"%1\" r:id=\"rIdH2\"/>%2"
+                                        "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
+                                        "w:header=\"400\" w:footer=\"400\"/></w:sectPr>")
+                             .arg(c.tallType, c.sectionMore);
+        const DocxPageLayout layout = layoutOf(fixture);
+        ASSERT_EQ(layout.pageCount(), 2);
+        ASSERT_EQ(layout.facts(0).cells.size(), 1);
+        ASSERT_EQ(layout.facts(1).cells.size(), 1);
+        const qreal firstTop = layout.facts(0).cells[0].rect.top();
+        if (c.firstTop > 0)
+            EXPECT_GE(firstTop, c.firstTop);
+        else
+            EXPECT_NEAR(firstTop, 72, 2.0);
+        // The second page shows the one-line header: its text starts at the top margin (below
+        // the line that holds the page break).
+        EXPECT_GE(layout.facts(1).cells[0].rect.top(), 72);
+        EXPECT_LT(layout.facts(1).cells[0].rect.top(), 72 + 30);
+    }
+}
