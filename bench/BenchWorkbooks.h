@@ -55,9 +55,10 @@ inline Workbook makePreviewWorkbook()
     const int date = addStyle(wb, QStringLiteral("yyyy-mm-dd"), false, true);
     const int time = addStyle(wb, QStringLiteral("h:mm"), false, true);
     const int thousands = addStyle(wb, QStringLiteral("#,##0"), false, true);
-    const QStringList titles{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("部门"), QStringLiteral("工号"),
-                             QStringLiteral("金额"), QStringLiteral("占比"), QStringLiteral("日期"), QStringLiteral("时间"),
-                             QStringLiteral("数量"), QStringLiteral("备注")};
+    const QStringList titles{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("部门"),
+                             QStringLiteral("工号"), QStringLiteral("金额"), QStringLiteral("占比"),
+                             QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("数量"),
+                             QStringLiteral("备注")};
     auto fill = [&](Worksheet *sheet, int rows) {
         sheet->setCellValue(1, 1, CellValue::text(QStringLiteral("明细表")));
         (void)sheet->merge(MergedRange{{1, 1}, {1, previewColumns}});

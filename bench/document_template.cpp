@@ -94,16 +94,20 @@ QByteArray smallTemplate(const QString &body)
 {
     const QList<ZipEntry> entries{
         {QStringLiteral("[Content_Types].xml"),
-         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                           "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")},
+         QByteArrayLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>")},
         {QStringLiteral("_rels/.rels"),
-         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>")},
+         QByteArrayLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>")},
         {QStringLiteral("word/document.xml"),
-         (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>")
-          + body + QStringLiteral("</w:body></w:document>")).toUtf8()}};
+         (QStringLiteral(
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>")
+          + body + QStringLiteral("</w:body></w:document>"))
+             .toUtf8()}};
     return *ZipArchive::write(entries);
 }
 
@@ -130,7 +134,7 @@ void BM_RefusedTooLarge(benchmark::State &state)
     QList<TemplateRecord> list;
     if (state.range(0) == 0) {
         body = paragraph(QStringLiteral("{#loop}")).repeated(20) + paragraph(QStringLiteral("{名}"))
-               + paragraph(QStringLiteral("{/loop}")).repeated(20);
+            + paragraph(QStringLiteral("{/loop}")).repeated(20);
         list = named(3);
         state.SetLabel("lists nested 20 deep");
     } else {

@@ -22,39 +22,46 @@ const char *const ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessi
 
 QString run(const QString &text, const QString &props = {})
 {
-    return QStringLiteral("<w:r>") + (props.isEmpty() ? QString() : QStringLiteral("<w:rPr>") + props + QStringLiteral("</w:rPr>"))
-           + QStringLiteral("<w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r>");
+    return QStringLiteral("<w:r>")
+        + (props.isEmpty() ? QString() : QStringLiteral("<w:rPr>") + props + QStringLiteral("</w:rPr>"))
+        + QStringLiteral("<w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r>");
 }
 
 // About fifty A4 pages: per chapter a heading, body paragraphs of mixed Chinese and Latin
 // text, a numbered list and a table of six rows.
 QByteArray fiftyPageDocument()
 {
-    const QString sentence = QStringLiteral("本条款适用于所有在册人员的档案登记与变更，Record %1 applies to every registered person. ");
+    const QString sentence =
+        QStringLiteral("本条款适用于所有在册人员的档案登记与变更，Record %1 applies to every registered person. ");
     QString body;
     for (int chapter = 1; chapter <= 29; ++chapter) {
-        body += QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>") + run(QStringLiteral("第%1章 档案管理").arg(chapter))
-                + QStringLiteral("</w:p>");
+        body += QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>")
+            + run(QStringLiteral("第%1章 档案管理").arg(chapter)) + QStringLiteral("</w:p>");
         for (int p = 0; p < 6; ++p) {
             QString text;
             for (int s = 0; s < 4; ++s)
                 text += sentence.arg(chapter * 100 + p * 10 + s);
-            body += QStringLiteral("<w:p>") + run(text) + run(QStringLiteral("重点内容。"), QStringLiteral("<w:b/><w:color w:val=\"C00000\"/>"))
-                    + QStringLiteral("</w:p>");
+            body += QStringLiteral("<w:p>") + run(text)
+                + run(QStringLiteral("重点内容。"), QStringLiteral("<w:b/><w:color w:val=\"C00000\"/>"))
+                + QStringLiteral("</w:p>");
         }
         for (int i = 0; i < 4; ++i)
-            body += QStringLiteral("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>") + run(QStringLiteral("列表项目 %1").arg(i))
-                    + QStringLiteral("</w:p>");
-        body += QStringLiteral("<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/>"
-                               "<w:gridCol w:w=\"3300\"/></w:tblGrid>");
+            body += QStringLiteral("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>")
+                + run(QStringLiteral("列表项目 %1").arg(i)) + QStringLiteral("</w:p>");
+        body += QStringLiteral(
+            "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/>"
+            "<w:gridCol w:w=\"3300\"/></w:tblGrid>");
         for (int r = 0; r < 6; ++r)
-            body += QStringLiteral("<w:tr><w:tc><w:p>%1</w:p></w:tc><w:tc><w:p>%2</w:p></w:tc><w:tc><w:p>%3</w:p></w:tc></w:tr>")
-                        .arg(run(QString::number(r + 1)), run(QStringLiteral("姓名%1").arg(r)), run(QStringLiteral("备注说明文字")));
+            body += QStringLiteral(
+                        "<w:tr><w:tc><w:p>%1</w:p></w:tc><w:tc><w:p>%2</w:p></w:tc><w:tc><w:p>%3</w:p></w:tc></w:tr>")
+                        .arg(run(QString::number(r + 1)), run(QStringLiteral("姓名%1").arg(r)),
+                             run(QStringLiteral("备注说明文字")));
         body += QStringLiteral("</w:tbl>");
     }
-    body += QStringLiteral("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId10\"/><w:footerReference w:type=\"default\" r:id=\"rId11\"/>"
-                           "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" "
-                           "w:header=\"851\" w:footer=\"992\"/></w:sectPr>");
+    body += QStringLiteral(
+        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId10\"/><w:footerReference w:type=\"default\" r:id=\"rId11\"/>"
+        "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" "
+        "w:header=\"851\" w:footer=\"992\"/></w:sectPr>");
     const QString styles = QStringLiteral(
         "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:eastAsia=\"宋体\"/><w:sz w:val=\"21\"/></w:rPr></w:rPrDefault>"
         "<w:pPrDefault><w:pPr><w:spacing w:after=\"120\" w:line=\"360\" w:lineRule=\"auto\"/><w:ind w:firstLineChars=\"200\"/></w:pPr></w:pPrDefault></w:docDefaults>"
@@ -68,34 +75,46 @@ QByteArray fiftyPageDocument()
         "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
         "<w:pPr><w:ind w:left=\"420\" w:hanging=\"420\"/></w:pPr></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
     const QString footer = QStringLiteral("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>") + run(QStringLiteral("第 "))
-                           + QStringLiteral("<w:fldSimple w:instr=\" PAGE \">") + run(QStringLiteral("1")) + QStringLiteral("</w:fldSimple>")
-                           + run(QStringLiteral(" 页")) + QStringLiteral("</w:p>");
+        + QStringLiteral("<w:fldSimple w:instr=\" PAGE \">") + run(QStringLiteral("1"))
+        + QStringLiteral("</w:fldSimple>") + run(QStringLiteral(" 页")) + QStringLiteral("</w:p>");
     auto part = [](const char *root, const QString &content) {
-        return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:") + QLatin1StringView(root) + u' ' + QLatin1StringView(ns) + u'>'
-                + content + QStringLiteral("</w:") + QLatin1StringView(root) + u'>')
+        return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:") + QLatin1StringView(root) + u' '
+                + QLatin1StringView(ns) + u'>' + content + QStringLiteral("</w:") + QLatin1StringView(root) + u'>')
             .toUtf8();
     };
-    const char *rel = "<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/>";
-    const QString rels = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">")
-                         + QString::fromLatin1(rel).arg(u"rId1", u"styles", u"styles.xml") + QString::fromLatin1(rel).arg(u"rId2", u"numbering", u"numbering.xml")
-                         + QString::fromLatin1(rel).arg(u"rId10", u"header", u"header1.xml") + QString::fromLatin1(rel).arg(u"rId11", u"footer", u"footer1.xml")
-                         + QStringLiteral("</Relationships>");
+    const char *rel =
+        "<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/>";
+    const QString rels =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">")
+        + QString::fromLatin1(rel).arg(u"rId1", u"styles", u"styles.xml")
+        + QString::fromLatin1(rel).arg(u"rId2", u"numbering", u"numbering.xml")
+        + QString::fromLatin1(rel).arg(u"rId10", u"header", u"header1.xml")
+        + QString::fromLatin1(rel).arg(u"rId11", u"footer", u"footer1.xml") + QStringLiteral("</Relationships>");
     QList<ZipEntry> entries;
-    entries.append({QStringLiteral("[Content_Types].xml"),
-                    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                                      "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-                                      "</Types>")});
-    entries.append({QStringLiteral("_rels/.rels"),
-                    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-                                      "</Relationships>")});
-    entries.append({QStringLiteral("word/document.xml"), part("document", QStringLiteral("<w:body>") + body + QStringLiteral("</w:body>"))});
+    entries.append(
+        {QStringLiteral("[Content_Types].xml"),
+         QByteArrayLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+             "</Types>")});
+    entries.append(
+        {QStringLiteral("_rels/.rels"),
+         QByteArrayLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+             "</Relationships>")});
+    entries.append({QStringLiteral("word/document.xml"),
+                    part("document", QStringLiteral("<w:body>") + body + QStringLiteral("</w:body>"))});
     entries.append({QStringLiteral("word/_rels/document.xml.rels"), rels.toUtf8()});
     entries.append({QStringLiteral("word/styles.xml"), part("styles", styles)});
     entries.append({QStringLiteral("word/numbering.xml"), part("numbering", numbering)});
-    entries.append({QStringLiteral("word/header1.xml"), part("hdr", QStringLiteral("<w:p>") + run(QStringLiteral("档案管理办法（试行）")) + QStringLiteral("</w:p>"))});
+    entries.append(
+        {QStringLiteral("word/header1.xml"),
+         part("hdr",
+              QStringLiteral("<w:p>") + run(QStringLiteral("档案管理办法（试行）")) + QStringLiteral("</w:p>"))});
     entries.append({QStringLiteral("word/footer1.xml"), part("ftr", footer)});
     return *ZipArchive::write(entries);
 }
@@ -176,16 +195,22 @@ BENCHMARK(BM_PaintOnePage)->Unit(benchmark::kMillisecond);
 QByteArray packageOf(const QString &body)
 {
     QList<ZipEntry> entries;
-    entries.append({QStringLiteral("[Content_Types].xml"),
-                    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>")});
-    entries.append({QStringLiteral("_rels/.rels"),
-                    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-                                      "</Relationships>")});
-    entries.append({QStringLiteral("word/document.xml"), (QStringLiteral("<w:document ") + QLatin1StringView(ns) + QStringLiteral("><w:body>") + body
-                                                          + QStringLiteral("</w:body></w:document>")).toUtf8()});
+    entries.append(
+        {QStringLiteral("[Content_Types].xml"),
+         QByteArrayLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>")});
+    entries.append(
+        {QStringLiteral("_rels/.rels"),
+         QByteArrayLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+             "</Relationships>")});
+    entries.append({QStringLiteral("word/document.xml"),
+                    (QStringLiteral("<w:document ") + QLatin1StringView(ns) + QStringLiteral("><w:body>") + body
+                     + QStringLiteral("</w:body></w:document>"))
+                        .toUtf8()});
     return *ZipArchive::write(entries);
 }
 
@@ -212,7 +237,9 @@ void BM_LayoutLongestRun(benchmark::State &state)
     text.truncate(maxPreviewCharacters - state.range(0));
     static QHash<qint64, QByteArray> made;
     if (!made.contains(state.range(0)))
-        made.insert(state.range(0), packageOf(QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r></w:p>")));
+        made.insert(state.range(0),
+                    packageOf(QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">") + text
+                              + QStringLiteral("</w:t></w:r></w:p>")));
     layoutEach(state, made.value(state.range(0)));
 }
 BENCHMARK(BM_LayoutLongestRun)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(1);

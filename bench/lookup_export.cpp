@@ -15,7 +15,11 @@ const PastedTable &markedTable()
         QString text = QStringLiteral("姓名\t部门\t电话\t地址\t备注\n");
         for (int i = 0; i < 100000; ++i)
             text += QStringLiteral("张%1\t第%2科\t138%3\t某市某路%4号\t第%5行\n")
-                        .arg(i).arg(i % 37).arg(i, 8, 10, QLatin1Char('0')).arg(i % 997).arg(i);
+                        .arg(i)
+                        .arg(i % 37)
+                        .arg(i, 8, 10, QLatin1Char('0'))
+                        .arg(i % 997)
+                        .arg(i);
         return parsePastedTable(text);
     }();
     return table;

@@ -53,7 +53,7 @@ static void BM_AddSheets(benchmark::State &state)
         Workbook wb;
         for (int i = 1; i <= n; ++i)
             benchmark::DoNotOptimize(wb.addSheet(CellValue::text(QStringLiteral("班级%1").arg(i))));
-        for (int i = 1; i <= n; ++i)  // and as many under the default name
+        for (int i = 1; i <= n; ++i) // and as many under the default name
             benchmark::DoNotOptimize(wb.addSheet());
     }
     perItem(state, 2LL * n, "per_sheet");
@@ -86,7 +86,8 @@ BENCHMARK(BM_FillXlsx10000Rows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_MergeWorkbooks2x5000Sheets(benchmark::State &state)
 {
-    const QList<QByteArray> files{bookOfSmallSheets(5000, QStringLiteral("甲")), bookOfSmallSheets(5000, QStringLiteral("乙"))};
+    const QList<QByteArray> files{bookOfSmallSheets(5000, QStringLiteral("甲")),
+                                  bookOfSmallSheets(5000, QStringLiteral("乙"))};
     for (auto _ : state) {
         auto merged = mergeWorkbooks(files);
         if (!merged) {

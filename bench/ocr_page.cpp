@@ -29,7 +29,8 @@ const QStringList &pages()
     static QTemporaryDir dir;
     static QStringList files;
     if (files.isEmpty() && dir.isValid()) {
-        const std::string command = std::string("/usr/bin/python3 " TOLVANE_SOURCE_DIR "/tools/make-ocr-pages.py pages '")
+        const std::string command =
+            std::string("/usr/bin/python3 " TOLVANE_SOURCE_DIR "/tools/make-ocr-pages.py pages '")
             + dir.path().toStdString() + "' --count 4 --seed 7 >/dev/null";
         if (std::system(command.c_str()) == 0) {
             for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))

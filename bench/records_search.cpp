@@ -17,7 +17,7 @@ QStringList ownerNames(int count)
 {
     static const QStringList surnames = {QStringLiteral("张"), QStringLiteral("李"), QStringLiteral("王"),
                                          QStringLiteral("刘"), QStringLiteral("陈"), QStringLiteral("杨")};
-    static const QStringList given = {QStringLiteral("伟"), QStringLiteral("芳"), QStringLiteral("娜"),
+    static const QStringList given = {QStringLiteral("伟"),   QStringLiteral("芳"),   QStringLiteral("娜"),
                                       QStringLiteral("敏静"), QStringLiteral("建国"), QStringLiteral("子涵")};
     QStringList names;
     names.reserve(count);
@@ -53,11 +53,11 @@ void BM_ReadAndLayOutRecognition(benchmark::State &state)
     QJsonArray data;
     for (int i = 0; i < 400; ++i) {
         const int y = 20 + i * 12;
-        data.append(QJsonObject{{"box", QJsonArray{QJsonArray{10, y}, QJsonArray{600, y}, QJsonArray{600, y + 10},
-                                                  QJsonArray{10, y + 10}}},
-                                {"score", 0.98},
-                                {"text", QStringLiteral("第%1行 户口登记 姓名张三 住址北京市海淀区").arg(i)},
-                                {"end", "\n"}});
+        data.append(QJsonObject{
+            {"box", QJsonArray{QJsonArray{10, y}, QJsonArray{600, y}, QJsonArray{600, y + 10}, QJsonArray{10, y + 10}}},
+            {"score", 0.98},
+            {"text", QStringLiteral("第%1行 户口登记 姓名张三 住址北京市海淀区").arg(i)},
+            {"end", "\n"}});
     }
     const QByteArray body = QJsonDocument(QJsonObject{{"code", 100}, {"data", data}}).toJson(QJsonDocument::Compact);
     for (auto _ : state) {

@@ -15,9 +15,12 @@ namespace {
 
 constexpr int kRows = 100000;
 
-const char16_t kSurnames[] = u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤单";
-const char16_t kGiven[] = u"伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏飞建国文斌宇浩凯晨欣怡佳琪子涵梓轩雨桐浩然一诺思远嘉乐长行重和朝正海波玲燕春梅丹晶婷亮健鑫";
-const char16_t kPlaces[] = u"北京上海广州深圳成都重庆杭州南京武汉西安长沙天津苏州郑州青岛沈阳宁波厦门合肥福州济南大连昆明哈尔滨市区县路街道号楼单元室";
+const char16_t kSurnames[] =
+    u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤单";
+const char16_t kGiven[] =
+    u"伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏飞建国文斌宇浩凯晨欣怡佳琪子涵梓轩雨桐浩然一诺思远嘉乐长行重和朝正海波玲燕春梅丹晶婷亮健鑫";
+const char16_t kPlaces[] =
+    u"北京上海广州深圳成都重庆杭州南京武汉西安长沙天津苏州郑州青岛沈阳宁波厦门合肥福州济南大连昆明哈尔滨市区县路街道号楼单元室";
 const char16_t *const kDepartments[] = {u"财务部", u"人事部", u"行政部", u"销售部", u"技术部", u"市场部"};
 
 template <size_t N>
@@ -154,8 +157,7 @@ void BM_RankBySimilarity(benchmark::State &state)
     const bool withPinyin = state.range(0) != 0;
     for (auto _ : state) {
         SimilarityRanking r = rankBySimilarity(table, kDefaultKeyColumn,
-                                               withPinyin ? QStringView(u"zs") : QStringView(u"张三"),
-                                               withPinyin);
+                                               withPinyin ? QStringView(u"zs") : QStringView(u"张三"), withPinyin);
         benchmark::DoNotOptimize(r.order.data());
     }
 }

@@ -76,8 +76,14 @@ void fill(benchmark::State &state, bool options)
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 
-void BM_FillSample500(benchmark::State &state) { fill(state, true); }
-void BM_FillSample500OptionsOff(benchmark::State &state) { fill(state, false); }
+void BM_FillSample500(benchmark::State &state)
+{
+    fill(state, true);
+}
+void BM_FillSample500OptionsOff(benchmark::State &state)
+{
+    fill(state, false);
+}
 
 } // namespace
 

@@ -35,8 +35,9 @@ void fillTable(Workbook &wb, Worksheet &sheet, int rows, int groups)
     const int date = addStyle(wb, QStringLiteral("yyyy-mm-dd"), false, true);
     sheet.setCellValue(1, 1, CellValue::text(QStringLiteral("明细表")));
     (void)sheet.merge(MergedRange{{1, 1}, {1, 8}});
-    const QStringList titles{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("部门"), QStringLiteral("工号"),
-                             QStringLiteral("金额"), QStringLiteral("数量"), QStringLiteral("日期"), QStringLiteral("备注")};
+    const QStringList titles{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("部门"),
+                             QStringLiteral("工号"), QStringLiteral("金额"), QStringLiteral("数量"),
+                             QStringLiteral("日期"), QStringLiteral("备注")};
     for (int c = 0; c < 8; ++c) {
         sheet.setCellValue(2, c + 1, CellValue::text(titles[c]));
         sheet.setCellStyle(2, c + 1, header);
@@ -94,7 +95,8 @@ static void BM_MergeWorkbooks20x5000(benchmark::State &state)
 {
     QList<QByteArray> files;
     for (int i = 0; i < 20; ++i)
-        files.append(bookOfSheets(1, 5000, 10, QStringLiteral("文件%1表").arg(i + 1)));  // no name clashes: every sheet is copied
+        files.append(
+            bookOfSheets(1, 5000, 10, QStringLiteral("文件%1表").arg(i + 1))); // no name clashes: every sheet is copied
     QByteArray last;
     for (auto _ : state) {
         auto merged = mergeWorkbooks(files);
@@ -145,4 +147,3 @@ static void BM_RenameSheets200(benchmark::State &state)
     finish(state);
 }
 BENCHMARK(BM_RenameSheets200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-

@@ -27,11 +27,11 @@ static QByteArray makeWorkbook()
     const int moneyStyle = workbook.styles().indexOf(money);
 
     static const char16_t *const family[] = {u"王", u"李", u"张", u"刘", u"陈", u"杨", u"赵", u"黄", u"周", u"吴"};
-    static const char16_t *const given[] = {u"伟", u"芳", u"娜", u"秀英", u"敏", u"静", u"丽", u"强", u"磊", u"军",
-                                            u"洋", u"勇", u"艳", u"杰", u"娟", u"涛", u"明", u"超", u"秀兰", u"霞"};
+    static const char16_t *const given[] = {u"伟", u"芳", u"娜", u"秀英", u"敏", u"静", u"丽", u"强", u"磊",   u"军",
+                                            u"洋", u"勇", u"艳", u"杰",   u"娟", u"涛", u"明", u"超", u"秀兰", u"霞"};
     static const char16_t *const towns[] = {u"东城区", u"西城区", u"朝阳区", u"海淀区", u"丰台区", u"石景山区"};
-    static const char16_t *const titles[] = {u"序号", u"姓名", u"身份证号", u"出生日期", u"所属街道", u"金额",
-                                             u"数量", u"备注", u"电话", u"登记日期"};
+    static const char16_t *const titles[] = {u"序号", u"姓名", u"身份证号", u"出生日期", u"所属街道",
+                                             u"金额", u"数量", u"备注",     u"电话",     u"登记日期"};
     QRandomGenerator rng(42);
     const int rowsPerSheet[] = {100000, 5000, 5000};
     for (int s = 0; s < 3; ++s) {
@@ -53,9 +53,13 @@ static QByteArray makeWorkbook()
                 cell.style = style;
             };
             put(1, CellValue::number(r + 1));
-            put(2, CellValue::text(QString::fromUtf16(family[rng.bounded(10)]) + QString::fromUtf16(given[rng.bounded(20)])
-                                   + QString::fromUtf16(given[rng.bounded(20)])));
-            put(3, CellValue::text(QStringLiteral("1101%1%2").arg(rng.bounded(100000000), 8, 10, QChar(u'0')).arg(rng.bounded(1000000), 6, 10, QChar(u'0'))));
+            put(2,
+                CellValue::text(QString::fromUtf16(family[rng.bounded(10)]) + QString::fromUtf16(given[rng.bounded(20)])
+                                + QString::fromUtf16(given[rng.bounded(20)])));
+            put(3,
+                CellValue::text(QStringLiteral("1101%1%2")
+                                    .arg(rng.bounded(100000000), 8, 10, QChar(u'0'))
+                                    .arg(rng.bounded(1000000), 6, 10, QChar(u'0'))));
             put(4, CellValue::date(20000 + rng.bounded(20000)), dateStyle);
             put(5, CellValue::text(QString::fromUtf16(towns[rng.bounded(6)])));
             put(6, CellValue::number(rng.bounded(10000000) / 100.0), moneyStyle);

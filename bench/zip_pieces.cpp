@@ -17,9 +17,9 @@ static QByteArray sheetRows(qsizetype size)
     for (int r = 1; out.size() < size; ++r) {
         const QByteArray n = QByteArray::number(r);
         out += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>"
-               + QByteArray::number(rng.bounded(200000)) + "</v></c><c r=\"D" + n + "\" s=\"3\"><v>"
-               + QByteArray::number(20000 + rng.bounded(20000)) + "</v></c><c r=\"F" + n + "\" s=\"4\"><v>"
-               + QByteArray::number(rng.bounded(10000000) / 100.0) + "</v></c></row>";
+            + QByteArray::number(rng.bounded(200000)) + "</v></c><c r=\"D" + n + "\" s=\"3\"><v>"
+            + QByteArray::number(20000 + rng.bounded(20000)) + "</v></c><c r=\"F" + n + "\" s=\"4\"><v>"
+            + QByteArray::number(rng.bounded(10000000) / 100.0) + "</v></c></row>";
     }
     out.truncate(size);
     return out;
@@ -29,7 +29,8 @@ static QByteArray compressed(const QByteArray &raw, int level = 6)
 {
     libdeflate_compressor *c = libdeflate_alloc_compressor(level);
     QByteArray out(qsizetype(libdeflate_deflate_compress_bound(c, size_t(raw.size()))), Qt::Uninitialized);
-    out.truncate(qsizetype(libdeflate_deflate_compress(c, raw.constData(), size_t(raw.size()), out.data(), size_t(out.size()))));
+    out.truncate(
+        qsizetype(libdeflate_deflate_compress(c, raw.constData(), size_t(raw.size()), out.data(), size_t(out.size()))));
     libdeflate_free_compressor(c);
     return out;
 }

@@ -329,7 +329,7 @@ private:
 
     bool readString(QString &out)
     {
-        ++m_p;  // the opening quote
+        ++m_p; // the opening quote
         const char16_t *start = m_p;
         // Plain text up to the closing quote needs no copy step by step.
         while (m_p < m_end && *m_p != u'"' && *m_p != u'\\' && *m_p >= 0x20)

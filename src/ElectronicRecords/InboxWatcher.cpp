@@ -45,13 +45,15 @@ void InboxWatcher::start(const QString &inboxPath)
     connect(worker, &RecursiveDirWatcher::watchError, worker, [this](const QString &description) {
         const QString line = QStringLiteral("watch error: ") + description;
         writeLine(stdout, line);
-        QMetaObject::invokeMethod(this, [this, line] { Q_EMIT diagnostic(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, line] { Q_EMIT diagnostic(line); }, Qt::QueuedConnection);
     });
     connect(worker, &RecursiveDirWatcher::failedToWatch, worker, [this](const QString &description) {
         const QString line = QStringLiteral("Failed to watch: ") + description;
         writeLine(stdout, line);
         writeLine(stderr, QStringLiteral("Failed to watch."));
-        QMetaObject::invokeMethod(this, [this, line] { Q_EMIT diagnostic(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, line] { Q_EMIT diagnostic(line); }, Qt::QueuedConnection);
         QThread::currentThread()->quit();
     });
     connect(thread_, &QThread::started, worker, [worker, inboxPath] { worker->start(inboxPath); });

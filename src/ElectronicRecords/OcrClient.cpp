@@ -25,8 +25,7 @@ bool isJson(const QByteArray &body)
 
 } // namespace
 
-OcrClient::OcrClient(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
+OcrClient::OcrClient(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
     m_network->setProxy(QNetworkProxy::NoProxy);
 }

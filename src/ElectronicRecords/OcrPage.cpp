@@ -18,8 +18,8 @@ bool isWide(QChar c)
 {
     const char16_t u = c.unicode();
     return c.script() == QChar::Script_Han || (u >= 0x3000 && u <= 0x303F) // CJK signs
-        || (u >= 0xFF00 && u <= 0xFFEF)                                       // full-width forms
-        || (u >= 0x2E80 && u <= 0x2FDF)                                       // radicals
+        || (u >= 0xFF00 && u <= 0xFFEF)                                    // full-width forms
+        || (u >= 0x2E80 && u <= 0x2FDF)                                    // radicals
         || c.isSurrogate(); // characters beyond the basic plane here are Chinese ones
 }
 
@@ -125,9 +125,8 @@ qreal ocrSkewDegrees(const QImage &grey, qreal limit)
         return 0;
     // A small copy is enough: lines of text stay lines at a quarter of 300 dpi.
     const qreal shrink = std::min<qreal>(1, 800.0 / std::max(grey.width(), grey.height()));
-    const QImage small = shrink < 1
-        ? grey.scaled(grey.size() * shrink, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        : grey;
+    const QImage small =
+        shrink < 1 ? grey.scaled(grey.size() * shrink, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : grey;
     const qint64 total = qint64(small.width()) * small.height();
     const int threshold = inkThreshold(small);
     QList<QPoint> dark;

@@ -32,8 +32,7 @@ std::optional<OcrTextBox> textBox(const Json &item)
         return std::nullopt;
     const auto box = item.find("box");
     const auto text = item.find("text");
-    if (box == item.end() || !box->is_array() || box->size() < 4 || text == item.end()
-        || !text->is_string())
+    if (box == item.end() || !box->is_array() || box->size() < 4 || text == item.end() || !text->is_string())
         return std::nullopt;
     const std::optional<QPointF> first = point((*box)[0]);
     const std::optional<QPointF> third = point((*box)[2]);

@@ -13,7 +13,7 @@ struct OcrTextBox {
     QPointF topLeft;     // first corner of the box
     QPointF bottomRight; // third corner of the box
     QString text;
-    QString end; // not empty: a line break follows this box's text
+    QString end;      // not empty: a line break follows this box's text
     double score = 0; // how sure the recogniser is of the text, 0 to 1
     bool operator==(const OcrTextBox &) const = default;
 };

@@ -19,8 +19,7 @@ QList<OcrBlock> layoutOcrBlocks(const QList<OcrTextBox> &boxes, qreal scale)
         const qreal width = std::max<qreal>(0, box.bottomRight.x() - box.topLeft.x());
         const qreal height = std::max<qreal>(0, box.bottomRight.y() - box.topLeft.y());
         OcrBlock block;
-        block.rect = QRectF(box.topLeft.x() * scale, box.topLeft.y() * scale, width * scale,
-                            height * scale);
+        block.rect = QRectF(box.topLeft.x() * scale, box.topLeft.y() * scale, width * scale, height * scale);
         block.fontPixelSize = 0.75 * block.rect.height();
         block.text = box.text;
         block.lineBreakAfter = !box.end.isEmpty();
@@ -54,8 +53,7 @@ QString ocrTextBetween(const QList<OcrBlock> &blocks, OcrTextPosition from, OcrT
     if (to < from)
         std::swap(from, to);
     QString out;
-    for (qsizetype b = std::max<qsizetype>(0, from.block);
-         b < blocks.size() && b <= to.block; ++b) {
+    for (qsizetype b = std::max<qsizetype>(0, from.block); b < blocks.size() && b <= to.block; ++b) {
         const QString &text = blocks[b].text;
         const qsizetype start = b == from.block ? std::clamp<qsizetype>(from.offset, 0, text.size()) : 0;
         const qsizetype end = b == to.block ? std::clamp<qsizetype>(to.offset, 0, text.size()) : text.size();

@@ -31,10 +31,14 @@ bool isForbiddenCharacter(QChar c)
     if (c.unicode() < 0x20)
         return true;
     switch (c.unicode()) {
-    case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*':
-        return true;
-    default:
-        return false;
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'|':
+    case u'?':
+    case u'*': return true;
+    default: return false;
     }
 }
 
@@ -45,8 +49,8 @@ bool isReservedDeviceName(const QString &name)
     while (stem.endsWith(u' '))
         stem.chop(1);
     stem = stem.toUpper();
-    static const QStringList plain = {QStringLiteral("CON"), QStringLiteral("PRN"),
-                                       QStringLiteral("AUX"), QStringLiteral("NUL")};
+    static const QStringList plain = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                      QStringLiteral("NUL")};
     if (plain.contains(stem))
         return true;
     if (stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")))

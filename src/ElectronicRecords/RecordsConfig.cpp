@@ -63,8 +63,9 @@ Result<RecordsConfigDocument> readRecordsConfig(const QString &resourceDir)
 {
     QFile file(recordsConfigPath(resourceDir));
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("无法读取 %1：%2")
-                        .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()), ErrorKind::Io);
+        return fail(
+            QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString()),
+            ErrorKind::Io);
     return parseRecordsConfig(file.readAll());
 }
 

@@ -102,8 +102,8 @@ RecordsIndexLoad loadRecordsIndex(const QString &resourceDir)
     QFile file(recordsIndexPath(resourceDir));
     if (!file.open(QIODevice::ReadOnly)) {
         load.status = RecordsIndexLoad::Status::Unreadable;
-        load.message = QStringLiteral("无法读取 %1：%2")
-                           .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+        load.message =
+            QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
         return load;
     }
     Result<RecordsIndex> index = parseRecordsIndex(file.readAll());
@@ -122,8 +122,7 @@ Result<void> saveRecordsIndex(const QString &resourceDir, const RecordsIndex &in
     return replaceFileContents(recordsIndexPath(resourceDir), serializeRecordsIndex(index));
 }
 
-Result<RecordsIndex> rebuildRecordsIndex(const QString &resourceDir, const QStringList &types,
-                                         SkippedNames *skipped)
+Result<RecordsIndex> rebuildRecordsIndex(const QString &resourceDir, const QStringList &types, SkippedNames *skipped)
 {
     Result<RecordsIndex> index = listRecordsTree(recordsLibraryPath(resourceDir), types, skipped);
     if (!index)

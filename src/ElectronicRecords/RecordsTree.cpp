@@ -121,8 +121,7 @@ bool isScanImageName(const QString &name)
     if (dot < 0)
         return false;
     const QStringView suffix = QStringView(name).mid(dot);
-    return suffix.compare(u".jpg", Qt::CaseInsensitive) == 0
-        || suffix.compare(u".jpeg", Qt::CaseInsensitive) == 0
+    return suffix.compare(u".jpg", Qt::CaseInsensitive) == 0 || suffix.compare(u".jpeg", Qt::CaseInsensitive) == 0
         || suffix.compare(u".png", Qt::CaseInsensitive) == 0;
 }
 
@@ -157,8 +156,7 @@ QString SkippedNames::warning() const
         .arg(shown.join(QStringLiteral("、")));
 }
 
-Result<RecordsIndex> listRecordsTree(const QString &libraryFolder, const QStringList &types,
-                                     SkippedNames *skipped)
+Result<RecordsIndex> listRecordsTree(const QString &libraryFolder, const QStringList &types, SkippedNames *skipped)
 {
     if (auto ok = checkListable(libraryFolder); !ok)
         return std::unexpected(ok.error());

@@ -39,14 +39,12 @@ void RecursiveDirWatcher::start(const QString &root)
     }
     watcher_ = new QFileSystemWatcher(this);
     if (!watcher_->addPath(root_)) {
-        Q_EMIT failedToWatch(
-            QStringLiteral("%1: the system refused to watch it").arg(QDir::toNativeSeparators(root_)));
+        Q_EMIT failedToWatch(QStringLiteral("%1: the system refused to watch it").arg(QDir::toNativeSeparators(root_)));
         delete watcher_;
         watcher_ = nullptr;
         return;
     }
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
-            &RecursiveDirWatcher::onDirectoryChanged);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &RecursiveDirWatcher::onDirectoryChanged);
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, &RecursiveDirWatcher::onFileChanged);
     folders_.insert(root_, readSnapshot(root_));
     const Snapshot &top = folders_[root_];
@@ -68,8 +66,7 @@ RecursiveDirWatcher::Snapshot RecursiveDirWatcher::readSnapshot(const QString &d
         it.next();
         const QFileInfo info = it.fileInfo();
         const bool isDir = info.isDir() && !info.isSymLink();
-        snapshot.insert(it.fileName(),
-                        EntryState{isDir, isDir ? 0 : info.size(), info.lastModified()});
+        snapshot.insert(it.fileName(), EntryState{isDir, isDir ? 0 : info.size(), info.lastModified()});
     }
     return snapshot;
 }
@@ -77,8 +74,7 @@ RecursiveDirWatcher::Snapshot RecursiveDirWatcher::readSnapshot(const QString &d
 void RecursiveDirWatcher::addWatch(const QString &path)
 {
     if (!watcher_->addPath(path))
-        Q_EMIT watchError(
-            QStringLiteral("%1: the system refused to watch it").arg(QDir::toNativeSeparators(path)));
+        Q_EMIT watchError(QStringLiteral("%1: the system refused to watch it").arg(QDir::toNativeSeparators(path)));
 }
 
 void RecursiveDirWatcher::watchTree(const QString &dir, bool reportEntries)

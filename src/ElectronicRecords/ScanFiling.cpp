@@ -21,8 +21,7 @@ QString native(const QString &path)
 
 bool isPlainEntryName(const QString &name)
 {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
-        && !name.contains(u'\\');
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
 }
 
 // Whether `path` lies strictly inside `folder`, after resolving "." and ".." textually.
@@ -45,8 +44,7 @@ Result<void> checkFilingNames(const FilingRequest &request)
 // the old page is first set aside under a temporary name and put back if the move fails.
 Result<void> replaceByMove(const QString &source, const QString &target)
 {
-    const QString aside = target + QStringLiteral(".replacing-")
-                          + QUuid::createUuid().toString(QUuid::Id128);
+    const QString aside = target + QStringLiteral(".replacing-") + QUuid::createUuid().toString(QUuid::Id128);
     QFile old(target);
     if (!old.rename(aside))
         return fail(QStringLiteral("无法替换 %1：%2").arg(native(target), old.errorString()), ErrorKind::Io);
@@ -90,8 +88,8 @@ QString scanExtension(const QString &scanName)
     return dot < 0 ? QString() : scanName.mid(dot + 1);
 }
 
-Result<QString> libraryPagePath(const QString &resourceDir, const QString &owner,
-                                const QString &type, const QString &fileName)
+Result<QString> libraryPagePath(const QString &resourceDir, const QString &owner, const QString &type,
+                                const QString &fileName)
 {
     if (auto ok = validateRecordName(RecordNameField::Owner, owner); !ok)
         return std::unexpected(ok.error());
@@ -115,8 +113,7 @@ Result<QString> filingTargetPath(const QString &resourceDir, const FilingRequest
     return libraryPagePath(resourceDir, request.owner, request.type, name);
 }
 
-Result<FilingOutcome> fileScan(const QString &resourceDir, const FilingRequest &request,
-                               bool replaceExisting)
+Result<FilingOutcome> fileScan(const QString &resourceDir, const FilingRequest &request, bool replaceExisting)
 {
     Result<QString> source = waitingScanPath(resourceDir, request.scanName);
     if (!source)
@@ -146,8 +143,8 @@ Result<FilingOutcome> fileScan(const QString &resourceDir, const FilingRequest &
 
     QFile scan(*source);
     if (!scan.rename(*target))
-        return fail(QStringLiteral("无法移动 %1 到 %2：%3")
-                        .arg(native(*source), native(*target), scan.errorString()), ErrorKind::Io);
+        return fail(QStringLiteral("无法移动 %1 到 %2：%3").arg(native(*source), native(*target), scan.errorString()),
+                    ErrorKind::Io);
     return FilingOutcome::Filed;
 }
 

@@ -21,8 +21,8 @@ QString scanExtension(const QString &scanName);
 
 // The absolute path of a filed page: library/owner/type/fileName. Fails when a part could lead
 // elsewhere (see validateRecordName; `fileName` here includes its extension).
-Result<QString> libraryPagePath(const QString &resourceDir, const QString &owner,
-                                const QString &type, const QString &fileName);
+Result<QString> libraryPagePath(const QString &resourceDir, const QString &owner, const QString &type,
+                                const QString &fileName);
 
 // One scan to file: the inbox entry and the three names the clerk typed.
 struct FilingRequest {
@@ -47,8 +47,7 @@ enum class FilingOutcome {
 // changes and the result is TargetExists (ask the user, then call again with true). A failure
 // leaves the scan in the inbox untouched, and a replaced page stays in place unless the new one
 // took its place.
-Result<FilingOutcome> fileScan(const QString &resourceDir, const FilingRequest &request,
-                               bool replaceExisting);
+Result<FilingOutcome> fileScan(const QString &resourceDir, const FilingRequest &request, bool replaceExisting);
 
 // How deleteScan ended.
 enum class DeleteOutcome {

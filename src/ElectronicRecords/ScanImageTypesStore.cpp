@@ -7,10 +7,7 @@
 
 namespace tolvane {
 
-ScanImageTypesStore::ScanImageTypesStore(QObject *parent)
-    : QObject(parent), types_(defaultScanImageTypes())
-{
-}
+ScanImageTypesStore::ScanImageTypesStore(QObject *parent) : QObject(parent), types_(defaultScanImageTypes()) {}
 
 QStringList ScanImageTypesStore::scanImageTypies() const
 {

@@ -173,7 +173,8 @@ Result<void> TesseractRecognizer::loadLocked()
             if (std::none_of(m_dirs.begin(), m_dirs.end(), [&](const QString &d) { return hasFile(d, file); }))
                 missing << file;
         }
-        m_loaded = fail(u"内置识别缺少语言数据 %1"_s.arg((missing.isEmpty() ? required : missing).join(u'、')), ErrorKind::Internal);
+        m_loaded = fail(u"内置识别缺少语言数据 %1"_s.arg((missing.isEmpty() ? required : missing).join(u'、')),
+                        ErrorKind::Internal);
         return *m_loaded;
     }
     auto engines = std::make_unique<Engines>();
@@ -290,8 +291,8 @@ Result<QList<OcrTextBox>> TesseractRecognizer::recognize(const QImage &image, co
                 if (text && it->BoundingBox(RIL_WORD, &left, &top, &right, &bottom)) {
                     const QString word = QString::fromUtf8(text.get()).trimmed();
                     if (!word.isEmpty())
-                        words.append({QRectF(QPointF(left, top), QPointF(right, bottom)), word,
-                                      it->Confidence(RIL_WORD)});
+                        words.append(
+                            {QRectF(QPointF(left, top), QPointF(right, bottom)), word, it->Confidence(RIL_WORD)});
                 }
             } while (!it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD) && it->Next(RIL_WORD));
             addPieces(words, pieces);

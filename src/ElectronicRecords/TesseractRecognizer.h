@@ -29,8 +29,7 @@ public:
     ~TesseractRecognizer() override;
 
     Result<void> load() override;
-    Result<QList<OcrTextBox>> recognize(const QImage &image,
-                                        const RecognitionCancelled &cancelled = {}) override;
+    Result<QList<OcrTextBox>> recognize(const QImage &image, const RecognitionCancelled &cancelled = {}) override;
 
     // The folder the language data was loaded from (empty before a successful load).
     QString dataDir() const;

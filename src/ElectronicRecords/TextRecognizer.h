@@ -25,8 +25,7 @@ public:
 
     // The text found on `image`, as boxes in the image's own pixels and in reading order (rows
     // from the top, each from the left). A cancelled recognition ends with an error.
-    virtual Result<QList<OcrTextBox>> recognize(const QImage &image,
-                                                const RecognitionCancelled &cancelled = {}) = 0;
+    virtual Result<QList<OcrTextBox>> recognize(const QImage &image, const RecognitionCancelled &cancelled = {}) = 0;
 };
 
 // The text of a recognition that stopped because a newer one was asked for.

@@ -105,7 +105,8 @@ ExtractedRecord extractDocxRecord(const DocumentEntry &document, const QList<Lab
         record.entries.append({rule.label, extractLabelValue(*document.tree, rule)});
     if (options.extractFirstImage) {
         const DocxNode *img = firstTablePicture(*document.tree);
-        record.entries.append({u"表格内第一张图片"_s, img ? ExtractedValue::ofPicture(img->imageBytes) : ExtractedValue::of(CellValue())});
+        record.entries.append({u"表格内第一张图片"_s,
+                               img ? ExtractedValue::ofPicture(img->imageBytes) : ExtractedValue::of(CellValue())});
     }
     if (options.showFileName)
         record.entries.append({u"文件名"_s, ExtractedValue::of(CellValue::text(document.fileName))});

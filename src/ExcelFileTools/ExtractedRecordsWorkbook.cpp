@@ -77,7 +77,7 @@ Result<QByteArray> extractedRecordsToWorkbook(const QList<ExtractedRecord> &reco
                 continue;
             sheet.setCellValue(row, c, v);
             const bool isDate = v.kind() == CellValue::Kind::Date
-                                || (v.kind() == CellValue::Kind::Formula && v.formulaResult().kind() == CellValue::Kind::Date);
+                || (v.kind() == CellValue::Kind::Formula && v.formulaResult().kind() == CellValue::Kind::Date);
             if (isDate) {
                 if (dateFormat < 0)
                     dateFormat = workbook.styles().indexOf(dateStyle);

@@ -13,12 +13,31 @@ namespace {
 bool isDelimiter(QChar c)
 {
     switch (c.unicode()) {
-    case u' ': case u'\t': case u'\r': case u'\n': case u'(': case u')': case u',': case u';':
-    case u'+': case u'-': case u'*': case u'/': case u'^': case u'&': case u'=': case u'<':
-    case u'>': case u'%': case u'{': case u'}': case u'"': case u'\'': case u'!': case u'@':
-        return true;
-    default:
-        return c.isSpace();
+    case u' ':
+    case u'\t':
+    case u'\r':
+    case u'\n':
+    case u'(':
+    case u')':
+    case u',':
+    case u';':
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'^':
+    case u'&':
+    case u'=':
+    case u'<':
+    case u'>':
+    case u'%':
+    case u'{':
+    case u'}':
+    case u'"':
+    case u'\'':
+    case u'!':
+    case u'@': return true;
+    default: return c.isSpace();
     }
 }
 
@@ -49,7 +68,7 @@ void forEachSheetPart(QStringView formula, Visit visit)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = formula[i];
-        if (c == u'"') {  // a text literal: "" stands for one quote
+        if (c == u'"') { // a text literal: "" stands for one quote
             ++i;
             while (i < n) {
                 if (formula[i] == u'"') {
@@ -64,7 +83,7 @@ void forEachSheetPart(QStringView formula, Visit visit)
             ++i;
             continue;
         }
-        if (c == u'\'') {  // a quoted sheet name: '' stands for one apostrophe
+        if (c == u'\'') { // a quoted sheet name: '' stands for one apostrophe
             const qsizetype start = i;
             QString name;
             ++i;
@@ -167,7 +186,8 @@ void renameSheetReferences(Workbook &workbook, const QString &oldName, const QSt
                     continue;
                 CellValue c = v.formulaShare() == FormulaShare::None
                     ? CellValue::formula(renamed, v.formulaResult())
-                    : CellValue::sharedFormula(renamed, v.formulaShare(), v.formulaRef(), v.formulaSharedIndex(), v.formulaResult());
+                    : CellValue::sharedFormula(renamed, v.formulaShare(), v.formulaRef(), v.formulaSharedIndex(),
+                                               v.formulaResult());
                 cell.value = c.withFormulaAttributes(v.formulaAttributes());
             }
         }
@@ -200,11 +220,12 @@ FrozenSheet freezeFormulas(Worksheet &sheet, MissingOf missingOf)
         QString text;
         QStringList missing;
     };
-    QHash<int, Master> groups;  // shared groups that name a missing sheet, by index
+    QHash<int, Master> groups; // shared groups that name a missing sheet, by index
     for (const auto &[number, row] : sheet.rows()) {
         for (const Cell &cell : row.cells) {
             const CellValue &v = cell.value;
-            if (v.kind() != CellValue::Kind::Formula || v.formulaShare() != FormulaShare::Shared || v.formulaText().isEmpty())
+            if (v.kind() != CellValue::Kind::Formula || v.formulaShare() != FormulaShare::Shared
+                || v.formulaText().isEmpty())
                 continue;
             QStringList missing = missingOf(v.formulaText());
             if (!missing.isEmpty())
@@ -333,9 +354,10 @@ void carryLocalNames(Worksheet &copy, const Worksheet &source)
     for (const DefinedName &d : sourceNames) {
         if (d.localSheet != &source)
             continue;
-        const bool present = std::any_of(target.definedNames().begin(), target.definedNames().end(), [&](const DefinedName &t) {
-            return t.localSheet == &copy && t.name.compare(d.name, Qt::CaseInsensitive) == 0;
-        });
+        const bool present =
+            std::any_of(target.definedNames().begin(), target.definedNames().end(), [&](const DefinedName &t) {
+                return t.localSheet == &copy && t.name.compare(d.name, Qt::CaseInsensitive) == 0;
+            });
         if (!present)
             target.definedNames().append(DefinedName{d.name, d.formula, &copy, d.attributes});
     }

@@ -28,15 +28,15 @@ bool refersToMissingSheet(QStringView formula, const Workbook &workbook);
 struct KeptFormula {
     int row = 0;
     int column = 0;
-    CellValue value;        // the formula as it stood
-    QStringList missing;    // the sheets it names that are not there, as written
+    CellValue value;     // the formula as it stood
+    QStringList missing; // the sheets it names that are not there, as written
 };
 
 // What freezing the formulas of one sheet did.
 struct FrozenSheet {
     QString sheetName;
-    int frozen = 0;              // formulas replaced by their shown value
-    QList<KeptFormula> kept;     // formulas kept as written, in row order
+    int frozen = 0;          // formulas replaced by their shown value
+    QList<KeptFormula> kept; // formulas kept as written, in row order
 };
 
 // Replaces every formula that refers to a sheet the workbook does not hold by its cached result,

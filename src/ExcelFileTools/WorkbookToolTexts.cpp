@@ -21,8 +21,7 @@ QString duplicateFileNameText(const QString &fileName)
 
 QString tooManyColumnsText(qsizetype columns, qsizetype ruleColumns)
 {
-    return u"提取规则过多：结果共 %1 列（其中规则 %2 列），超过一张工作表最多能容纳的 %3 列，请减少规则"_s
-        .arg(columns)
+    return u"提取规则过多：结果共 %1 列（其中规则 %2 列），超过一张工作表最多能容纳的 %3 列，请减少规则"_s.arg(columns)
         .arg(ruleColumns)
         .arg(maxResultColumns);
 }

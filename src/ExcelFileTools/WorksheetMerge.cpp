@@ -5,7 +5,8 @@
 
 namespace tolvane {
 
-Result<WorksheetMergeResult> mergeWorksheets(const QByteArray &bytes, bool firstSheetWidths, const ToolProgress &progress)
+Result<WorksheetMergeResult> mergeWorksheets(const QByteArray &bytes, bool firstSheetWidths,
+                                             const ToolProgress &progress)
 {
     auto source = loadWorkbook(bytes);
     if (!source)
@@ -15,7 +16,8 @@ Result<WorksheetMergeResult> mergeWorksheets(const QByteArray &bytes, bool first
     for (const Worksheet *s : sheets)
         rows += std::max(1, s->lastRow());
     if (rows > CellAddress::maxRow)
-        return fail(QStringLiteral("合并后共 %1 行，超过一张工作表最多能容纳的 %2 行").arg(rows).arg(CellAddress::maxRow));
+        return fail(
+            QStringLiteral("合并后共 %1 行，超过一张工作表最多能容纳的 %2 行").arg(rows).arg(CellAddress::maxRow));
 
     Workbook result = makeBlankWorkbook();
     Worksheet &target = *result.sheetAt(0);

@@ -19,6 +19,7 @@ struct WorksheetMergeResult {
 // of a fresh blank workbook, each block right below the previous one: values, row heights,
 // row and cell styles and merged ranges, and, with `firstSheetWidths`, the first sheet's column
 // widths. Fails when the bytes are not a workbook or the rows would not fit in one sheet.
-Result<WorksheetMergeResult> mergeWorksheets(const QByteArray &bytes, bool firstSheetWidths, const ToolProgress &progress = {});
+Result<WorksheetMergeResult> mergeWorksheets(const QByteArray &bytes, bool firstSheetWidths,
+                                             const ToolProgress &progress = {});
 
 } // namespace tolvane

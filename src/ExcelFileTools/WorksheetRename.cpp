@@ -90,22 +90,27 @@ Result<RenameOutcome> renameSheets(const QByteArray &bytes, const PastedTable &n
         }
         if (wanted && !wanted->isEmpty()) {
             const QString &x = *wanted;
-            auto clash = std::find_if(outcome.rows.begin(), outcome.rows.end(), [&](const SheetNameRow &r) { return r.renamed == x; });
+            auto clash = std::find_if(outcome.rows.begin(), outcome.rows.end(),
+                                      [&](const SheetNameRow &r) { return r.renamed == x; });
             if (clash != outcome.rows.end()) {
-                outcome.errors.append(QStringLiteral("修改后表名：\"%1\" 与第%2张表冲突").arg(x, QString::number(clash->number)));
+                outcome.errors.append(
+                    QStringLiteral("修改后表名：\"%1\" 与第%2张表冲突").arg(x, QString::number(clash->number)));
                 refused = true;
-            } else if (const QString old = sheet->name(); auto renamed = workbook.renameSheet(sheet, CellValue::text(x))) {
+            } else if (const QString old = sheet->name();
+                       auto renamed = workbook.renameSheet(sheet, CellValue::text(x))) {
                 renameSheetReferences(workbook, old, sheet->name());
                 done.renamed = x;
             } else if (renamed.error().reason == SheetNameError::Reason::ControlCharacter) {
                 // Such a character would be invisible in the format message: show it, and the row.
-                outcome.errors.append(QStringLiteral("修改后表名：\"%1\" 格式错误，第%2张表的修改后表名含有控制字符，请删除后再试")
-                                          .arg(visibleControls(x), QString::number(done.number)));
+                outcome.errors.append(
+                    QStringLiteral("修改后表名：\"%1\" 格式错误，第%2张表的修改后表名含有控制字符，请删除后再试")
+                        .arg(visibleControls(x), QString::number(done.number)));
                 refused = true;
             } else {
-                outcome.errors.append(QStringLiteral("修改后表名：\"%1\" 格式错误，修改后的表名不能超过31个字符并且不包含以下字符: "
-                                                     ":/ \\ [ ] *，以及首个字符不能是单引号")
-                                          .arg(x));
+                outcome.errors.append(
+                    QStringLiteral("修改后表名：\"%1\" 格式错误，修改后的表名不能超过31个字符并且不包含以下字符: "
+                                   ":/ \\ [ ] *，以及首个字符不能是单引号")
+                        .arg(x));
                 refused = true;
             }
         }

@@ -25,12 +25,13 @@ struct GroupKey {
 
 size_t qHash(const GroupKey &key, size_t seed = 0)
 {
-    return qHashMulti(seed, int(key.kind), key.text, key.kind == GroupKey::Kind::Number ? key.number + 0.0 : 0.0, key.serial);
+    return qHashMulti(seed, int(key.kind), key.text, key.kind == GroupKey::Kind::Number ? key.number + 0.0 : 0.0,
+                      key.serial);
 }
 
 struct Group {
     CellValue value;
-    int row = 0;  // the first row that carried it
+    int row = 0; // the first row that carried it
     QList<int> rows;
 };
 
@@ -93,8 +94,8 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
     for (KeptFormula &k : kept) {
         const QString text = renameSheetInFormula(k.value.formulaText(), oldName, source.name());
         if (text != k.value.formulaText())
-            k.value = CellValue::sharedFormula(text, k.value.formulaShare(), k.value.formulaRef(), k.value.formulaSharedIndex(),
-                                               k.value.formulaResult())
+            k.value = CellValue::sharedFormula(text, k.value.formulaShare(), k.value.formulaRef(),
+                                               k.value.formulaSharedIndex(), k.value.formulaResult())
                           .withFormulaAttributes(k.value.formulaAttributes());
     }
     restoreKeptFormulas(source, kept);
@@ -196,7 +197,8 @@ Result<WorksheetSplitResult> splitWorksheet(const QByteArray &bytes, const Works
                 shown = group.value.plainText();
             else
                 shown = w.displayedText(source, group.row, splitColumn);
-            result.warnings.append(QStringLiteral("'%1' 不符合表名命名规范，将使用默认表名：'%2'").arg(shown, defaultName));
+            result.warnings.append(
+                QStringLiteral("'%1' 不符合表名命名规范，将使用默认表名：'%2'").arg(shown, defaultName));
         }
         for (int c = 1; c <= lastColumn; ++c) {
             if (widths[c - 1])

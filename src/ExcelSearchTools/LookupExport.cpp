@@ -53,9 +53,8 @@ LookupExportSheet buildSheet(const PastedTable &table, QStringView added, bool a
 
 LookupExportSheet markRecords(const PastedTable &table, const std::vector<bool> &marks)
 {
-    return buildSheet(table, kMarkColumn, true, [&](size_t r) {
-        return QVariant(r < marks.size() && marks[r] ? u"是"_s : u"否"_s);
-    });
+    return buildSheet(table, kMarkColumn, true,
+                      [&](size_t r) { return QVariant(r < marks.size() && marks[r] ? u"是"_s : u"否"_s); });
 }
 
 LookupExportSheet voteRecords(const PastedTable &table, const std::vector<std::optional<double>> &votes)
@@ -70,9 +69,8 @@ LookupExportSheet voteRecords(const PastedTable &table, const std::vector<std::o
 LookupExportSheet noteRecords(const PastedTable &table, const std::vector<std::optional<QString>> &notes)
 {
     const bool anyNote = std::any_of(notes.begin(), notes.end(), [](const auto &n) { return n.has_value(); });
-    return buildSheet(table, kNoteColumn, anyNote, [&](size_t r) {
-        return r < notes.size() && notes[r] ? QVariant(*notes[r]) : QVariant();
-    });
+    return buildSheet(table, kNoteColumn, anyNote,
+                      [&](size_t r) { return r < notes.size() && notes[r] ? QVariant(*notes[r]) : QVariant(); });
 }
 
 Result<QByteArray> lookupWorkbook(const LookupExportSheet &sheet)

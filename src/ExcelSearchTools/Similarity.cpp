@@ -120,8 +120,7 @@ private:
 
 } // namespace
 
-SimilarityRanking rankBySimilarity(const PastedTable &table, QStringView keyColumn,
-                                   QStringView query, bool withPinyin)
+SimilarityRanking rankBySimilarity(const PastedTable &table, QStringView keyColumn, QStringView query, bool withPinyin)
 {
     SimilarityRanking ranking;
     const qsizetype rowCount = qsizetype(table.rows.size());
@@ -145,9 +144,7 @@ SimilarityRanking rankBySimilarity(const PastedTable &table, QStringView keyColu
         ranking.weights[size_t(i)] = scorer.score(text);
     }
     std::stable_sort(ranking.order.begin(), ranking.order.end(),
-                     [&](qsizetype a, qsizetype b) {
-                         return ranking.weights[size_t(a)] > ranking.weights[size_t(b)];
-                     });
+                     [&](qsizetype a, qsizetype b) { return ranking.weights[size_t(a)] > ranking.weights[size_t(b)]; });
     return ranking;
 }
 

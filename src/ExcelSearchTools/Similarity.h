@@ -27,8 +27,7 @@ struct SimilarityRanking {
 // Scores every row against the query and sorts by weight. Without pinyin the weight compares the
 // query with the row's value in the key column (missing = empty); with pinyin it compares the
 // query's search key with the row's search key.
-SimilarityRanking rankBySimilarity(const PastedTable &table, QStringView keyColumn,
-                                   QStringView query, bool withPinyin);
+SimilarityRanking rankBySimilarity(const PastedTable &table, QStringView keyColumn, QStringView query, bool withPinyin);
 
 // The similarity screen's columns: the pasted ones plus "权重" at the end unless already there.
 QStringList similarityColumns(const QStringList &columns);

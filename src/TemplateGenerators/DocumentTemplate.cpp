@@ -37,8 +37,8 @@ enum class TagKind { Value, Open, Close };
 
 struct Tag {
     TagKind kind = TagKind::Value;
-    QString name; // trimmed; for blocks without "#" or "/"
-    QString text; // the tag as written, braces included
+    QString name;      // trimmed; for blocks without "#" or "/"
+    QString text;      // the tag as written, braces included
     int paragraph = 0; // the ordinal of its paragraph among the part's paragraphs, from 1
 };
 
@@ -59,7 +59,9 @@ struct WordNames {
             if (std::strcmp(value, kWordNs) != 0 && std::strcmp(value, kWordStrictNs) != 0)
                 continue;
             const std::string name = a.name();
-            const std::string declared = name == "xmlns" ? std::string() : name.rfind("xmlns:", 0) == 0 ? name.substr(6) : "w";
+            const std::string declared = name == "xmlns" ? std::string()
+                : name.rfind("xmlns:", 0) == 0           ? name.substr(6)
+                                                         : "w";
             if (!found || declared == rootPrefix) {
                 prefix = declared;
                 found = true;
@@ -211,17 +213,19 @@ public:
 private:
     Result<void> markTags();
     Result<std::vector<TextNode>> collectTexts();
-    Result<std::vector<std::vector<TagCut>>> readTags(const std::vector<TextNode> &texts, const std::vector<TagSpan> &spans);
+    Result<std::vector<std::vector<TagCut>>> readTags(const std::vector<TextNode> &texts,
+                                                      const std::vector<TagSpan> &spans);
     Result<void> checkBlocks() const;
     void splitTexts(const std::vector<TextNode> &texts, const std::vector<std::vector<TagCut>> &cuts);
     Result<void> checkSize();
     struct Block;
-    bool countBlock(const std::vector<Block> &blocks, size_t index, const Scope &scope, qint64 &total, qint64 limit) const;
+    bool countBlock(const std::vector<Block> &blocks, size_t index, const Scope &scope, qint64 &total,
+                    qint64 limit) const;
     Result<void> fillRange(pugi::xml_node root, const Scope &scope);
     Result<void> fillBlock(const std::vector<pugi::xml_node> &markers, size_t open, size_t close, const Scope &scope);
     Result<void> repeatWhole(pugi::xml_node first, pugi::xml_node last, const std::vector<Scope> &repetitions);
-    Result<void> repeatPieces(pugi::xml_node openPara, pugi::xml_node open, pugi::xml_node closePara, pugi::xml_node close,
-                              const std::vector<Scope> &repetitions);
+    Result<void> repeatPieces(pugi::xml_node openPara, pugi::xml_node open, pugi::xml_node closePara,
+                              pugi::xml_node close, const std::vector<Scope> &repetitions);
     Result<pugi::xml_node> repetition(pugi::xml_node fragment, qint64 weight, const Scope &scope);
     Result<void> replaceValue(pugi::xml_node marker, const Found &found);
     Result<void> insertPicture(pugi::xml_node marker, const PictureValue &picture);
@@ -231,7 +235,10 @@ private:
     void appendRuns(pugi::xml_node to, pugi::xml_node from);
     pugi::xml_node scratch() { return m_doc.append_child("tolvane-scratch"); }
     void drop(pugi::xml_node node) { node.parent().remove_child(node); }
-    const Tag &tagOf(const pugi::xml_node &marker) const { return m_tags[size_t(marker.attribute(kMarker).as_ullong())]; }
+    const Tag &tagOf(const pugi::xml_node &marker) const
+    {
+        return m_tags[size_t(marker.attribute(kMarker).as_ullong())];
+    }
     // Where a tag stands, for messages: the part and the paragraph ("word/document.xml 第 3 段").
     QString place(int paragraph) const { return u"%1 第 %2 段"_s.arg(m_partName).arg(paragraph); }
     Found lookup(const QString &name, const Scope &scope) const;
@@ -257,7 +264,8 @@ public:
     // `deflated`, when given, holds parts of the package deflated ahead of time.
     PackageFiller(const DocxPackage &package, const QList<TemplateRecord> &records,
                   const QHash<QString, DeflatedEntry> *deflated = nullptr)
-        : m_package(package), m_records(records), m_deflated(deflated) {}
+        : m_package(package), m_records(records), m_deflated(deflated)
+    {}
 
     Result<QByteArray> run();
 
@@ -339,7 +347,8 @@ Result<std::vector<TextNode>> PartFiller::collectTexts()
         if (named(n, w.p))
             openParagraphs.emplace_back(depth, ++paragraphs);
         else if (named(n, w.t) && named(n.parent(), w.r))
-            texts.push_back({n, QString::fromUtf8(n.text().get()), openParagraphs.empty() ? 0 : openParagraphs.back().second});
+            texts.push_back(
+                {n, QString::fromUtf8(n.text().get()), openParagraphs.empty() ? 0 : openParagraphs.back().second});
         return true;
     });
     if (tooDeep)
@@ -382,7 +391,8 @@ std::vector<TagSpan> findTagSpans(const std::vector<TextNode> &texts)
 
 // Reads the tags of `spans` into m_tags, refusing one whose braces lie in different paragraphs
 // or holders, and gives the stretches they take in each text element.
-Result<std::vector<std::vector<TagCut>>> PartFiller::readTags(const std::vector<TextNode> &texts, const std::vector<TagSpan> &spans)
+Result<std::vector<std::vector<TagCut>>> PartFiller::readTags(const std::vector<TextNode> &texts,
+                                                              const std::vector<TagSpan> &spans)
 {
     const WordNames &w = names();
     // The element that holds a run, looking through insertions: a tag may run over inserted text.
@@ -407,11 +417,13 @@ Result<std::vector<std::vector<TagCut>>> PartFiller::readTags(const std::vector<
         }
         const pugi::xml_node paragraph = paragraphOf(texts[s.startNode].element);
         if (!paragraph || paragraphOf(texts[s.endNode].element) != paragraph)
-            return fail(u"%1中标签“%2”的左右括号不在同一段落中"_s.arg(place(texts[s.startNode].paragraph), shortened(tagText)));
+            return fail(
+                u"%1中标签“%2”的左右括号不在同一段落中"_s.arg(place(texts[s.startNode].paragraph), shortened(tagText)));
         const pugi::xml_node holder = runHolder(texts[s.startNode].element.parent());
         for (size_t i = s.startNode + 1; i <= s.endNode; ++i) {
             if (runHolder(texts[i].element.parent()) != holder)
-                return fail(u"%1中标签“%2”跨越了不同的链接或文本容器"_s.arg(place(texts[s.startNode].paragraph), shortened(tagText)));
+                return fail(u"%1中标签“%2”跨越了不同的链接或文本容器"_s.arg(place(texts[s.startNode].paragraph),
+                                                                            shortened(tagText)));
         }
 
         Tag tag;
@@ -579,8 +591,8 @@ Result<void> PartFiller::checkSize()
     const qint64 limit = m_package.budgetLeft();
     for (size_t index : top) {
         if (!countBlock(blocks, index, Scope{}, total, limit))
-            return fail(u"%1中的块“%2”填充后的内容过大（超过 %3 个元素）"_s.arg(place(blocks[index].tag->paragraph),
-                                                                           shortened(blocks[index].tag->text))
+            return fail(u"%1中的块“%2”填充后的内容过大（超过 %3 个元素）"_s
+                            .arg(place(blocks[index].tag->paragraph), shortened(blocks[index].tag->text))
                             .arg(kTemplateElementBudget));
     }
     return {};
@@ -693,19 +705,22 @@ Result<void> PartFiller::fillBlock(const std::vector<pugi::xml_node> &markers, s
         const pugi::xml_node firstRow = cell.parent();
         const pugi::xml_node table = firstRow.parent();
         if (firstRow.type() != pugi::node_element || table.type() != pugi::node_element)
-            return fail(u"%1中的块“%2”所在的单元格不在表格行中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
+            return fail(
+                u"%1中的块“%2”所在的单元格不在表格行中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
         pugi::xml_node lastRow = close;
         while (lastRow && lastRow.parent() != table)
             lastRow = lastRow.parent();
         if (!lastRow || !table || lastRow.name() != std::string_view(firstRow.name()))
-            return fail(u"%1中的块“%2”的结束标签不在同一表格的行中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
+            return fail(
+                u"%1中的块“%2”的结束标签不在同一表格的行中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
         drop(open);
         drop(close);
         return repeatWhole(firstRow, lastRow, repetitions);
     }
 
     if (closePara.parent() != openPara.parent())
-        return fail(u"%1中的块“%2”的开始和结束标签不在同一容器中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
+        return fail(
+            u"%1中的块“%2”的开始和结束标签不在同一容器中"_s.arg(place(openTag.paragraph), shortened(openTag.text)));
 
     // List paragraphs: the opening tag's paragraph has numbering of its own.
     const pugi::xml_node properties = openPara.child(w.pPr.c_str());
@@ -984,8 +999,11 @@ QString PartFiller::relationshipFor(const QString &mediaPart)
                     const QString id = QString::fromUtf8(r.attribute("Id").value());
                     m_relationshipIds.insert(id);
                     if (std::strcmp(r.attribute("Type").value(), kImageRelationship) == 0
-                        && QString::fromUtf8(r.attribute("TargetMode").value()).compare(u"External"_s, Qt::CaseInsensitive) != 0) {
-                        const QString target = package::resolve(folder, QString::fromUtf8(r.attribute("Target").value())).toLower();
+                        && QString::fromUtf8(r.attribute("TargetMode").value())
+                                .compare(u"External"_s, Qt::CaseInsensitive)
+                            != 0) {
+                        const QString target =
+                            package::resolve(folder, QString::fromUtf8(r.attribute("Target").value())).toLower();
                         if (!m_imageRelationships.contains(target))
                             m_imageRelationships.insert(target, id);
                     }
@@ -1077,7 +1095,8 @@ QByteArray PackageFiller::contentTypesBytes() const
     pugi::xml_document doc;
     if (!existing || !xml::parse(doc, *existing, u"[Content_Types].xml"_s)) {
         doc.reset();
-        doc.append_child("Types").append_attribute("xmlns") = "http://schemas.openxmlformats.org/package/2006/content-types";
+        doc.append_child("Types").append_attribute("xmlns") =
+            "http://schemas.openxmlformats.org/package/2006/content-types";
     }
     pugi::xml_node types = doc.document_element();
     const std::string rootName = types.name();
@@ -1085,7 +1104,8 @@ QByteArray PackageFiller::contentTypesBytes() const
     const std::string prefix = colon == std::string::npos ? std::string() : rootName.substr(0, colon + 1);
     pugi::xml_node jpg;
     for (pugi::xml_node n = types.first_child(); n; n = n.next_sibling()) {
-        if (xml::is(n, "Default") && QString::fromUtf8(xml::attr(n, "Extension").value()).compare(u"jpg"_s, Qt::CaseInsensitive) == 0)
+        if (xml::is(n, "Default")
+            && QString::fromUtf8(xml::attr(n, "Extension").value()).compare(u"jpg"_s, Qt::CaseInsensitive) == 0)
             jpg = n;
     }
     if (!jpg) {

@@ -92,9 +92,7 @@ CellValue filledCellValue(const QString &text)
     const qsizetype dot = rest.indexOf(u'.');
     const QStringView whole = dot < 0 ? rest : rest.left(dot);
     const QStringView fraction = dot < 0 ? QStringView() : rest.mid(dot + 1);
-    const auto allDigits = [](QStringView s) {
-        return !s.isEmpty() && std::all_of(s.begin(), s.end(), isAsciiDigit);
-    };
+    const auto allDigits = [](QStringView s) { return !s.isEmpty() && std::all_of(s.begin(), s.end(), isAsciiDigit); };
     if (!allDigits(whole) || (dot >= 0 && !allDigits(fraction)))
         return CellValue::text(text);
     // An identity-card number and the like: as a number it would lose its last digits.

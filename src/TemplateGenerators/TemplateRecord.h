@@ -29,7 +29,8 @@ public:
     }
     // A record with these titles and values, position by position (same length, distinct titles).
     TemplateRecord(QStringList titles, QList<TemplateValue> values)
-        : m_titles(std::move(titles)), m_values(std::move(values)) {}
+        : m_titles(std::move(titles)), m_values(std::move(values))
+    {}
 
     // Number of entries.
     qsizetype size() const { return m_titles.size(); }

@@ -23,15 +23,11 @@ TemplateValue templateValueOf(const CellValue &cell)
 {
     const CellValue value = cell.resolved();
     switch (value.kind()) {
-    case CellValue::Kind::Empty:
-        return std::monostate{};
+    case CellValue::Kind::Empty: return std::monostate{};
     case CellValue::Kind::Number:
-    case CellValue::Kind::Date:
-        return value.numberValue();
-    case CellValue::Kind::Boolean:
-        return value.booleanValue();
-    default:
-        return value.plainText();
+    case CellValue::Kind::Date: return value.numberValue();
+    case CellValue::Kind::Boolean: return value.booleanValue();
+    default: return value.plainText();
     }
 }
 
@@ -140,7 +136,8 @@ bool isDeviceName(const QString &segment)
     stem = stem.toLower();
     if (stem == u"con" || stem == u"prn" || stem == u"aux" || stem == u"nul")
         return true;
-    return stem.size() == 4 && (stem.startsWith(u"com") || stem.startsWith(u"lpt")) && stem[3] >= u'1' && stem[3] <= u'9';
+    return stem.size() == 4 && (stem.startsWith(u"com") || stem.startsWith(u"lpt")) && stem[3] >= u'1'
+        && stem[3] <= u'9';
 }
 
 // The text cut to at most `bytes` bytes of UTF-8, never inside a character.
@@ -216,20 +213,21 @@ QString archiveEntryName(const QString &name)
 }
 
 Result<RecordDocuments> renderRecordDocuments(const DocumentTemplate &prepared, const QList<TemplateRecord> &records,
-                                             const QString &namingColumn)
+                                              const QString &namingColumn)
 {
     // Names first: a record without one stops the export before any document is made.
     RecordDocuments result;
-    QStringList entryNames;                // in archive order
-    QList<qsizetype> lastRecordOf;         // per entry, the record whose document it holds
+    QStringList entryNames;                 // in archive order
+    QList<qsizetype> lastRecordOf;          // per entry, the record whose document it holds
     QHash<QString, qsizetype> entryOfValue; // naming text → entry
     QHash<QString, qsizetype> entryOfKey;   // entryKey → entry
     QHash<QString, int> nextNumber;         // entryKey of a taken name → the number to try next
     for (qsizetype i = 0; i < records.size(); ++i) {
         const TemplateValue *value = records[i].find(namingColumn);
-        const bool named = value && !std::holds_alternative<PictureValue>(*value) && !templateValueText(*value).isEmpty()
-                           && !(std::holds_alternative<double>(*value) && std::get<double>(*value) == 0.0)
-                           && !(std::holds_alternative<bool>(*value) && !std::get<bool>(*value));
+        const bool named = value && !std::holds_alternative<PictureValue>(*value)
+            && !templateValueText(*value).isEmpty()
+            && !(std::holds_alternative<double>(*value) && std::get<double>(*value) == 0.0)
+            && !(std::holds_alternative<bool>(*value) && !std::get<bool>(*value));
         if (!named)
             return fail(u"第 %1 条数据没有用于文件命名“%2”的数据"_s.arg(i + 1).arg(namingColumn), ErrorKind::Record);
         const QString text = templateValueText(*value);
@@ -237,8 +235,9 @@ Result<RecordDocuments> renderRecordDocuments(const DocumentTemplate &prepared, 
         if (base.isEmpty()) {
             QString shown = text;
             shown.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-            return fail(u"第 %1 条数据用于文件命名“%2”的值“%3”不能用作文件名"_s.arg(i + 1).arg(namingColumn, shown.left(40)),
-                        ErrorKind::Record);
+            return fail(
+                u"第 %1 条数据用于文件命名“%2”的值“%3”不能用作文件名"_s.arg(i + 1).arg(namingColumn, shown.left(40)),
+                ErrorKind::Record);
         }
         if (auto same = entryOfValue.constFind(text); same != entryOfValue.constEnd()) {
             result.notices << u"第 %1 条数据与第 %2 条数据的文件名同为“%3”，文件中是第 %1 条数据的文档"_s.arg(i + 1)

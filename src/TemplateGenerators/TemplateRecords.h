@@ -46,7 +46,7 @@ struct RecordDocuments {
 // "第 i 条数据没有用于文件命名“<column>”的数据", when its value gives no usable name (only
 // "." or "/", say), or when the template cannot be filled.
 Result<RecordDocuments> renderRecordDocuments(const DocumentTemplate &prepared, const QList<TemplateRecord> &records,
-                                             const QString &namingColumn);
+                                              const QString &namingColumn);
 // The same from the template's bytes; only the archive.
 Result<QByteArray> renderDocumentsPerRecord(const QByteArray &templateBytes, const QList<TemplateRecord> &records,
                                             const QString &namingColumn);

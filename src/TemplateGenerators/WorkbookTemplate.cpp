@@ -50,9 +50,7 @@ private:
 // Writes the row's values into the template cells' addresses of `sheet`.
 void fillSheet(Worksheet &sheet, const QList<TemplateCell> &cells, const PastedTable &records, qsizetype row)
 {
-    const auto valueOf = [&](const QString &name) -> std::optional<QString> {
-        return recordValue(records, row, name);
-    };
+    const auto valueOf = [&](const QString &name) -> std::optional<QString> { return recordValue(records, row, name); };
     for (const TemplateCell &cell : cells) {
         // An array formula is listed by its range; its text lives in the range's first cell.
         const QStringView address = QStringView(cell.address).left(cell.address.indexOf(u':'));

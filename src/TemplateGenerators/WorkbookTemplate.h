@@ -54,8 +54,8 @@ struct SheetNameProblem {
 
 // What fillWorkbookTemplate made.
 struct WorkbookTemplateResult {
-    QByteArray bytes;                   // the result workbook
-    int changedCount = 0;               // sheets filled from a row
+    QByteArray bytes;                     // the result workbook
+    int changedCount = 0;                 // sheets filled from a row
     QList<SheetNameProblem> refusedNames; // rows that got no sheet of their own
 };
 

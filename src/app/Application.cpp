@@ -104,8 +104,8 @@ int runApplication(int argc, char **argv)
     QtDesktopService desktop;
     // The built-in recognition engine loads its language data when recognition is first
     // switched on, and keeps it for the rest of the run.
-    ServiceSet set({&files, &dialogs, &clipboard, &windowService, &process, &desktop,
-                    std::make_shared<TesseractRecognizer>()});
+    ServiceSet set(
+        {&files, &dialogs, &clipboard, &windowService, &process, &desktop, std::make_shared<TesseractRecognizer>()});
     Services &services = set.services;
 
     auto *window = new MainWindow(services, tolvaneTools());

@@ -23,7 +23,8 @@ ServiceSet::ServiceSet(const SystemServices &system)
     ProcessService *process = system.process;
     QObject::connect(&manage, &ManageStore::lastTabClosed, &manage, [process] { process->exit(1); });
     WindowService *window = system.window;
-    QObject::connect(window, &WindowService::resized, &app, [this, window] { app.setMaximized(window->isMaximized()); });
+    QObject::connect(window, &WindowService::resized, &app,
+                     [this, window] { app.setMaximized(window->isMaximized()); });
 }
 
 } // namespace tolvane

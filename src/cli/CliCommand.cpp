@@ -18,12 +18,9 @@ QString optionSyntax(const CliOption &option)
 QString argumentSyntax(const CliArgument &argument)
 {
     switch (argument.count) {
-    case CliArgument::Count::One:
-        return argument.name;
-    case CliArgument::Count::Optional:
-        return u"[%1]"_s.arg(argument.name);
-    case CliArgument::Count::OneOrMore:
-        return argument.name + u"..."_s;
+    case CliArgument::Count::One: return argument.name;
+    case CliArgument::Count::Optional: return u"[%1]"_s.arg(argument.name);
+    case CliArgument::Count::OneOrMore: return argument.name + u"..."_s;
     }
     return argument.name;
 }
@@ -108,14 +105,16 @@ int runCommand(const CliCommand &command, const QStringList &args)
             most = argument.count == CliArgument::Count::OneOrMore ? std::numeric_limits<qsizetype>::max() : most + 1;
     }
     const QStringList positional = parser.positionalArguments();
-    const bool missing = std::ranges::any_of(command.options, [&](const CliOption &o) { return o.required && !parser.isSet(o.name); });
+    const bool missing =
+        std::ranges::any_of(command.options, [&](const CliOption &o) { return o.required && !parser.isSet(o.name); });
     if (missing || positional.size() < least || positional.size() > most)
         return failWith(u"usage: "_s + command.usage());
 
     QHash<QString, QString> options;
     for (const CliOption &option : command.options) {
         if (parser.isSet(option.name))
-            options.insert(option.name, option.valueName.isEmpty() ? QString() : parser.values(option.name).constLast());
+            options.insert(option.name,
+                           option.valueName.isEmpty() ? QString() : parser.values(option.name).constLast());
     }
     return command.run(CliArguments(command, positional, std::move(options)));
 }

@@ -23,9 +23,9 @@ struct CliArgument {
 
 // An option, given as --name or, with a value, as --name VALUE or --name=VALUE.
 struct CliOption {
-    QString name;        // without the dashes, e.g. "key-column"
-    QString valueName;   // e.g. "T" for an option that takes a value; empty for a switch
-    QString description; // one line for the command's --help
+    QString name;          // without the dashes, e.g. "key-column"
+    QString valueName;     // e.g. "T" for an option that takes a value; empty for a switch
+    QString description;   // one line for the command's --help
     bool required = false; // must be given (shown without brackets in the usage)
 };
 
@@ -56,8 +56,7 @@ class CliArguments {
 public:
     CliArguments(const CliCommand &command, QStringList positional, QHash<QString, QString> options)
         : m_command(&command), m_positional(std::move(positional)), m_options(std::move(options))
-    {
-    }
+    {}
 
     const QStringList &positional() const { return m_positional; }
     const QString &operator[](qsizetype i) const { return m_positional[i]; }
@@ -65,7 +64,10 @@ public:
     bool isSet(const QString &option) const { return m_options.contains(option); }
     // The value of an option that takes one (the last when it is given more than once), or
     // `fallback` when it is not given.
-    QString value(const QString &option, const QString &fallback = {}) const { return m_options.value(option, fallback); }
+    QString value(const QString &option, const QString &fallback = {}) const
+    {
+        return m_options.value(option, fallback);
+    }
     // "usage: <the command's usage>", for a combination the declaration cannot tell.
     QString usageText() const { return QStringLiteral("usage: ") + m_command->usage(); }
 

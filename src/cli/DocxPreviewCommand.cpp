@@ -13,7 +13,10 @@
 namespace tolvane::cli {
 
 // The file name of a page (0-based) in a folder of pages.
-static QString pageFileName(int index) { return QStringLiteral("page-%1.png").arg(index + 1, 3, 10, QLatin1Char('0')); }
+static QString pageFileName(int index)
+{
+    return QStringLiteral("page-%1.png").arg(index + 1, 3, 10, QLatin1Char('0'));
+}
 
 // Writes `count` pages, made by `encode`, into the folder `out` as page-001.png, page-002.png,
 // …: first into a staging folder beside it, so that a run that fails leaves nothing; then the
@@ -40,28 +43,33 @@ static int writePageFolder(const QString &out, int count, const std::function<QB
         if (png.isEmpty())
             return refuse(QStringLiteral("cannot draw page %1").arg(i + 1), ErrorKind::Internal);
         if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.flush())
-            return refuse(QStringLiteral("cannot write %1: %2").arg(QDir(out).filePath(pageFileName(i)), file.errorString()));
+            return refuse(
+                QStringLiteral("cannot write %1: %2").arg(QDir(out).filePath(pageFileName(i)), file.errorString()));
     }
     std::error_code error;
     if (!target.exists()) {
         std::filesystem::rename(staging.path().toStdU16String(), target.absoluteFilePath().toStdU16String(), error);
         if (error)
-            return refuse(QStringLiteral("cannot create folder %1: %2").arg(out, QString::fromLocal8Bit(error.message())));
+            return refuse(
+                QStringLiteral("cannot create folder %1: %2").arg(out, QString::fromLocal8Bit(error.message())));
         staging.setAutoRemove(false);
         return 0;
     }
     const QDir folder(target.absoluteFilePath());
     for (int i = 0; i < count; ++i) {
-        std::filesystem::rename(staging.filePath(pageFileName(i)).toStdU16String(), folder.filePath(pageFileName(i)).toStdU16String(), error);
+        std::filesystem::rename(staging.filePath(pageFileName(i)).toStdU16String(),
+                                folder.filePath(pageFileName(i)).toStdU16String(), error);
         if (error)
-            return refuse(QStringLiteral("cannot write %1: %2").arg(folder.filePath(pageFileName(i)), QString::fromLocal8Bit(error.message())));
+            return refuse(QStringLiteral("cannot write %1: %2")
+                              .arg(folder.filePath(pageFileName(i)), QString::fromLocal8Bit(error.message())));
     }
     static const QRegularExpression pageName(QStringLiteral("^page-(\\d{3,})\\.png$"));
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
         const QRegularExpressionMatch m = pageName.match(name);
         bool ok = false;
         const qint64 number = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
-        if (m.hasMatch() && (!ok || number > count || name != pageFileName(int(number) - 1)) && !QFile::remove(folder.filePath(name)))
+        if (m.hasMatch() && (!ok || number > count || name != pageFileName(int(number) - 1))
+            && !QFile::remove(folder.filePath(name)))
             return refuse(QStringLiteral("cannot remove %1").arg(folder.filePath(name)));
     }
     return 0;
@@ -132,7 +140,8 @@ static CliRegistration registration(CliCommand{
     .arguments = {{QStringLiteral("IN.docx"), QStringLiteral("the document")},
                   {QStringLiteral("OUTDIR|OUT.png"),
                    QStringLiteral("a folder for every page (page-001.png, …), or a .png file for one page")}},
-    .options = {{QStringLiteral("page"), QStringLiteral("N"), QStringLiteral("the page written into OUT.png (default 1)")},
+    .options = {{QStringLiteral("page"), QStringLiteral("N"),
+                 QStringLiteral("the page written into OUT.png (default 1)")},
                 {QStringLiteral("dpi"), QStringLiteral("D"), QStringLiteral("dots per inch, 10 to 600 (default 96)")}},
     .run = runDocxPreview,
     .needsFonts = true,

@@ -14,7 +14,8 @@ static int runDocxTree(const CliArguments &args)
         return failWith(QStringLiteral("cannot read %1: %2").arg(args[0], in.errorString()), ErrorKind::Io);
     auto tree = readTableTree(in.readAll());
     if (!tree)
-        return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(args[0]), tree.error().message), tree.error().kind);
+        return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(args[0]), tree.error().message),
+                        tree.error().kind);
     writeStdout(tableTreeToHtml(*tree) + '\n');
     return 0;
 }

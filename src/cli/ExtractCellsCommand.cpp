@@ -31,12 +31,14 @@ static int runExtractCells(const CliArguments &args)
         return failWith(QStringLiteral("%1: %2").arg(files[1], problem));
     auto workbook = loadWorkbook(in.readAll());
     if (!workbook)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(workbook.error().message)), workbook.error().kind);
+        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(workbook.error().message)),
+                        workbook.error().kind);
     auto result = buildWorksheetExtraction(*workbook, *rules, options);
     if (!result)
         return failWith(QStringLiteral("%1: %2").arg(files[0], result.error().message), result.error().kind);
     if (auto written = replaceFileContents(files[2], *result); !written)
-        return failWith(QStringLiteral("cannot write %1: %2").arg(files[2], written.error().message), written.error().kind);
+        return failWith(QStringLiteral("cannot write %1: %2").arg(files[2], written.error().message),
+                        written.error().kind);
     return 0;
 }
 

@@ -38,7 +38,8 @@ static int runExtractDocx(const CliArguments &args)
             return failWith(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()), ErrorKind::Io);
         auto tree = readTableTree(in.readAll());
         if (!tree)
-            return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(path), tree.error().message), tree.error().kind);
+            return failWith(QStringLiteral("%1（%2）").arg(unreadableDocxMessage(path), tree.error().message),
+                            tree.error().kind);
         const DocumentEntry document{int(records.size()) + 1, QFileInfo(path).fileName(),
                                      std::make_shared<const DocxNode>(std::move(*tree))};
         records.append(extractDocxRecord(document, *rules, options));
@@ -47,7 +48,8 @@ static int runExtractDocx(const CliArguments &args)
     if (!result)
         return failWith(result.error());
     if (auto written = replaceFileContents(files[1], *result); !written)
-        return failWith(QStringLiteral("cannot write %1: %2").arg(files[1], written.error().message), written.error().kind);
+        return failWith(QStringLiteral("cannot write %1: %2").arg(files[1], written.error().message),
+                        written.error().kind);
     return 0;
 }
 
@@ -56,7 +58,8 @@ static CliRegistration registration(CliCommand{
     .summary = QStringLiteral("collect the values right of labelled cells in documents' tables into one table"),
     .arguments = {{QStringLiteral("RULES.json"), QStringLiteral("the labels to look for, as the tool exports them")},
                   {QStringLiteral("OUT.xlsx"), QStringLiteral("the table to write")},
-                  {QStringLiteral("IN.docx"), QStringLiteral("the documents, one row each"), CliArgument::Count::OneOrMore}},
+                  {QStringLiteral("IN.docx"), QStringLiteral("the documents, one row each"),
+                   CliArgument::Count::OneOrMore}},
     .options = {{QStringLiteral("no-order"), {}, QStringLiteral("leave out the column 序号")},
                 {QStringLiteral("no-file-name"), {}, QStringLiteral("leave out the column 文件名")},
                 {QStringLiteral("first-image"), {}, QStringLiteral("add the column 表格内第一张图片")}},

@@ -35,7 +35,8 @@ static int runFillDocx(const CliArguments &args)
         return failWith(u"cannot read %1: %2"_s.arg(paths[1], dataFile.errorString()), ErrorKind::Io);
     auto records = readTemplateRecords(dataFile.readAll(), datesAsShown);
     if (!records)
-        return failWith(u"表格数据上传失败，请检查表格文件是否正确：%1"_s.arg(records.error().message), records.error().kind);
+        return failWith(u"表格数据上传失败，请检查表格文件是否正确：%1"_s.arg(records.error().message),
+                        records.error().kind);
     if (records->isEmpty())
         return failWith(u"表格内无数据"_s);
 
@@ -43,7 +44,8 @@ static int runFillDocx(const CliArguments &args)
     // rules gets the filler's message, which names the tag and its paragraph.
     auto prepared = DocumentTemplate::prepare(templateBytes);
     if (!prepared)
-        return failWith(u"%1 %2（%3）"_s.arg(paths[0], kTemplateFailedMessage, prepared.error().message), prepared.error().kind);
+        return failWith(u"%1 %2（%3）"_s.arg(paths[0], kTemplateFailedMessage, prepared.error().message),
+                        prepared.error().kind);
     qsizetype count = records->size();
     Result<QByteArray> result;
     if (onePerRecord) {
@@ -73,7 +75,8 @@ static CliRegistration registration(CliCommand{
                   {u"DATA.xlsx"_s, u"the records: the rows of the first sheet under its titles"_s},
                   {u"OUT"_s, u"the document to write, or with --one-per-record the zip archive"_s}},
     .options = {{u"one-per-record"_s, {}, u"one document per record, packed in a zip archive"_s},
-                {u"name-column"_s, u"T"_s, u"with --one-per-record: the column that names the documents (default 序号)"_s},
+                {u"name-column"_s, u"T"_s,
+                 u"with --one-per-record: the column that names the documents (default 序号)"_s},
                 {u"dates-as-shown"_s, {}, u"print a date cell as the sheet shows it, not as its serial day number"_s}},
     .run = runFillDocx,
 });

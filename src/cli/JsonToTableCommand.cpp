@@ -31,7 +31,8 @@ int run(const CliArguments &args)
         return failWith(QStringLiteral("json-to-table: %1").arg(workbook.error().message), workbook.error().kind);
     const Result<void> written = replaceFileContents(outPath, *workbook);
     if (!written)
-        return failWith(QStringLiteral("cannot write %1: %2").arg(outPath, written.error().message), written.error().kind);
+        return failWith(QStringLiteral("cannot write %1: %2").arg(outPath, written.error().message),
+                        written.error().kind);
     writeStdout(text.toUtf8());
     return 0;
 }

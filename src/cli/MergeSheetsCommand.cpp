@@ -14,7 +14,8 @@ static int runMergeSheets(const CliArguments &args)
         return exitCodeFor(ErrorKind::Io);
     auto merged = mergeWorksheets(*bytes, widths);
     if (!merged)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(merged.error().message)), merged.error().kind);
+        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(merged.error().message)),
+                        merged.error().kind);
     for (const QString &w : merged->warnings)
         warn(w);
     return writeResultFile(files[1], merged->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
@@ -25,7 +26,9 @@ static CliRegistration registration(CliCommand{
     .summary = QStringLiteral("stack every sheet of a workbook into one sheet"),
     .arguments = {{QStringLiteral("IN.xlsx"), QStringLiteral("the workbook")},
                   {QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write")}},
-    .options = {{QStringLiteral("first-sheet-widths"), {}, QStringLiteral("give the columns the widths of the first sheet's")}},
+    .options = {{QStringLiteral("first-sheet-widths"),
+                 {},
+                 QStringLiteral("give the columns the widths of the first sheet's")}},
     .run = runMergeSheets,
 });
 

@@ -33,7 +33,8 @@ static int runMergeWorkbooks(const CliArguments &args)
         // Name the file that is not a workbook, with the screen's words.
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (auto loaded = loadWorkbook(files[i]); !loaded)
-                return failWith(QStringLiteral("%1: %2").arg(paths[i], unreadableWorkbookText(loaded.error().message)), loaded.error().kind);
+                return failWith(QStringLiteral("%1: %2").arg(paths[i], unreadableWorkbookText(loaded.error().message)),
+                                loaded.error().kind);
         }
         return failWith(merged.error());
     }
@@ -47,7 +48,8 @@ static CliRegistration registration(CliCommand{
     .summary = QStringLiteral("the sheets of several workbooks in one, in the order given "
                               "(a file whose name is already listed is left out)"),
     .arguments = {{QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write")},
-                  {QStringLiteral("IN.xlsx"), QStringLiteral("the workbooks to merge, in order"), CliArgument::Count::OneOrMore}},
+                  {QStringLiteral("IN.xlsx"), QStringLiteral("the workbooks to merge, in order"),
+                   CliArgument::Count::OneOrMore}},
     .run = runMergeWorkbooks,
 });
 

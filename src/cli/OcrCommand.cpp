@@ -29,14 +29,12 @@ int viaService(const QByteArray &bytes, quint16 port)
     });
     loop.exec();
     switch (answer.status) {
-    case OcrReply::Status::Recognized:
-        return printBoxes(answer.boxes);
-    case OcrReply::Status::Refused:
-        return failWith(answer.message);
-    case OcrReply::Status::Failed:
-        break;
+    case OcrReply::Status::Recognized: return printBoxes(answer.boxes);
+    case OcrReply::Status::Refused: return failWith(answer.message);
+    case OcrReply::Status::Failed: break;
     }
-    return failWith(QStringLiteral("识别服务没有回答（127.0.0.1:%1）：%2").arg(port).arg(answer.message), ErrorKind::Io);
+    return failWith(QStringLiteral("识别服务没有回答（127.0.0.1:%1）：%2").arg(port).arg(answer.message),
+                    ErrorKind::Io);
 }
 
 int run(const CliArguments &args)
@@ -72,7 +70,9 @@ const CliRegistration registration(CliCommand{
     .summary = QStringLiteral("print the text recognised on IMAGE as JSON boxes, by the built-in engine or, with "
                               "--service, by the recognition service on 127.0.0.1"),
     .arguments = {{QStringLiteral("IMAGE"), QStringLiteral("the picture to read")}},
-    .options = {{QStringLiteral("service"), {}, QStringLiteral("ask the recognition service instead of the built-in engine")},
+    .options = {{QStringLiteral("service"),
+                 {},
+                 QStringLiteral("ask the recognition service instead of the built-in engine")},
                 {QStringLiteral("port"), QStringLiteral("N"),
                  QStringLiteral("with --service: the service's port (default %1)").arg(OcrClient::defaultPort)}},
     .run = run,

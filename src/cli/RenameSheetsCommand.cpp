@@ -18,7 +18,8 @@ static int runRenameSheets(const CliArguments &args)
     if (list) {
         auto workbook = loadWorkbook(*bytes);
         if (!workbook)
-            return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(workbook.error().message)), workbook.error().kind);
+            return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(workbook.error().message)),
+                            workbook.error().kind);
         writeStdout((sheetNameRowsText(sheetNameRows(*workbook)) + QStringLiteral("\r\n")).toUtf8());
         return 0;
     }
@@ -30,7 +31,8 @@ static int runRenameSheets(const CliArguments &args)
         names.remove(0, 1);
     auto outcome = renameSheets(*bytes, parsePastedTable(names));
     if (!outcome)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(outcome.error().message)), outcome.error().kind);
+        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(outcome.error().message)),
+                        outcome.error().kind);
     for (const QString &e : outcome->errors)
         failWith(e);
     if (!outcome->bytes)
@@ -42,8 +44,10 @@ static CliRegistration registration(CliCommand{
     .name = QStringLiteral("rename-sheets"),
     .summary = QStringLiteral("rename sheets from the tool's three-column list (--list prints it)"),
     .arguments = {{QStringLiteral("IN.xlsx"), QStringLiteral("the workbook")},
-                  {QStringLiteral("NAMES.tsv"), QStringLiteral("the list with the new names (not with --list)"), CliArgument::Count::Optional},
-                  {QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write (not with --list)"), CliArgument::Count::Optional}},
+                  {QStringLiteral("NAMES.tsv"), QStringLiteral("the list with the new names (not with --list)"),
+                   CliArgument::Count::Optional},
+                  {QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write (not with --list)"),
+                   CliArgument::Count::Optional}},
     .options = {{QStringLiteral("list"), {}, QStringLiteral("print the list of the workbook's sheets instead")}},
     .run = runRenameSheets,
 });

@@ -17,7 +17,8 @@ int run(const CliArguments &args)
 const CliRegistration registration(CliCommand{
     .name = QStringLiteral("search-key"),
     .summary = QStringLiteral("print the search key (text|full pinyin|initials) of each text, one per line"),
-    .arguments = {{QStringLiteral("TEXT"), QStringLiteral("a text (one that starts with '-' too)"), CliArgument::Count::OneOrMore}},
+    .arguments = {{QStringLiteral("TEXT"), QStringLiteral("a text (one that starts with '-' too)"),
+                   CliArgument::Count::OneOrMore}},
     .run = run,
     .textArguments = true,
 });

@@ -21,7 +21,8 @@ static int runSplitSheet(const CliArguments &args)
         return exitCodeFor(ErrorKind::Io);
     auto split = splitWorksheet(*bytes, options);
     if (!split)
-        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(split.error().message)), split.error().kind);
+        return failWith(QStringLiteral("%1: %2").arg(files[0], unreadableWorkbookText(split.error().message)),
+                        split.error().kind);
     for (const QString &w : split->warnings)
         warn(w);
     return writeResultFile(files[1], split->bytes) ? 0 : exitCodeFor(ErrorKind::Io);
@@ -32,8 +33,10 @@ static CliRegistration registration(CliCommand{
     .summary = QStringLiteral("split the first sheet into one sheet per value of a column"),
     .arguments = {{QStringLiteral("IN.xlsx"), QStringLiteral("the workbook")},
                   {QStringLiteral("OUT.xlsx"), QStringLiteral("the workbook to write")}},
-    .options = {{QStringLiteral("match"), QStringLiteral("TITLE"), QStringLiteral("the title of the column to split by"), true},
-                {QStringLiteral("header-row"), QStringLiteral("N"), QStringLiteral("the row of the titles, from 1 (default 1)")}},
+    .options = {{QStringLiteral("match"), QStringLiteral("TITLE"),
+                 QStringLiteral("the title of the column to split by"), true},
+                {QStringLiteral("header-row"), QStringLiteral("N"),
+                 QStringLiteral("the row of the titles, from 1 (default 1)")}},
     .run = runSplitSheet,
 });
 

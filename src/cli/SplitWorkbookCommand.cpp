@@ -12,7 +12,8 @@ static int runSplitWorkbook(const CliArguments &args)
         return exitCodeFor(ErrorKind::Io);
     auto split = splitWorkbook(*bytes);
     if (!split)
-        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(split.error().message)), split.error().kind);
+        return failWith(QStringLiteral("%1: %2").arg(args[0], unreadableWorkbookText(split.error().message)),
+                        split.error().kind);
     for (const SplitFailure &f : split->failures)
         warn(splitFailureText(f));
     for (const QString &w : split->warnings)

@@ -18,7 +18,10 @@ static QList<CliCommand> &registry()
     return list;
 }
 
-void registerCommand(CliCommand command) { registry().append(std::move(command)); }
+void registerCommand(CliCommand command)
+{
+    registry().append(std::move(command));
+}
 
 QList<CliCommand> commands()
 {
@@ -50,14 +53,10 @@ int exitCodeFor(ErrorKind kind)
 {
     switch (kind) {
     case ErrorKind::Input:
-    case ErrorKind::Record:
-        return 2;
-    case ErrorKind::Io:
-        return 3;
-    case ErrorKind::OutOfMemory:
-        return 4;
-    case ErrorKind::Internal:
-        return 5;
+    case ErrorKind::Record: return 2;
+    case ErrorKind::Io: return 3;
+    case ErrorKind::OutOfMemory: return 4;
+    case ErrorKind::Internal: return 5;
     }
     return 5;
 }
@@ -68,7 +67,10 @@ int failWith(const QString &message, ErrorKind kind)
     return exitCodeFor(kind);
 }
 
-int failWith(const Error &error) { return failWith(error.message, error.kind); }
+int failWith(const Error &error)
+{
+    return failWith(error.message, error.kind);
+}
 
 static void printHelp()
 {

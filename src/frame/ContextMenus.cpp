@@ -183,17 +183,14 @@ QMenu *buildTextContextMenu(QWidget *field, ClipboardService &clipboard, QWidget
 }
 
 ContextMenuFilter::ContextMenuFilter(ClipboardService &clipboard, QObject *parent)
-    : QObject(parent)
-    , m_clipboard(clipboard)
-{
-}
+    : QObject(parent), m_clipboard(clipboard)
+{}
 
 bool ContextMenuFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_F5
-            || (key->key() == Qt::Key_R && key->modifiers() == Qt::ControlModifier))
+        if (key->key() == Qt::Key_F5 || (key->key() == Qt::Key_R && key->modifiers() == Qt::ControlModifier))
             return true;
         return false;
     }

@@ -7,9 +7,7 @@
 
 namespace tolvane {
 
-DragArea::DragArea(WindowService *window, QWidget *parent)
-    : QWidget(parent)
-    , m_window(window)
+DragArea::DragArea(WindowService *window, QWidget *parent) : QWidget(parent), m_window(window)
 {
     setAttribute(Qt::WA_StyledBackground);
 }

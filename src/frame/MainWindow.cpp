@@ -30,9 +30,7 @@ constexpr int resizeBorder = 4;
 } // namespace
 
 MainWindow::MainWindow(Services &services, const ToolRegistry &tools, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-    , m_services(services)
-    , m_tools(tools)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_services(services), m_tools(tools)
 {
     initAssets();
     setObjectName(u"main"_s);
@@ -181,8 +179,7 @@ void MainWindow::closeTab(int position)
     const QList<Tab> &tabs = m_services.manage->tabs();
     if (position < 0 || position >= tabs.size())
         return;
-    if (holdsUnsavedWork(tabs[position].key)
-        && !m_services.dialogs->confirm(u"提示"_s, unsavedWorkQuestion()))
+    if (holdsUnsavedWork(tabs[position].key) && !m_services.dialogs->confirm(u"提示"_s, unsavedWorkQuestion()))
         return;
     m_services.manage->closeTab(position);
 }
@@ -282,8 +279,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges
-        && windowHandle()) {
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges && windowHandle()) {
         windowHandle()->startSystemResize(edges);
         return true;
     }

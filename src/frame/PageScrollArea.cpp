@@ -6,8 +6,7 @@
 
 namespace tolvane {
 
-PageScrollArea::PageScrollArea(QWidget *parent)
-    : QScrollArea(parent)
+PageScrollArea::PageScrollArea(QWidget *parent) : QScrollArea(parent)
 {
     // The page itself is no stop: Tab goes straight to the screen's controls.
     setFocusPolicy(Qt::NoFocus);

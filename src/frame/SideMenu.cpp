@@ -30,8 +30,7 @@ QString groupText(const QString &label, bool expanded)
 } // namespace
 
 SideMenu::SideMenu(Services &services, const ToolRegistry &tools, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
+    : QWidget(parent), m_services(services)
 {
     setObjectName(u"sideMenu"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -109,8 +108,7 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
     layout->addWidget(m_tree, 1);
 
     connect(services.manage, &ManageStore::activeChanged, this, &SideMenu::selectActive);
-    connect(services.manage, &ManageStore::collapsedChanged, this,
-            [this](bool collapsed) { setVisible(!collapsed); });
+    connect(services.manage, &ManageStore::collapsedChanged, this, [this](bool collapsed) { setVisible(!collapsed); });
     selectActive();
 }
 

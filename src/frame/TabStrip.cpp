@@ -26,8 +26,7 @@ QToolButton *scrollButton(const QString &name, const QString &icon, const QStrin
 
 } // namespace
 
-TabStrip::TabStrip(QWidget *parent)
-    : QWidget(parent)
+TabStrip::TabStrip(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"tabStrip"_s);
     auto *layout = new QHBoxLayout(this);

@@ -36,9 +36,7 @@ QToolButton *titleButton(const QString &name, const QString &icon, QWidget *pare
 
 } // namespace
 
-TitleBar::TitleBar(Services &services, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
+TitleBar::TitleBar(Services &services, QWidget *parent) : QWidget(parent), m_services(services)
 {
     setObjectName(u"titleBar"_s);
     setAttribute(Qt::WA_StyledBackground);

@@ -25,8 +25,8 @@ void EventBus::emitEvent(const QString &event, const QString &payload)
         deliver(event, payload);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, event, payload] { deliver(event, payload); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, event, payload] { deliver(event, payload); }, Qt::QueuedConnection);
 }
 
 void EventBus::deliver(const QString &event, const QString &payload)

@@ -26,8 +26,8 @@ QString systemReason(const QString &path, const QString &reason)
 QList<DirEntry> listFolder(const QString &folder, bool recursive)
 {
     QList<DirEntry> entries;
-    const QFileInfoList infos = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    const QFileInfoList infos =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo &info : infos) {
         DirEntry entry{QDir::toNativeSeparators(info.absoluteFilePath()), info.fileName(), std::nullopt};
         if (recursive && info.isDir() && !info.isSymLink())
@@ -41,10 +41,7 @@ QList<DirEntry> listFolder(const QString &folder, bool recursive)
 
 } // namespace
 
-FileService::FileService(QString resourceDir)
-    : m_resourceDir(std::move(resourceDir))
-{
-}
+FileService::FileService(QString resourceDir) : m_resourceDir(std::move(resourceDir)) {}
 
 QString FileService::traversalError()
 {
@@ -89,8 +86,7 @@ Result<QString> FileService::readTextFile(const QString &path, BaseDir base) con
     return text;
 }
 
-Result<void> FileService::writeFile(const QString &path, const QByteArray &contents, BaseDir base,
-                                    bool append) const
+Result<void> FileService::writeFile(const QString &path, const QByteArray &contents, BaseDir base, bool append) const
 {
     auto resolved = checkedPath(path, base);
     if (!resolved)

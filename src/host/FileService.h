@@ -37,20 +37,17 @@ public:
     Result<QString> readTextFile(const QString &path, BaseDir base = BaseDir::None) const;
     // Replaces the file with `contents` (through a temporary file and a rename), or appends
     // to it, creating it when missing.
-    Result<void> writeFile(const QString &path, const QByteArray &contents,
-                           BaseDir base = BaseDir::None, bool append = false) const;
+    Result<void> writeFile(const QString &path, const QByteArray &contents, BaseDir base = BaseDir::None,
+                           bool append = false) const;
     // The folder's entries; with `recursive` every sub-folder's entries as children.
-    Result<QList<DirEntry>> readDir(const QString &path, BaseDir base = BaseDir::None,
-                                    bool recursive = false) const;
+    Result<QList<DirEntry>> readDir(const QString &path, BaseDir base = BaseDir::None, bool recursive = false) const;
     // Creates the folder; `recursive` also creates parents and accepts an existing folder.
-    Result<void> createDir(const QString &path, BaseDir base = BaseDir::None,
-                           bool recursive = false) const;
+    Result<void> createDir(const QString &path, BaseDir base = BaseDir::None, bool recursive = false) const;
     // Deletes one file.
     Result<void> removeFile(const QString &path, BaseDir base = BaseDir::None) const;
     // Moves or renames a file; an existing file at `to` is replaced. Fails, changing nothing,
     // when a folder is at `to`.
-    Result<void> renameFile(const QString &from, const QString &to,
-                            BaseDir base = BaseDir::None) const;
+    Result<void> renameFile(const QString &from, const QString &to, BaseDir base = BaseDir::None) const;
     // Whether a file or folder exists at the path.
     Result<bool> exists(const QString &path, BaseDir base = BaseDir::None) const;
 

@@ -50,8 +50,7 @@ void QtDialogService::remember(const QString &chosenPath)
 
 std::optional<QString> QtDialogService::openFile(const QList<FileFilter> &filters)
 {
-    const QString path = QFileDialog::getOpenFileName(m_parent, QString(), startFolder(),
-                                                      dialogFilterString(filters));
+    const QString path = QFileDialog::getOpenFileName(m_parent, QString(), startFolder(), dialogFilterString(filters));
     if (path.isEmpty())
         return std::nullopt;
     remember(path);
@@ -60,8 +59,8 @@ std::optional<QString> QtDialogService::openFile(const QList<FileFilter> &filter
 
 QStringList QtDialogService::openFiles(const QList<FileFilter> &filters)
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(m_parent, QString(), startFolder(),
-                                                            dialogFilterString(filters));
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(m_parent, QString(), startFolder(), dialogFilterString(filters));
     if (!paths.isEmpty())
         remember(paths.first());
     return paths;
@@ -70,8 +69,8 @@ QStringList QtDialogService::openFiles(const QList<FileFilter> &filters)
 std::optional<QString> QtDialogService::saveFile(const QString &defaultName, const QString &title,
                                                  const QList<FileFilter> &filters)
 {
-    const QString path = QFileDialog::getSaveFileName(m_parent, title, saveStartPath(defaultName),
-                                                      dialogFilterString(filters));
+    const QString path =
+        QFileDialog::getSaveFileName(m_parent, title, saveStartPath(defaultName), dialogFilterString(filters));
     if (path.isEmpty())
         return std::nullopt;
     remember(path);

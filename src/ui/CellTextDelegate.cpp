@@ -24,7 +24,7 @@ void CellTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     const bool selected = opt.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (opt.state & QStyle::State_Active) ? QPalette::Active
+        : (opt.state & QStyle::State_Active)                                ? QPalette::Active
                                                                             : QPalette::Inactive;
     painter->save();
     painter->setFont(opt.font);

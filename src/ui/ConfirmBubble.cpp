@@ -35,8 +35,9 @@ ConfirmBubble::ConfirmBubble(const QString &question, QWidget *anchor)
 {
     setObjectName(u"confirmBubble"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(theme::themed(u"#confirmBubble { background: white; border: 1px solid @borderLight; border-radius: 4px; }"
-                  "QPushButton { padding: 2px 10px; }"_s));
+    setStyleSheet(
+        theme::themed(u"#confirmBubble { background: white; border: 1px solid @borderLight; border-radius: 4px; }"
+                      "QPushButton { padding: 2px 10px; }"_s));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 10);
     layout->setSpacing(10);
@@ -45,7 +46,8 @@ ConfirmBubble::ConfirmBubble(const QString &question, QWidget *anchor)
     icon->setObjectName(u"confirmIcon"_s);
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(16, 16);
-    icon->setStyleSheet(theme::themed(u"background: @danger; color: white; border-radius: 8px; font-weight: bold; font-size: 11px;"_s));
+    icon->setStyleSheet(
+        theme::themed(u"background: @danger; color: white; border-radius: 8px; font-weight: bold; font-size: 11px;"_s));
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addWidget(new QLabel(question, this));
     layout->addLayout(top);

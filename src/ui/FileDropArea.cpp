@@ -58,12 +58,9 @@ QByteArray readFileBytes(const QString &path, bool *ok)
     return opened ? file.readAll() : QByteArray();
 }
 
-FileDropArea::FileDropArea(Services &services, const QString &text, const QString &extension,
-                           bool multiple, QWidget *parent)
-    : QFrame(parent)
-    , m_services(services)
-    , m_extension(extension)
-    , m_multiple(multiple)
+FileDropArea::FileDropArea(Services &services, const QString &text, const QString &extension, bool multiple,
+                           QWidget *parent)
+    : QFrame(parent), m_services(services), m_extension(extension), m_multiple(multiple)
 {
     setObjectName(u"fileDropArea"_s);
     // The look goes by this mark rather than the name, which screens give areas of their own.
@@ -89,9 +86,10 @@ FileDropArea::FileDropArea(Services &services, const QString &text, const QStrin
 
 void FileDropArea::setHover(bool hover)
 {
-    setStyleSheet(theme::themed(u"QFrame[dropArea=\"true\"] { border: 1px dashed %1; border-radius: 6px; background: %2; }"
-                  "QFrame[dropArea=\"true\"]:disabled { background: @fill; }"_s
-                      .arg(hover ? u"@primary"_s : u"@border"_s, hover ? u"@primaryPale"_s : u"@dropArea"_s)));
+    setStyleSheet(
+        theme::themed(u"QFrame[dropArea=\"true\"] { border: 1px dashed %1; border-radius: 6px; background: %2; }"
+                      "QFrame[dropArea=\"true\"]:disabled { background: @fill; }"_s.arg(
+                          hover ? u"@primary"_s : u"@border"_s, hover ? u"@primaryPale"_s : u"@dropArea"_s)));
 }
 
 void FileDropArea::setBusy(bool busy)

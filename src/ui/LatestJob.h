@@ -19,8 +19,7 @@ class LatestJob {
 public:
     explicit LatestJob(std::function<void(bool busy)> busyChanged = {}, QString failurePrefix = {})
         : m_busyChanged(std::move(busyChanged)), m_failurePrefix(std::move(failurePrefix))
-    {
-    }
+    {}
     LatestJob(const LatestJob &) = delete;
     LatestJob &operator=(const LatestJob &) = delete;
 

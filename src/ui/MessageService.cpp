@@ -73,10 +73,10 @@ QWidget *MessageService::makeBubble(const ShownMessage &message, bool withTitle)
     auto *bubble = new QWidget(m_window);
     bubble->setObjectName(withTitle ? QStringLiteral("notification") : QStringLiteral("toast"));
     bubble->setAttribute(Qt::WA_StyledBackground);
-    bubble->setStyleSheet(theme::themed(QStringLiteral(
-        "QWidget#%1 { background: white; border: 1px solid @borderLight; border-radius: 6px; }"
-        "QLabel { border: none; background: transparent; }")
-                              .arg(bubble->objectName())));
+    bubble->setStyleSheet(theme::themed(
+        QStringLiteral("QWidget#%1 { background: white; border: 1px solid @borderLight; border-radius: 6px; }"
+                       "QLabel { border: none; background: transparent; }")
+            .arg(bubble->objectName())));
     auto *layout = new QVBoxLayout(bubble);
     layout->setContentsMargins(14, 9, 14, 9);
     layout->setSpacing(4);
@@ -89,8 +89,7 @@ QWidget *MessageService::makeBubble(const ShownMessage &message, bool withTitle)
     for (const MessageLink &link : message.links) {
         auto *line = new QLabel(bubble);
         line->setTextFormat(Qt::RichText);
-        line->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                          .arg(link.url.toHtmlEscaped(), link.text.toHtmlEscaped()));
+        line->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(link.url.toHtmlEscaped(), link.text.toHtmlEscaped()));
         line->setTextInteractionFlags(Qt::TextBrowserInteraction);
         line->setOpenExternalLinks(true);
         layout->addWidget(line);
@@ -125,8 +124,7 @@ void MessageService::toast(MessageKind kind, const QString &text)
     showToast(ShownMessage{kind, QString(), text}, toastMsecs);
 }
 
-void MessageService::toastWithLinks(MessageKind kind, const QString &text,
-                                    const QList<MessageLink> &links)
+void MessageService::toastWithLinks(MessageKind kind, const QString &text, const QList<MessageLink> &links)
 {
     showToast(ShownMessage{kind, QString(), text, links}, 2 * toastMsecs);
 }

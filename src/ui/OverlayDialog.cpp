@@ -16,9 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace tolvane {
 
-OverlayDialog::OverlayDialog(const QString &title, QWidget *anchor)
-    : QWidget(anchor->window())
-    , m_anchor(anchor)
+OverlayDialog::OverlayDialog(const QString &title, QWidget *anchor) : QWidget(anchor->window()), m_anchor(anchor)
 {
     setObjectName(u"overlayMask"_s);
     setStyleSheet(u"QWidget#overlayPanel { background: white; border-radius: 6px; }"_s);

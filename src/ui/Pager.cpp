@@ -28,15 +28,14 @@ QToolButton *pagerButton(const QString &text, QWidget *parent)
 
 } // namespace
 
-Pager::Pager(QWidget *parent, int pageSize)
-    : QWidget(parent)
-    , m_pageSize(pageSize)
+Pager::Pager(QWidget *parent, int pageSize) : QWidget(parent), m_pageSize(pageSize)
 {
     setObjectName(u"pager"_s);
-    setStyleSheet(theme::themed(u"QToolButton { border: none; background: @fillButton; border-radius: 3px; color: @textRegular; margin: 0 2px; padding: 0 6px; }"
-                  "QToolButton:checked { background: @primary; color: white; }"
-                  "QToolButton:hover:!checked { color: @primary; }"
-                  "QToolButton:disabled { color: @textPlaceholder; }"_s));
+    setStyleSheet(theme::themed(
+        u"QToolButton { border: none; background: @fillButton; border-radius: 3px; color: @textRegular; margin: 0 2px; padding: 0 6px; }"
+        "QToolButton:checked { background: @primary; color: white; }"
+        "QToolButton:hover:!checked { color: @primary; }"
+        "QToolButton:disabled { color: @textPlaceholder; }"_s));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->addStretch();
@@ -78,9 +77,7 @@ Pager::Pager(QWidget *parent, int pageSize)
     });
     connect(m_prev, &QToolButton::clicked, this, [this] { setPage(m_page - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { setPage(m_page + 1); });
-    connect(m_sizes, &QComboBox::activated, this, [this](int index) {
-        setPageSize(m_sizes->itemData(index).toInt());
-    });
+    connect(m_sizes, &QComboBox::activated, this, [this](int index) { setPageSize(m_sizes->itemData(index).toInt()); });
     rebuild();
 }
 

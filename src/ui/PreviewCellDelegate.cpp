@@ -26,10 +26,22 @@ void drawSide(QPainter *painter, const QRect &rect, Qt::Edge edge, const BorderL
     int outer = 0;
     int inward = 1;
     switch (edge) {
-    case Qt::LeftEdge: outer = rect.left(); inward = 1; break;
-    case Qt::RightEdge: outer = rect.right(); inward = -1; break;
-    case Qt::TopEdge: outer = rect.top(); inward = 1; break;
-    case Qt::BottomEdge: outer = rect.bottom(); inward = -1; break;
+    case Qt::LeftEdge:
+        outer = rect.left();
+        inward = 1;
+        break;
+    case Qt::RightEdge:
+        outer = rect.right();
+        inward = -1;
+        break;
+    case Qt::TopEdge:
+        outer = rect.top();
+        inward = 1;
+        break;
+    case Qt::BottomEdge:
+        outer = rect.bottom();
+        inward = -1;
+        break;
     }
     auto strokeAt = [&](int position, int width, Qt::PenStyle style) {
         // A line `width` pixels wide starting at `position` and growing inwards.

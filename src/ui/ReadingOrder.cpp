@@ -12,7 +12,7 @@ bool takesTab(const QWidget *w)
 {
     // A scroll area only holds other widgets: it is no stop of its own.
     return w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()
-           && !qobject_cast<const QScrollArea *>(w);
+        && !qobject_cast<const QScrollArea *>(w);
 }
 
 bool holdsTabStop(const QWidget *w)

@@ -16,8 +16,7 @@ constexpr int frameHeight = 104;
 
 } // namespace
 
-ResultPreviewDialog::ResultPreviewDialog(QWidget *anchor)
-    : OverlayDialog(u"表格预览"_s, anchor)
+ResultPreviewDialog::ResultPreviewDialog(QWidget *anchor) : OverlayDialog(u"表格预览"_s, anchor)
 {
     setObjectName(u"resultPreviewDialog"_s);
     setPanelWidth(0);

@@ -10,8 +10,8 @@ namespace tolvane {
 
 namespace {
 
-bool askAndWrite(Services &services, const QByteArray &bytes, const QString &name,
-                 const QString &title, const QList<FileFilter> &filters, const QString &action)
+bool askAndWrite(Services &services, const QByteArray &bytes, const QString &name, const QString &title,
+                 const QList<FileFilter> &filters, const QString &action)
 {
     const std::optional<QString> path = services.dialogs->saveFile(name, title, filters);
     if (!path)
@@ -32,8 +32,7 @@ bool saveFile(Services &services, const QByteArray &bytes, const SaveFileOptions
     return askAndWrite(services, bytes, options.fileName, options.title, options.filters, u"下载"_s);
 }
 
-bool exportResult(Services &services, const QByteArray &bytes, const QString &defaultName,
-                  const FileFilter &filter)
+bool exportResult(Services &services, const QByteArray &bytes, const QString &defaultName, const FileFilter &filter)
 {
     return askAndWrite(services, bytes, defaultName, u"导出文件"_s, {filter}, u"导出"_s);
 }

@@ -22,7 +22,6 @@ bool saveFile(Services &services, const QByteArray &bytes, const SaveFileOptions
 
 // The export step of the tools: save dialog "导出文件" with `defaultName` and one filter,
 // then "导出成功" or "导出失败：" plus the reason. True when the file was written.
-bool exportResult(Services &services, const QByteArray &bytes, const QString &defaultName,
-                  const FileFilter &filter);
+bool exportResult(Services &services, const QByteArray &bytes, const QString &defaultName, const FileFilter &filter);
 
 } // namespace tolvane

@@ -37,11 +37,7 @@ qreal penWidthFor(int arcSize)
 } // namespace
 
 Spinner::Spinner(QWidget *parent, const QString &text, int arcSize)
-    : QWidget(parent)
-    , m_text(text)
-    , m_arcSize(arcSize)
-    , m_timer(new QTimer(this))
-    , m_colour(theme::primary)
+    : QWidget(parent), m_text(text), m_arcSize(arcSize), m_timer(new QTimer(this)), m_colour(theme::primary)
 {
     setObjectName(u"spinner"_s);
     setAttribute(Qt::WA_TransparentForMouseEvents);

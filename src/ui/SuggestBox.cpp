@@ -12,8 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace tolvane {
 
-SuggestBox::SuggestBox(QWidget *parent)
-    : QLineEdit(parent)
+SuggestBox::SuggestBox(QWidget *parent) : QLineEdit(parent)
 {
     setClearButtonEnabled(true);
     m_model = new QStandardItemModel(this);
@@ -32,9 +31,10 @@ SuggestBox::SuggestBox(QWidget *parent)
     m_popup->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_popup->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_popup->setUniformItemSizes(true);
-    m_popup->setStyleSheet(theme::themed(u"QListView { background: white; border: 1px solid @borderLight; padding: 4px 0 4px 8px; }"
-                                         "QListView::item { height: 30px; color: @textRegular; }"
-                                         "QListView::item:selected { background: @fill; color: @primary; }"_s));
+    m_popup->setStyleSheet(
+        theme::themed(u"QListView { background: white; border: 1px solid @borderLight; padding: 4px 0 4px 8px; }"
+                      "QListView::item { height: 30px; color: @textRegular; }"
+                      "QListView::item:selected { background: @fill; color: @primary; }"_s));
     m_popup->installEventFilter(this);
     connect(m_popup, &QListView::clicked, this, [this](const QModelIndex &index) { pick(index.row()); });
 }
@@ -115,12 +115,8 @@ void SuggestBox::keyPressEvent(QKeyEvent *event)
     if (suggestionsVisible()) {
         switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            pick(m_popup->currentIndex().row());
-            return;
-        case Qt::Key_Escape:
-            hidePopup();
-            return;
+        case Qt::Key_Enter: pick(m_popup->currentIndex().row()); return;
+        case Qt::Key_Escape: hidePopup(); return;
         default:
             if (navigate(event->key()))
                 return;
@@ -146,25 +142,19 @@ bool SuggestBox::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_popup) {
         // Whatever reaches the list from the keyboard or an input method belongs to the box.
         switch (event->type()) {
-        case QEvent::KeyPress:
-            keyPressEvent(static_cast<QKeyEvent *>(event));
-            return true;
+        case QEvent::KeyPress: keyPressEvent(static_cast<QKeyEvent *>(event)); return true;
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-            return true;
-        case QEvent::InputMethod:
-            QLineEdit::event(event);
-            return true;
-        default:
-            return false;
+        case QEvent::ShortcutOverride: return true;
+        case QEvent::InputMethod: QLineEdit::event(event); return true;
+        default: return false;
         }
     }
     // While the list is open: a press anywhere but in the list or the box closes the list and
     // goes on to its target.
     if (event->type() == QEvent::MouseButtonPress && suggestionsVisible()) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        const bool inside = widget
-            && (widget == m_popup || m_popup->isAncestorOf(widget) || widget == this || isAncestorOf(widget));
+        const bool inside =
+            widget && (widget == m_popup || m_popup->isAncestorOf(widget) || widget == this || isAncestorOf(widget));
         if (widget && !inside)
             hidePopup();
     }

@@ -28,8 +28,7 @@ constexpr int minimumViewHeight = 300;
 
 } // namespace
 
-WorkbookPreview::WorkbookPreview(QWidget *parent)
-    : QWidget(parent)
+WorkbookPreview::WorkbookPreview(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"preview"_s);
     setMinimumHeight(minimumViewHeight);
@@ -51,12 +50,12 @@ WorkbookPreview::WorkbookPreview(QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setStyleSheet(theme::themed(
-        u"QTableView { background: white; border: 1px solid @border; border-bottom: none; }"
-        "QHeaderView::section { background: @fill; color: @textRegular; border: none;"
-        " border-right: 1px solid @border; border-bottom: 1px solid @border; padding: 0 2px; }"
-        "QTableCornerButton::section { background: @fill; border: none;"
-        " border-right: 1px solid @border; border-bottom: 1px solid @border; }"_s));
+    m_table->setStyleSheet(
+        theme::themed(u"QTableView { background: white; border: 1px solid @border; border-bottom: none; }"
+                      "QHeaderView::section { background: @fill; color: @textRegular; border: none;"
+                      " border-right: 1px solid @border; border-bottom: 1px solid @border; padding: 0 2px; }"
+                      "QTableCornerButton::section { background: @fill; border: none;"
+                      " border-right: 1px solid @border; border-bottom: 1px solid @border; }"_s));
     QHeaderView *columns = m_table->horizontalHeader();
     columns->setMinimumSectionSize(0);
     columns->setDefaultSectionSize(SheetDisplay::defaultColumnWidth);
@@ -81,11 +80,11 @@ WorkbookPreview::WorkbookPreview(QWidget *parent)
     m_tabs->setDrawBase(false);
     m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_tabs->setStyleSheet(theme::themed(
-        u"QTabBar { background: transparent; }"
-        "QTabBar::tab { padding: 4px 14px; color: @textRegular; background: @fill;"
-        " border: 1px solid @border; border-top: none; margin-right: -1px; min-width: 40px; }"
-        "QTabBar::tab:selected { background: white; color: @primary; font-weight: bold; }"_s));
+    m_tabs->setStyleSheet(
+        theme::themed(u"QTabBar { background: transparent; }"
+                      "QTabBar::tab { padding: 4px 14px; color: @textRegular; background: @fill;"
+                      " border: 1px solid @border; border-top: none; margin-right: -1px; min-width: 40px; }"
+                      "QTabBar::tab:selected { background: white; color: @primary; font-weight: bold; }"_s));
     m_tabs->hide();
     layout->addWidget(m_tabs, 0, Qt::AlignLeft);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int position) {
@@ -99,14 +98,14 @@ WorkbookPreview::WorkbookPreview(QWidget *parent)
     m_errorLabel->setObjectName(u"previewError"_s);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(theme::themed(u"color: @danger; background: rgba(255, 255, 255, 220); padding: 12px;"_s));
+    m_errorLabel->setStyleSheet(
+        theme::themed(u"color: @danger; background: rgba(255, 255, 255, 220); padding: 12px;"_s));
     m_errorLabel->hide();
 
     setModel(new SheetPreviewModel(nullptr, this));
 }
 
-WorkbookPreview::WorkbookPreview(const QByteArray &bytes, QWidget *parent)
-    : WorkbookPreview(parent)
+WorkbookPreview::WorkbookPreview(const QByteArray &bytes, QWidget *parent) : WorkbookPreview(parent)
 {
     setBytes(bytes);
 }
@@ -130,23 +129,25 @@ void WorkbookPreview::setBytes(const QByteArray &bytes)
     m_spinner->show();
     m_spinner->raise();
 
-    runInBackground(this, [bytes] { return PreviewWorkbook::load(bytes); }, [this, generation](const LoadResult &result) {
-        if (generation != m_generation)
-            return; // newer bytes came in meanwhile
-        m_loading = false;
-        m_spinner->hide();
-        if (!result) {
-            m_error = result.error().message;
-            m_errorLabel->setText(u"预览失败："_s + m_error);
-            placeOverlays();
-            m_errorLabel->show();
-            m_errorLabel->raise();
-            Q_EMIT loadFailed(m_error);
-            return;
-        }
-        showWorkbook(*result);
-        Q_EMIT loaded();
-    });
+    runInBackground(
+        this, [bytes] { return PreviewWorkbook::load(bytes); },
+        [this, generation](const LoadResult &result) {
+            if (generation != m_generation)
+                return; // newer bytes came in meanwhile
+            m_loading = false;
+            m_spinner->hide();
+            if (!result) {
+                m_error = result.error().message;
+                m_errorLabel->setText(u"预览失败："_s + m_error);
+                placeOverlays();
+                m_errorLabel->show();
+                m_errorLabel->raise();
+                Q_EMIT loadFailed(m_error);
+                return;
+            }
+            showWorkbook(*result);
+            Q_EMIT loaded();
+        });
 }
 
 void WorkbookPreview::showWorkbook(std::shared_ptr<const PreviewWorkbook> workbook)

@@ -56,9 +56,9 @@ QByteArray packageAround(const QByteArray &input)
         "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/image1.png\"/>"
         "</Relationships>";
     static const QByteArray footnotes = "<w:footnotes " + ns
-                                        + "><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/><w:t>注</w:t></w:r></w:p></w:footnote></w:footnotes>";
+        + "><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/><w:t>注</w:t></w:r></w:p></w:footnote></w:footnotes>";
     static const QByteArray header = "<w:hdr " + ns
-                                     + "><w:p><w:r><w:t>第</w:t></w:r><w:fldSimple w:instr=\"PAGE\"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p></w:hdr>";
+        + "><w:p><w:r><w:t>第</w:t></w:r><w:fldSimple w:instr=\"PAGE\"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p></w:hdr>";
     static const QByteArray picture = png();
     return ZipArchive::write({{QStringLiteral("[Content_Types].xml"), types, false},
                               {QStringLiteral("_rels/.rels"), rels, false},

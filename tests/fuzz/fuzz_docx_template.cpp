@@ -47,10 +47,16 @@ void fuzzOne(const QByteArray &input)
     using namespace tolvane;
     static const QList<TemplateRecord> records = [] {
         QList<TemplateRecord> list{
-            {{QStringLiteral("姓名"), QStringLiteral("张三")}, {QStringLiteral("年龄"), 30.0}, {QStringLiteral("备注"), QStringLiteral("a\nb")},
-             {QStringLiteral("照片"), PictureValue{QByteArray("\xFF\xD8\xFF picture one")}}, {QStringLiteral("next"), true}},
-            {{QStringLiteral("姓名"), QStringLiteral("李四")}, {QStringLiteral("年龄"), 0.0}, {QStringLiteral("备注"), QString()},
-             {QStringLiteral("照片"), PictureValue{QByteArray("\xFF\xD8\xFF picture two")}}, {QStringLiteral("next"), false}},
+            {{QStringLiteral("姓名"), QStringLiteral("张三")},
+             {QStringLiteral("年龄"), 30.0},
+             {QStringLiteral("备注"), QStringLiteral("a\nb")},
+             {QStringLiteral("照片"), PictureValue{QByteArray("\xFF\xD8\xFF picture one")}},
+             {QStringLiteral("next"), true}},
+            {{QStringLiteral("姓名"), QStringLiteral("李四")},
+             {QStringLiteral("年龄"), 0.0},
+             {QStringLiteral("备注"), QString()},
+             {QStringLiteral("照片"), PictureValue{QByteArray("\xFF\xD8\xFF picture two")}},
+             {QStringLiteral("next"), false}},
         };
         return list;
     }();

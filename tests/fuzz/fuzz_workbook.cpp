@@ -17,5 +17,5 @@ void fuzzOne(const QByteArray &input)
         return;
     auto saved = saveWorkbook(*workbook, SaveOptions{true, 1});
     if (!saved || !loadWorkbook(*saved))
-        std::abort();  // what we read we must be able to write, and read back
+        std::abort(); // what we read we must be able to write, and read back
 }

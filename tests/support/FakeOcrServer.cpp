@@ -91,7 +91,7 @@ void FakeOcrServer::answer(QTcpSocket *socket, const Answer &reply)
         body = R"({"code":500,"data":"error"})";
     }
     QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     socket->write(response);
     socket->disconnectFromHost();
 }

@@ -17,10 +17,10 @@ class FakeOcrServer : public QObject {
 public:
     // How the server answers a request.
     enum class Mode {
-        Json,     // status 200 and `body`
-        NotJson,  // status 200 and a body that is not JSON
+        Json,      // status 200 and `body`
+        NotJson,   // status 200 and a body that is not JSON
         Status500, // an error status
-        Stall,    // reads the request and never answers
+        Stall,     // reads the request and never answers
     };
     struct Answer {
         Mode mode = Mode::Json;

@@ -176,7 +176,8 @@ public:
     void shoot(const QString &name, const QList<QWidget *> &popups = {})
     {
         settle();
-        const QString file = QDir(m_folder).filePath(u"%1-%2x%3.png"_s.arg(name).arg(m_size.width()).arg(m_size.height()));
+        const QString file =
+            QDir(m_folder).filePath(u"%1-%2x%3.png"_s.arg(name).arg(m_size.width()).arg(m_size.height()));
         QPixmap shot = m_window->grab();
         QPainter painter(&shot);
         for (QWidget *popup : popups) {
@@ -189,8 +190,9 @@ public:
         // change; without pngquant (scripts/setup installs it) Qt's PNG stays.
         const QString quantizer = QStandardPaths::findExecutable(u"pngquant"_s);
         if (!quantizer.isEmpty())
-            QProcess::execute(quantizer, {u"--quality=80-100"_s, u"--speed"_s, u"1"_s, u"--strip"_s,
-                                          u"--skip-if-larger"_s, u"--force"_s, u"--ext"_s, u".png"_s, file});
+            QProcess::execute(quantizer,
+                              {u"--quality=80-100"_s, u"--speed"_s, u"1"_s, u"--strip"_s, u"--skip-if-larger"_s,
+                               u"--force"_s, u"--ext"_s, u".png"_s, file});
         std::printf("%s\n", qPrintable(file));
     }
 
@@ -242,8 +244,10 @@ void shootAll(const QString &folder, QSize size)
     writeFile(s.m_host.resourceDir.filePath(u"electronic-records/config.json"_s),
               R"({"types":["户口本","身份证","毕业证"]})");
     s.m_host.scanTypes.setScanImageTypies(types);
-    for (const auto &[owner, type] : {std::pair{u"张三"_s, u"户口本"_s}, {u"张三"_s, u"身份证"_s},
-                                      {u"李四"_s, u"户口本"_s}, {u"王五"_s, u"毕业证"_s}}) {
+    for (const auto &[owner, type] : {std::pair{u"张三"_s, u"户口本"_s},
+                                      {u"张三"_s, u"身份证"_s},
+                                      {u"李四"_s, u"户口本"_s},
+                                      {u"王五"_s, u"毕业证"_s}}) {
         for (int page = 1; page <= 2; ++page)
             putScan(s.m_host.resourceDir.filePath(u"electronic-records/%1/%2/%3.png"_s.arg(owner, type).arg(page)));
     }
@@ -263,8 +267,9 @@ void shootAll(const QString &folder, QSize size)
     putIn(toJson, people);
     s.shoot(u"table-to-json"_s);
     auto *toTable = qobject_cast<ConverterScreen *>(s.open(u"/DataConverter/JSONToExcel"_s, u"JSON转表格数据"_s));
-    putIn(toTable, u"[{\"姓名\":\"张三\",\"电话\":\"13800000001\"},{\"姓名\":\"李四\",\"电话\":\"13800000002\"},"
-                   "{\"姓名\":\"王五\",\"电话\":\"13800000003\"}]"_s);
+    putIn(toTable,
+          u"[{\"姓名\":\"张三\",\"电话\":\"13800000001\"},{\"姓名\":\"李四\",\"电话\":\"13800000002\"},"
+          "{\"姓名\":\"王五\",\"电话\":\"13800000003\"}]"_s);
     s.shoot(u"json-to-table"_s);
 
     // The workbook tools, each with the sample workbook dropped on it.
@@ -275,11 +280,12 @@ void shootAll(const QString &folder, QSize size)
     const QString copy = samples + u"/另一个表格.xlsx"_s;
     QFile::copy(workbooks.value(0), copy);
     workbooks << copy;
-    for (const auto &[key, title, name] : {std::tuple{u"/ExcelFileTools/ExcelDivide"_s, u"工作簿拆分"_s, u"workbook-split"_s},
-                                           {u"/ExcelFileTools/ExcelContact"_s, u"工作簿合并"_s, u"workbook-merge"_s},
-                                           {u"/ExcelFileTools/WorkSheetDivide"_s, u"工作表拆分"_s, u"sheet-split"_s},
-                                           {u"/ExcelFileTools/WorkSheetContact"_s, u"工作表合并"_s, u"sheet-merge"_s},
-                                           {u"/ExcelFileTools/WorkSheetRename"_s, u"工作表名批量修改"_s, u"sheet-rename"_s}}) {
+    for (const auto &[key, title, name] :
+         {std::tuple{u"/ExcelFileTools/ExcelDivide"_s, u"工作簿拆分"_s, u"workbook-split"_s},
+          {u"/ExcelFileTools/ExcelContact"_s, u"工作簿合并"_s, u"workbook-merge"_s},
+          {u"/ExcelFileTools/WorkSheetDivide"_s, u"工作表拆分"_s, u"sheet-split"_s},
+          {u"/ExcelFileTools/WorkSheetContact"_s, u"工作表合并"_s, u"sheet-merge"_s},
+          {u"/ExcelFileTools/WorkSheetRename"_s, u"工作表名批量修改"_s, u"sheet-rename"_s}}) {
         QWidget *screen = s.open(key, title);
         if (auto *drop = screen->findChild<FileDropArea *>())
             drop->takeFiles(key.endsWith(u"ExcelContact"_s) ? workbooks : workbooks.mid(0, 1));
@@ -300,7 +306,8 @@ void shootAll(const QString &folder, QSize size)
     s.shoot(u"sheet-extract-rules"_s);
     QTest::mouseClick(sheets->rulesDialog()->cancelButton(), Qt::LeftButton);
     const QStringList docxSample = unpackSample(u"文档表格数据提取_示例文件.zip"_s, samples + u"/docx"_s);
-    auto *documents = qobject_cast<GetDocxTableData *>(s.open(u"/ExcelFileTools/GetDocxTableData"_s, u"文档表格数据提取"_s));
+    auto *documents =
+        qobject_cast<GetDocxTableData *>(s.open(u"/ExcelFileTools/GetDocxTableData"_s, u"文档表格数据提取"_s));
     feedExtraction(documents, ending(docxSample, u".json"_s).value(0), ending(docxSample, u".docx"_s), s.m_host);
     s.shoot(u"docx-extract"_s);
     // Deleting a document asks by its "删除".
@@ -325,15 +332,18 @@ void shootAll(const QString &folder, QSize size)
         QWidget *list = sizes->view()->window();
         const QPoint box = sizes->mapToGlobal(QPoint(0, 0));
         const int below = box.y() + sizes->height();
-        list->move(box.x(), below + list->height() <= s.m_window->mapToGlobal(QPoint(0, s.m_window->height())).y()
-                                ? below : box.y() - list->height());
+        list->move(box.x(),
+                   below + list->height() <= s.m_window->mapToGlobal(QPoint(0, s.m_window->height())).y()
+                       ? below
+                       : box.y() - list->height());
         s.shoot(u"docx-extract-page-sizes"_s, {list});
         sizes->hidePopup();
     }
 
     // The document template with its sample spreadsheet and template, the preview shown.
     const QStringList templateSample = unpackSample(u"文档模板生成_示例文件.zip"_s, samples + u"/template"_s);
-    auto *word = qobject_cast<WordTemplateGenerator *>(s.open(u"/TemplateGenerators/WordTemplateGenerator"_s, u"文档模板生成"_s));
+    auto *word = qobject_cast<WordTemplateGenerator *>(
+        s.open(u"/TemplateGenerators/WordTemplateGenerator"_s, u"文档模板生成"_s));
     word->previewBox()->setChecked(true);
     word->onePerRecordBox()->setChecked(true);
     word->dataDropArea()->takeFiles(ending(templateSample, u".xlsx"_s));
@@ -344,7 +354,8 @@ void shootAll(const QString &folder, QSize size)
 
     // The workbook template with its sample text and template, the result in the preview.
     const QStringList sheetTemplate = unpackSample(u"表格模板生成_示例文件.zip"_s, samples + u"/sheet-template"_s);
-    auto *excel = qobject_cast<ExcelTemplateGenerator *>(s.open(u"/TemplateGenerators/ExcelTemplateGenerator"_s, u"表格模板生成"_s));
+    auto *excel = qobject_cast<ExcelTemplateGenerator *>(
+        s.open(u"/TemplateGenerators/ExcelTemplateGenerator"_s, u"表格模板生成"_s));
     QFile text(ending(sheetTemplate, u".txt"_s).value(0));
     text.open(QIODevice::ReadOnly);
     QTest::mouseClick(excel->pasteButton(), Qt::LeftButton);

@@ -24,9 +24,7 @@ using namespace Qt::StringLiterals;
 namespace tolvane {
 
 ConverterScreen::ConverterScreen(Services &services, const Texts &texts, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_lineBreak(texts.lineBreak)
+    : QWidget(parent), m_services(services), m_lineBreak(texts.lineBreak)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

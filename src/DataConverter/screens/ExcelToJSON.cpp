@@ -32,8 +32,8 @@ ExcelToJSON::ExcelToJSON(Services &services, QWidget *parent)
 
 void ExcelToJSON::convert(const QString &text)
 {
-    auto table = std::make_shared<const PastedTable>(
-        parsePastedTable(text, kDefaultKeyColumn, m_skipEmptyLines->isChecked()));
+    auto table =
+        std::make_shared<const PastedTable>(parsePastedTable(text, kDefaultKeyColumn, m_skipEmptyLines->isChecked()));
     setResultText(tableToJson(*table, m_format->isChecked()));
     m_rows = table;
     setResultWorkbook(std::nullopt);

@@ -21,8 +21,8 @@ const QString parseFailed = u"解析失败。请确认放入的是正确的JSON�
 } // namespace
 
 JSONToExcel::JSONToExcel(Services &services, QWidget *parent)
-    : ConverterScreen(services, {u"放入JSON数据"_s, u"放入JSON数据"_s, u"直接将JSON内的数据复制粘贴进此文本框"_s, u"\r\n"_s},
-                      parent)
+    : ConverterScreen(
+        services, {u"放入JSON数据"_s, u"放入JSON数据"_s, u"直接将JSON内的数据复制粘贴进此文本框"_s, u"\r\n"_s}, parent)
 {
     setObjectName(u"JSONToExcel"_s);
     m_divideSheet = new QCheckBox(u"按数量分表"_s);

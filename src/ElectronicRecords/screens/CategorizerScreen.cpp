@@ -87,8 +87,7 @@ CategorizerScreen::CategorizerScreen(Services &services, QWidget *parent)
 
     loadOwners();
     refreshWaiting();
-    m_listenerId = services.events->listen(u"file-change-event"_s,
-                                           [this](const EventMessage &) { scheduleRefresh(); });
+    m_listenerId = services.events->listen(u"file-change-event"_s, [this](const EventMessage &) { scheduleRefresh(); });
     updateEnabled();
 }
 
@@ -344,8 +343,7 @@ bool CategorizerScreen::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -158,8 +158,8 @@ private:
     int m_panelWidth = initialPanelWidth;
     bool m_dragging = false;
     QTimer m_refreshTimer;
-    LatestJob m_list;                                           // listing the waiting scans
-    LatestJob m_show{[this](bool busy) { setLoading(busy); }};  // reading the scan shown
+    LatestJob m_list;                                          // listing the waiting scans
+    LatestJob m_show{[this](bool busy) { setLoading(busy); }}; // reading the scan shown
     // Counts the recognitions asked for; an answer applies only while it is the last. Shared
     // with the built-in engine's jobs, which stop early once they are no longer the last.
     std::shared_ptr<std::atomic<quint64>> m_ocrSerial = std::make_shared<std::atomic<quint64>>(0);

@@ -151,7 +151,7 @@ void CategorizerScreen::updateEnabled()
 void CategorizerScreen::showScan()
 {
     const quint64 ticket = m_show.start(); // loading until the latest reading ends
-    ++*m_ocrSerial; // answers for the picture shown before no longer apply
+    ++*m_ocrSerial;                        // answers for the picture shown before no longer apply
     m_image = QImage();
     m_imageText.clear();
     m_boxes.clear();

@@ -80,10 +80,9 @@ void CategorizerScreen::enableRecognition(OcrEngine engine, const QString &toast
 void CategorizerScreen::refuseRecognition(const QString &missing)
 {
     m_checking = false;
-    m_services.messages->toastWithLinks(
-        MessageKind::Error, ocrFailureText() + u"（"_s + missing + u"）"_s,
-        {{u"下载地址1："_s + ocrDownloadAddress1(), ocrDownloadAddress1()},
-         {u"下载地址2："_s + ocrDownloadAddress2(), ocrDownloadAddress2()}});
+    m_services.messages->toastWithLinks(MessageKind::Error, ocrFailureText() + u"（"_s + missing + u"）"_s,
+                                        {{u"下载地址1："_s + ocrDownloadAddress1(), ocrDownloadAddress1()},
+                                         {u"下载地址2："_s + ocrDownloadAddress2(), ocrDownloadAddress2()}});
     m_recognition = false;
     m_engine = OcrEngine::None;
     m_recognitionBox->setChecked(false);
@@ -109,12 +108,8 @@ void CategorizerScreen::startRecognition()
             return;
         }
         switch (reply.status) {
-        case OcrReply::Status::Recognized:
-            applyBoxes(reply.boxes);
-            break;
-        case OcrReply::Status::Refused:
-            m_services.messages->error(reply.message);
-            break;
+        case OcrReply::Status::Recognized: applyBoxes(reply.boxes); break;
+        case OcrReply::Status::Refused: m_services.messages->error(reply.message); break;
         case OcrReply::Status::Failed:
             m_recognition = false;
             m_engine = OcrEngine::None;

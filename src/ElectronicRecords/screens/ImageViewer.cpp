@@ -48,9 +48,10 @@ ImageViewer::ImageViewer(const QImage &image, QWidget *window) : QWidget(window)
     m_toolbar = new QWidget(this);
     m_toolbar->setObjectName(u"imageViewerTools"_s);
     m_toolbar->setAttribute(Qt::WA_StyledBackground);
-    m_toolbar->setStyleSheet(theme::themed(u"#imageViewerTools { background: rgba(96,98,102,0.85); border-radius: 20px; }"
-                             "QToolButton { color: white; background: transparent; border: none; font-size: 18px; }"
-                             "QToolButton:hover { color: @primary; }"_s));
+    m_toolbar->setStyleSheet(
+        theme::themed(u"#imageViewerTools { background: rgba(96,98,102,0.85); border-radius: 20px; }"
+                      "QToolButton { color: white; background: transparent; border: none; font-size: 18px; }"
+                      "QToolButton:hover { color: @primary; }"_s));
     auto *row = new QHBoxLayout(m_toolbar);
     row->setContentsMargins(14, 4, 14, 4);
     row->setSpacing(6);
@@ -75,8 +76,9 @@ ImageViewer::ImageViewer(const QImage &image, QWidget *window) : QWidget(window)
 
     m_close = toolButton(u"✕"_s, u"关闭"_s, this);
     m_close->setFixedSize(40, 40);
-    m_close->setStyleSheet(theme::themed(u"QToolButton { color: white; background: rgba(96,98,102,0.85); border: none;"
-                           " border-radius: 20px; font-size: 18px; } QToolButton:hover { color: @primary; }"_s));
+    m_close->setStyleSheet(
+        theme::themed(u"QToolButton { color: white; background: rgba(96,98,102,0.85); border: none;"
+                      " border-radius: 20px; font-size: 18px; } QToolButton:hover { color: @primary; }"_s));
     connect(m_close, &QToolButton::clicked, this, &QWidget::close);
     placeButtons();
 }
@@ -107,8 +109,7 @@ QRectF ImageViewer::pictureRect() const
 {
     const QSizeF size = turnedSize() * (fittedScale() * m_zoom);
     const QPointF centre = QPointF(width() / 2.0, height() / 2.0) + m_offset;
-    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(),
-                  size.height());
+    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
 void ImageViewer::zoomIn()

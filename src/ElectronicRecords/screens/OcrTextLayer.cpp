@@ -12,8 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace tolvane {
 
-OcrTextLayer::OcrTextLayer(ClipboardService &clipboard, QWidget *parent)
-    : QWidget(parent), m_clipboard(clipboard)
+OcrTextLayer::OcrTextLayer(ClipboardService &clipboard, QWidget *parent) : QWidget(parent), m_clipboard(clipboard)
 {
     setObjectName(u"ocrTextLayer"_s);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -169,8 +168,7 @@ void OcrTextLayer::paintEvent(QPaintEvent *)
         if (end <= start)
             continue;
         const QRectF &r = m_blocks[b].rect;
-        p.fillRect(QRectF(r.left() + edges[start], r.top(), edges[end] - edges[start], r.height()),
-                   selectionColor());
+        p.fillRect(QRectF(r.left() + edges[start], r.top(), edges[end] - edges[start], r.height()), selectionColor());
     }
 }
 

@@ -17,7 +17,8 @@ PreviewBubble::PreviewBubble(QWidget *anchor) : QFrame(anchor->window())
 {
     setObjectName(u"previewBubble"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(theme::themed(u"#previewBubble { background: white; border: 1px solid @borderLight; border-radius: 4px; }"_s));
+    setStyleSheet(
+        theme::themed(u"#previewBubble { background: white; border: 1px solid @borderLight; border-radius: 4px; }"_s));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 12);
     layout->setSpacing(6);
@@ -62,8 +63,8 @@ void PreviewBubble::setImage(const QImage &image)
     } else {
         const int width = qMin(maxImageWidth, image.width());
         const int height = qMax(minImageHeight, qRound(qreal(width) * image.height() / image.width()));
-        const QImage scaled = image.scaled(width * devicePixelRatio(), height * devicePixelRatio(),
-                                           Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = image.scaled(width * devicePixelRatio(), height * devicePixelRatio(), Qt::KeepAspectRatio,
+                                           Qt::SmoothTransformation);
         QPixmap pixmap = QPixmap::fromImage(scaled);
         pixmap.setDevicePixelRatio(devicePixelRatio());
         m_picture->setFixedSize(width, height);

@@ -34,8 +34,9 @@ public:
     {
         setObjectName(u"addTypeTag"_s);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(theme::themed(u"#addTypeTag { border: 1px dashed @textPlaceholder; border-radius: 4px; padding: 3px 9px;"
-                      " color: @textRegular; background: white; } #addTypeTag:hover { color: @primary; border-color: @primary; }"_s));
+        setStyleSheet(theme::themed(
+            u"#addTypeTag { border: 1px dashed @textPlaceholder; border-radius: 4px; padding: 3px 9px;"
+            " color: @textRegular; background: white; } #addTypeTag:hover { color: @primary; border-color: @primary; }"_s));
     }
     std::function<void()> onClick;
 
@@ -56,8 +57,7 @@ QString RecordsSettingScreen::tagText(const QString &type)
     return type.left(maxTagChars) + u"..."_s;
 }
 
-RecordsSettingScreen::RecordsSettingScreen(Services &services, QWidget *parent)
-    : QWidget(parent), m_services(services)
+RecordsSettingScreen::RecordsSettingScreen(Services &services, QWidget *parent) : QWidget(parent), m_services(services)
 {
     setObjectName(u"recordsSetting"_s);
     auto *layout = new QVBoxLayout(this);
@@ -178,10 +178,11 @@ void RecordsSettingScreen::rebuildTags()
         auto *tag = new QFrame(m_tagArea);
         tag->setObjectName(u"typeTag"_s);
         tag->setProperty("type", type);
-        tag->setStyleSheet(theme::themed(u"#typeTag { background: @primarySoft; border: 1px solid @primaryBorder; border-radius: 4px; }"
-                           "QLabel { color: @primary; border: none; background: transparent; }"
-                           "QToolButton { border: none; color: @primary; background: transparent; padding: 0; }"
-                           "QToolButton:hover { color: white; background: @primary; border-radius: 7px; }"_s));
+        tag->setStyleSheet(theme::themed(
+            u"#typeTag { background: @primarySoft; border: 1px solid @primaryBorder; border-radius: 4px; }"
+            "QLabel { color: @primary; border: none; background: transparent; }"
+            "QToolButton { border: none; color: @primary; background: transparent; padding: 0; }"
+            "QToolButton:hover { color: white; background: @primary; border-radius: 7px; }"_s));
         auto *row = new QHBoxLayout(tag);
         row->setContentsMargins(9, 3, 5, 3);
         row->setSpacing(4);

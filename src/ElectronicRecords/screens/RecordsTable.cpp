@@ -60,9 +60,8 @@ QString linksHtml(const QStringList &files)
     QStringList links;
     for (qsizetype i = 0; i < files.size(); ++i) {
         // The row of names wraps between names, never inside one.
-        links << u"<a href=\"%1\" style=\"color:%3; text-decoration:none;\">%2</a>"_s
-                     .arg(i)
-                     .arg(unbroken(files[i]).toHtmlEscaped(), theme::primary);
+        links << u"<a href=\"%1\" style=\"color:%3; text-decoration:none;\">%2</a>"_s.arg(i).arg(
+            unbroken(files[i]).toHtmlEscaped(), theme::primary);
     }
     return links.join(u"&nbsp;&nbsp; "_s);
 }
@@ -87,7 +86,8 @@ RecordsTable::RecordsTable(const QStringList &typeColumns, QWidget *parent)
 
     auto *frame = new QFrame(this);
     frame->setObjectName(u"recordsTableFrame"_s);
-    frame->setStyleSheet(theme::themed(u"#recordsTableFrame { border-top: 1px solid @borderLighter; border-left: 1px solid @borderLighter; }"_s));
+    frame->setStyleSheet(theme::themed(
+        u"#recordsTableFrame { border-top: 1px solid @borderLighter; border-left: 1px solid @borderLighter; }"_s));
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->setSpacing(0);

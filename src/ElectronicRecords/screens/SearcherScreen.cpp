@@ -94,8 +94,8 @@ struct ReadPage {
     QImage image;
 };
 
-ReadPage readPage(const QString &resourceDir, const QString &owner, const QString &type,
-                  const QString &file, bool decode)
+ReadPage readPage(const QString &resourceDir, const QString &owner, const QString &type, const QString &file,
+                  bool decode)
 {
     ReadPage out;
     const Result<QString> path = libraryPagePath(resourceDir, owner, type, file);
@@ -178,22 +178,18 @@ void SearcherScreen::showEvent(QShowEvent *event)
         return;
     m_loadedOnce = true;
     const QString resourceDir = m_resourceDir;
-    runInBackground(this, [resourceDir] { return loadIndex(resourceDir); },
-                                 [this](const Result<LoadedIndex> &result) {
-                                     const LoadedIndex loaded = indexOrFailure(result);
-                                     switch (loaded.status) {
-                                     case LoadedIndex::Status::Loaded:
-                                         setRows(loaded.index, loaded.keys);
-                                         break;
-                                     case LoadedIndex::Status::Unreadable:
-                                         updateData();
-                                         break;
-                                     case LoadedIndex::Status::Invalid:
-                                     case LoadedIndex::Status::Failed:
-                                         break; // empty until "更新数据"
-                                     }
-                                     Q_EMIT indexRead();
-                                 });
+    runInBackground(
+        this, [resourceDir] { return loadIndex(resourceDir); },
+        [this](const Result<LoadedIndex> &result) {
+            const LoadedIndex loaded = indexOrFailure(result);
+            switch (loaded.status) {
+            case LoadedIndex::Status::Loaded: setRows(loaded.index, loaded.keys); break;
+            case LoadedIndex::Status::Unreadable: updateData(); break;
+            case LoadedIndex::Status::Invalid:
+            case LoadedIndex::Status::Failed: break; // empty until "更新数据"
+            }
+            Q_EMIT indexRead();
+        });
 }
 
 void SearcherScreen::hideEvent(QHideEvent *event)
@@ -218,20 +214,21 @@ void SearcherScreen::updateData()
     setUpdating(true);
     const QString resourceDir = m_resourceDir;
     const QStringList types = m_services.scanTypes->scanImageTypies();
-    runInBackground(this, [resourceDir, types] { return rebuildIndex(resourceDir, types); },
-                                 [this](const Result<LoadedIndex> &result) {
-                                     const LoadedIndex rebuilt = indexOrFailure(result);
-                                     setUpdating(false);
-                                     if (rebuilt.status == LoadedIndex::Status::Loaded) {
-                                         setRows(rebuilt.index, rebuilt.keys);
-                                         m_services.messages->success(u"更新成功"_s);
-                                         if (!rebuilt.skippedWarning.isEmpty())
-                                             m_services.messages->warning(rebuilt.skippedWarning);
-                                     } else {
-                                         m_services.messages->error(u"更新失败："_s + rebuilt.message);
-                                     }
-                                     Q_EMIT updateFinished();
-                                 });
+    runInBackground(
+        this, [resourceDir, types] { return rebuildIndex(resourceDir, types); },
+        [this](const Result<LoadedIndex> &result) {
+            const LoadedIndex rebuilt = indexOrFailure(result);
+            setUpdating(false);
+            if (rebuilt.status == LoadedIndex::Status::Loaded) {
+                setRows(rebuilt.index, rebuilt.keys);
+                m_services.messages->success(u"更新成功"_s);
+                if (!rebuilt.skippedWarning.isEmpty())
+                    m_services.messages->warning(rebuilt.skippedWarning);
+            } else {
+                m_services.messages->error(u"更新失败："_s + rebuilt.message);
+            }
+            Q_EMIT updateFinished();
+        });
 }
 
 void SearcherScreen::setRows(const RecordsIndex &rows, const KeyedNames &keys)

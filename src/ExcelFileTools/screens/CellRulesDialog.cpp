@@ -12,11 +12,10 @@ using namespace Qt::StringLiterals;
 namespace tolvane {
 
 CellRulesDialog::CellRulesDialog(Services &services, QWidget *anchor)
-    : ExtractionRulesDialog(services, anchor,
-                            {{u"序号"_s, 60, false}, {u"列标题"_s, 0, false}, {u"单元格"_s, 0, false}, {u"操作"_s, 80, true}},
-                            QString())
-{
-}
+    : ExtractionRulesDialog(
+        services, anchor,
+        {{u"序号"_s, 60, false}, {u"列标题"_s, 0, false}, {u"单元格"_s, 0, false}, {u"操作"_s, 80, true}}, QString())
+{}
 
 QList<CellRule> CellRulesDialog::rules() const
 {

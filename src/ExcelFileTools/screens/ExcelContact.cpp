@@ -76,7 +76,7 @@ void ExcelContact::takeFile(const QString &fileName, const QByteArray &bytes)
 void ExcelContact::loadPending()
 {
     if (isBusy() || m_pending.isEmpty())
-        return;  // the running job looks again when it ends
+        return; // the running job looks again when it ends
     const auto pending = std::exchange(m_pending, {});
     using Loaded = QList<LoadedFile>;
     runJob<Loaded>(
@@ -110,8 +110,9 @@ void ExcelContact::loadPending()
 
 void ExcelContact::removeFile(const QString &fileName)
 {
-    m_files.erase(std::remove_if(m_files.begin(), m_files.end(), [&](const Entry &e) { return e.fileName == fileName; }),
-                  m_files.end());
+    m_files.erase(
+        std::remove_if(m_files.begin(), m_files.end(), [&](const Entry &e) { return e.fileName == fileName; }),
+        m_files.end());
     refreshTable();
     services().messages->success(u"删除成功"_s);
 }

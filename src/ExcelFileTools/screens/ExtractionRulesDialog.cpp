@@ -43,8 +43,7 @@ public:
 
 ExtractionRulesDialog::ExtractionRulesDialog(Services &services, QWidget *anchor,
                                              const QList<PagedRowTable::ColumnSpec> &columns, const QString &note)
-    : OverlayDialog(u"提取规则"_s, anchor)
-    , m_services(services)
+    : OverlayDialog(u"提取规则"_s, anchor), m_services(services)
 {
     setObjectName(u"rulesDialog"_s);
     auto *tools = new QHBoxLayout;
@@ -72,7 +71,8 @@ ExtractionRulesDialog::ExtractionRulesDialog(Services &services, QWidget *anchor
     // "确定" in view and every box at its height.
     m_scroll = new RulesScrollArea(this);
     m_scroll->setObjectName(u"rulesScroll"_s);
-    m_table = new PagedRowTable(columns, [this](int index) { return makeRow(index); }, m_scroll);
+    m_table = new PagedRowTable(
+        columns, [this](int index) { return makeRow(index); }, m_scroll);
     m_table->setObjectName(u"rulesTable"_s);
     m_scroll->setWidget(m_table);
     // On the panel's white, as the rules stood before they scrolled.
@@ -156,7 +156,8 @@ QPushButton *ExtractionRulesDialog::deleteButton()
     auto *button = new QPushButton(u"删除"_s);
     button->setObjectName(u"deleteRule"_s);
     button->setProperty("danger", true);
-    button->setStyleSheet(theme::themed(u"QPushButton { color: @danger; border: 1px solid @dangerBorder; background: @dangerPale; border-radius: 3px; padding: 3px 10px; margin-top: 8px; }"_s));
+    button->setStyleSheet(theme::themed(
+        u"QPushButton { color: @danger; border: 1px solid @dangerBorder; background: @dangerPale; border-radius: 3px; padding: 3px 10px; margin-top: 8px; }"_s));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -194,7 +195,8 @@ void ExtractionRulesDialog::exportRules()
         m_services.messages->error(u"导出失败，请检查规则是否有误"_s);
         return;
     }
-    const std::optional<QString> path = m_services.dialogs->saveFile(u"导出规则.json"_s, u"导出文件"_s, {{u"json"_s, {u"json"_s}}});
+    const std::optional<QString> path =
+        m_services.dialogs->saveFile(u"导出规则.json"_s, u"导出文件"_s, {{u"json"_s, {u"json"_s}}});
     if (!path)
         return;
     if (auto written = m_services.files->writeFile(*path, rulesJson()); !written) {

@@ -55,9 +55,7 @@ QString GetDocxTableData::conversionArticleUrl()
     return u"https://www.baidu.com/s?wd=%E6%89%B9%E9%87%8F%E6%8A%8Adoc%E6%A0%BC%E5%BC%8F%E6%96%87%E6%A1%A3%E8%BD%AC%E6%8D%A2%E4%B8%BAdocx%E6%96%87%E6%A1%A3"_s;
 }
 
-GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
+GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent) : QWidget(parent), m_services(services)
 {
     setObjectName(u"GetDocxTableData"_s);
     auto *layout = new QVBoxLayout(this);
@@ -76,8 +74,9 @@ GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
     m_help->setObjectName(u"helpMark"_s);
     m_help->setText(u"?"_s);
     m_help->setCursor(Qt::PointingHandCursor);
-    m_help->setStyleSheet(theme::themed(u"QToolButton { color: white; background: @textSecondary; border-radius: 8px; font-size: 11px;"
-                                       " min-width: 16px; max-width: 16px; min-height: 16px; max-height: 16px; }"_s));
+    m_help->setStyleSheet(
+        theme::themed(u"QToolButton { color: white; background: @textSecondary; border-radius: 8px; font-size: 11px;"
+                      " min-width: 16px; max-width: 16px; min-height: 16px; max-height: 16px; }"_s));
     top->addWidget(m_help);
     top->addStretch();
     layout->addLayout(top);
@@ -109,22 +108,24 @@ GetDocxTableData::GetDocxTableData(Services &services, QWidget *parent)
     buttons->addWidget(m_previewButton);
     layout->addLayout(buttons);
 
-    m_table = new PagedRowTable({{u"序号"_s, 80, false}, {u"文件名"_s, 0, false}, {u"操作"_s, 90, true}},
-                                [this](int index) -> QList<QWidget *> {
-                                    const DocumentEntry &d = m_documents[index];
-                                    auto *number = new QLabel(QString::number(d.index));
-                                    number->setContentsMargins(8, 6, 8, 6);
-                                    auto *name = new QLabel(d.fileName);
-                                    name->setObjectName(u"documentName"_s);
-                                    name->setContentsMargins(8, 6, 8, 6);
-                                    auto *remove = new QPushButton(u"删除"_s);
-                                    remove->setObjectName(u"deleteDocument"_s);
-                                    remove->setStyleSheet(theme::themed(u"QPushButton { color: @danger; border: 1px solid @dangerBorder; background: @dangerPale;"
-                                                                       " border-radius: 3px; padding: 3px 10px; }"_s));
-                                    connect(remove, &QPushButton::clicked, this, [this, index, remove] { askDelete(index, remove); });
-                                    return {number, name, remove};
-                                },
-                                this);
+    m_table = new PagedRowTable(
+        {{u"序号"_s, 80, false}, {u"文件名"_s, 0, false}, {u"操作"_s, 90, true}},
+        [this](int index) -> QList<QWidget *> {
+            const DocumentEntry &d = m_documents[index];
+            auto *number = new QLabel(QString::number(d.index));
+            number->setContentsMargins(8, 6, 8, 6);
+            auto *name = new QLabel(d.fileName);
+            name->setObjectName(u"documentName"_s);
+            name->setContentsMargins(8, 6, 8, 6);
+            auto *remove = new QPushButton(u"删除"_s);
+            remove->setObjectName(u"deleteDocument"_s);
+            remove->setStyleSheet(
+                theme::themed(u"QPushButton { color: @danger; border: 1px solid @dangerBorder; background: @dangerPale;"
+                              " border-radius: 3px; padding: 3px 10px; }"_s));
+            connect(remove, &QPushButton::clicked, this, [this, index, remove] { askDelete(index, remove); });
+            return {number, name, remove};
+        },
+        this);
     m_table->setObjectName(u"documentsTable"_s);
     layout->addWidget(m_table);
 
@@ -209,9 +210,11 @@ void GetDocxTableData::readDone(quint64 slot, Result<DocxNode> tree)
         if (!read && read.error().kind == ErrorKind::OutOfMemory) {
             m_services.messages->error(done.fileName + u" 解析失败："_s + read.error().message);
         } else if (!read) {
-            m_services.messages->error(done.fileName + u" 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s);
+            m_services.messages->error(
+                done.fileName + u" 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s);
         } else {
-            m_documents.append({int(m_documents.size()) + 1, done.fileName, std::make_shared<const DocxNode>(std::move(*read))});
+            m_documents.append(
+                {int(m_documents.size()) + 1, done.fileName, std::make_shared<const DocxNode>(std::move(*read))});
             added = true;
         }
     }
@@ -265,15 +268,16 @@ void GetDocxTableData::rebuild()
     const QList<DocumentEntry> documents = m_documents;
     const QList<LabelRule> rules = m_rules->rules();
     const DocxExtractionOptions opts = options();
-    m_build.run(this, [documents, rules, opts] { return buildDocxExtraction(documents, rules, opts); },
-                [this](const Result<QByteArray> &result) {
-                    if (result)
-                        m_result = *result;
-                    else if (result.error().kind == ErrorKind::OutOfMemory)
-                        m_services.messages->error(result.error().message);
-                    updateButtons();
-                    Q_EMIT workDone();
-                });
+    m_build.run(
+        this, [documents, rules, opts] { return buildDocxExtraction(documents, rules, opts); },
+        [this](const Result<QByteArray> &result) {
+            if (result)
+                m_result = *result;
+            else if (result.error().kind == ErrorKind::OutOfMemory)
+                m_services.messages->error(result.error().message);
+            updateButtons();
+            Q_EMIT workDone();
+        });
     updateButtons();
 }
 
@@ -301,12 +305,14 @@ void GetDocxTableData::showHelp()
     if (!m_helpPopup) {
         auto *popup = new QFrame(this, Qt::Popup);
         popup->setObjectName(u"helpPopup"_s);
-        popup->setStyleSheet(theme::themed(u"QFrame#helpPopup { background: white; border: 1px solid @borderLight; border-radius: 4px; }"_s));
+        popup->setStyleSheet(theme::themed(
+            u"QFrame#helpPopup { background: white; border: 1px solid @borderLight; border-radius: 4px; }"_s));
         auto *layout = new QHBoxLayout(popup);
         layout->setContentsMargins(12, 8, 12, 8);
-        auto *text = new QLabel(u"如果需要批量将 doc 格式转换成 docx 格式可以参考 <a href=\"%1\">批量把doc格式文档转换为docx文档</a>"_s
-                                    .arg(conversionArticleUrl()),
-                                popup);
+        auto *text = new QLabel(
+            u"如果需要批量将 doc 格式转换成 docx 格式可以参考 <a href=\"%1\">批量把doc格式文档转换为docx文档</a>"_s.arg(
+                conversionArticleUrl()),
+            popup);
         text->setObjectName(u"helpText"_s);
         text->setTextFormat(Qt::RichText);
         text->setOpenExternalLinks(true);

@@ -111,8 +111,8 @@ private:
     bool m_addedInBatch = false;
     QTimer m_settle;
     std::optional<QByteArray> m_result;
-    bool m_busy = false;  // documents are being read
-    LatestJob m_build;    // the result of the documents, rules and options held now
+    bool m_busy = false; // documents are being read
+    LatestJob m_build;   // the result of the documents, rules and options held now
 };
 
 } // namespace tolvane

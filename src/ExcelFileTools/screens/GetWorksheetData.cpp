@@ -41,9 +41,7 @@ QCheckBox *optionBox(const QString &text, const QString &name, QWidget *parent)
 
 } // namespace
 
-GetWorksheetData::GetWorksheetData(Services &services, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
+GetWorksheetData::GetWorksheetData(Services &services, QWidget *parent) : QWidget(parent), m_services(services)
 {
     setObjectName(u"GetWorksheetData"_s);
     auto *layout = new QVBoxLayout(this);

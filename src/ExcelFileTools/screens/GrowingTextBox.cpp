@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace tolvane {
 
-GrowingTextBox::GrowingTextBox(QWidget *parent)
-    : QPlainTextEdit(parent)
+GrowingTextBox::GrowingTextBox(QWidget *parent) : QPlainTextEdit(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -23,9 +22,10 @@ GrowingTextBox::GrowingTextBox(QWidget *parent)
 void GrowingTextBox::setError(bool error)
 {
     m_error = error;
-    setStyleSheet(theme::themed(error ? u"QPlainTextEdit { border: 1px solid @danger; border-radius: 4px; padding: 2px 4px; }"_s
-                                     : u"QPlainTextEdit { border: 1px solid @border; border-radius: 4px; padding: 2px 4px; }"
-                                       "QPlainTextEdit:focus { border-color: @primary; }"_s));
+    setStyleSheet(
+        theme::themed(error ? u"QPlainTextEdit { border: 1px solid @danger; border-radius: 4px; padding: 2px 4px; }"_s
+                            : u"QPlainTextEdit { border: 1px solid @border; border-radius: 4px; padding: 2px 4px; }"
+                              "QPlainTextEdit:focus { border-color: @primary; }"_s));
 }
 
 QSize GrowingTextBox::sizeHint() const

@@ -12,11 +12,11 @@ using namespace Qt::StringLiterals;
 namespace tolvane {
 
 LabelRulesDialog::LabelRulesDialog(Services &services, QWidget *anchor)
-    : ExtractionRulesDialog(services, anchor,
-                            {{u"序号"_s, 60, false}, {u"标签名"_s, 0, false}, {u"严格匹配"_s, 100, true}, {u"操作"_s, 80, true}},
-                            u"注意：提取的逻辑为匹配对应标签名右边一格的单元格"_s)
-{
-}
+    : ExtractionRulesDialog(
+        services, anchor,
+        {{u"序号"_s, 60, false}, {u"标签名"_s, 0, false}, {u"严格匹配"_s, 100, true}, {u"操作"_s, 80, true}},
+        u"注意：提取的逻辑为匹配对应标签名右边一格的单元格"_s)
+{}
 
 QList<LabelRule> LabelRulesDialog::rules() const
 {

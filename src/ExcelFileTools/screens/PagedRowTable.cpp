@@ -12,17 +12,16 @@ using namespace Qt::StringLiterals;
 namespace tolvane {
 
 PagedRowTable::PagedRowTable(const QList<ColumnSpec> &columns, RowFactory factory, QWidget *parent)
-    : QWidget(parent)
-    , m_columns(columns)
-    , m_factory(std::move(factory))
+    : QWidget(parent), m_columns(columns), m_factory(std::move(factory))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_body = new QWidget(this);
     m_body->setObjectName(u"pagedRows"_s);
-    m_body->setStyleSheet(theme::themed(u"QWidget#pagedRows { border: 1px solid @borderLighter; }"
-                                       "QLabel[header=\"true\"] { background: @fill; color: @textSecondary; font-weight: bold; padding: 8px; border-bottom: 1px solid @borderLighter; }"_s));
+    m_body->setStyleSheet(theme::themed(
+        u"QWidget#pagedRows { border: 1px solid @borderLighter; }"
+        "QLabel[header=\"true\"] { background: @fill; color: @textSecondary; font-weight: bold; padding: 8px; border-bottom: 1px solid @borderLighter; }"_s));
     m_grid = new QGridLayout(m_body);
     m_grid->setContentsMargins(0, 0, 0, 8);
     m_grid->setHorizontalSpacing(0);
@@ -83,7 +82,8 @@ void PagedRowTable::refresh()
             widgets[c]->setParent(m_body);
             // Rows line up at the top: a field that shows its message grows downwards.
             const Qt::Alignment align = m_columns[c].centred ? Qt::AlignHCenter | Qt::AlignTop
-                                        : m_columns[c].width > 0 ? Qt::AlignLeft | Qt::AlignTop : Qt::Alignment(Qt::AlignTop);
+                : m_columns[c].width > 0                     ? Qt::AlignLeft | Qt::AlignTop
+                                                             : Qt::Alignment(Qt::AlignTop);
             m_grid->addWidget(widgets[c], i - m_first + 2, c, align);
             widgets[c]->show();
         }

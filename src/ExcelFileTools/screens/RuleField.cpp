@@ -11,8 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace tolvane {
 
-RuleField::RuleField(const QString &text, QWidget *parent)
-    : QWidget(parent)
+RuleField::RuleField(const QString &text, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);

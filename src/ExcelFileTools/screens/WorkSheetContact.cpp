@@ -49,20 +49,23 @@ void WorkSheetContact::takeFile(const QString &, const QByteArray &bytes)
 void WorkSheetContact::build(const QByteArray &bytes, bool newFile)
 {
     using Built = Result<WorksheetMergeResult>;
-    runJob<Built>([bytes, widths = m_widths->isChecked()](const ToolProgress &progress) { return mergeWorksheets(bytes, widths, progress); },
-                  [this, bytes, newFile](Built built) {
-                      if (!built) {
-                          // A file that is not a workbook leaves the screen as it was.
-                          services().messages->error(newFile ? unreadableText() : u"生成失败："_s + built.error().message);
-                          return;
-                      }
-                      m_bytes = bytes;
-                      m_result = built->bytes;
-                      updateButtons();
-                      for (const QString &w : built->warnings)
-                          services().messages->notify(MessageKind::Warning, u"警告"_s, w);
-                      services().messages->success(u"生成成功"_s);
-                  });
+    runJob<Built>(
+        [bytes, widths = m_widths->isChecked()](const ToolProgress &progress) {
+            return mergeWorksheets(bytes, widths, progress);
+        },
+        [this, bytes, newFile](Built built) {
+            if (!built) {
+                // A file that is not a workbook leaves the screen as it was.
+                services().messages->error(newFile ? unreadableText() : u"生成失败："_s + built.error().message);
+                return;
+            }
+            m_bytes = bytes;
+            m_result = built->bytes;
+            updateButtons();
+            for (const QString &w : built->warnings)
+                services().messages->notify(MessageKind::Warning, u"警告"_s, w);
+            services().messages->success(u"生成成功"_s);
+        });
 }
 
 void WorkSheetContact::exportClicked()

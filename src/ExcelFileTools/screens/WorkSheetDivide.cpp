@@ -78,21 +78,22 @@ void WorkSheetDivide::takeFile(const QString &, const QByteArray &bytes)
 void WorkSheetDivide::build(const QByteArray &bytes, bool newFile)
 {
     using Built = Result<WorksheetSplitResult>;
-    runJob<Built>([bytes, options = m_applied](const ToolProgress &progress) { return splitWorksheet(bytes, options, progress); },
-                  [this, bytes, newFile](Built built) {
-                      if (!built) {
-                          // A file that is not a workbook leaves the screen as it was.
-                          services().messages->error(newFile ? unreadableText() : u"生成失败："_s + built.error().message);
-                          return;
-                      }
-                      m_bytes = bytes;
-                      m_result = built->bytes;
-                      updateButtons();
-                      for (const QString &w : built->warnings)
-                          services().messages->notify(MessageKind::Warning, u"警告"_s, w);
-                      if (built->generated)
-                          services().messages->notify(MessageKind::Success, u"成功"_s, u"生成成功"_s);
-                  });
+    runJob<Built>(
+        [bytes, options = m_applied](const ToolProgress &progress) { return splitWorksheet(bytes, options, progress); },
+        [this, bytes, newFile](Built built) {
+            if (!built) {
+                // A file that is not a workbook leaves the screen as it was.
+                services().messages->error(newFile ? unreadableText() : u"生成失败："_s + built.error().message);
+                return;
+            }
+            m_bytes = bytes;
+            m_result = built->bytes;
+            updateButtons();
+            for (const QString &w : built->warnings)
+                services().messages->notify(MessageKind::Warning, u"警告"_s, w);
+            if (built->generated)
+                services().messages->notify(MessageKind::Success, u"成功"_s, u"生成成功"_s);
+        });
 }
 
 void WorkSheetDivide::exportClicked()

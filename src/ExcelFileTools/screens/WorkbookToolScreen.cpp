@@ -36,8 +36,7 @@ QString WorkbookToolScreen::noResultText()
 
 WorkbookToolScreen::WorkbookToolScreen(Services &services, const QString &note, bool multiple, QWidget *parent,
                                        QWidget *noteRow)
-    : QWidget(parent)
-    , m_services(services)
+    : QWidget(parent), m_services(services)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -73,7 +72,8 @@ WorkbookToolScreen::WorkbookToolScreen(Services &services, const QString &note, 
     m_body = new QVBoxLayout;
     layout->addLayout(m_body, 1);
 
-    connect(m_drop, &FileDropArea::fileLoaded, this, [this](const QString &name, const QByteArray &bytes) { takeFile(name, bytes); });
+    connect(m_drop, &FileDropArea::fileLoaded, this,
+            [this](const QString &name, const QByteArray &bytes) { takeFile(name, bytes); });
 }
 
 QPushButton *WorkbookToolScreen::addLargeButton(const QString &text, const QString &objectName, bool primary)
@@ -98,7 +98,7 @@ void WorkbookToolScreen::openPreview(const QByteArray &bytes)
 void WorkbookToolScreen::startBusy()
 {
     m_drop->setBusy(true);
-    m_progress->setRange(0, 0);  // turning until the work says how far it is
+    m_progress->setRange(0, 0); // turning until the work says how far it is
     m_progress->show();
     updateButtons();
     Q_EMIT busyChanged(true);

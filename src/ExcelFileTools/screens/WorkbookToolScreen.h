@@ -47,7 +47,8 @@ Q_SIGNALS:
 
 protected:
     // `multiple`: the drop area takes several files at once. `noteAbove` goes above the note.
-    WorkbookToolScreen(Services &services, const QString &note, bool multiple, QWidget *parent, QWidget *noteRow = nullptr);
+    WorkbookToolScreen(Services &services, const QString &note, bool multiple, QWidget *parent,
+                       QWidget *noteRow = nullptr);
 
     Services &services() { return m_services; }
     // The layout under the button row, for the screen's own parts.

@@ -110,7 +110,7 @@ void WorksheetRename::applyNames()
 {
     const QString text = m_dialog->text();
     if (m_bytes.isEmpty())
-        return;  // the text is kept for the file to come
+        return; // the text is kept for the file to come
     m_result = m_bytes;
     using Built = Result<RenameOutcome>;
     runJob<Built>([bytes = m_bytes, text](const ToolProgress &) { return renameSheets(bytes, parsePastedTable(text)); },

@@ -30,9 +30,7 @@ using namespace Qt::StringLiterals;
 namespace tolvane {
 
 LookupScreen::LookupScreen(Services &services, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_keyColumn(kDefaultKeyColumn.toString())
+    : QWidget(parent), m_services(services), m_keyColumn(kDefaultKeyColumn.toString())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 8);
@@ -206,7 +204,8 @@ void LookupScreen::fitColumns()
     for (int c = 0; c < count; ++c) {
         const LookupTableModel::Column &column = m_model->column(c);
         const int title = headerMetrics.horizontalAdvance(column.title) + titleRoom;
-        QWidget *editor = column.editor && m_model->rowCount() > 0 ? m_view->indexWidget(m_model->index(0, c)) : nullptr;
+        QWidget *editor =
+            column.editor && m_model->rowCount() > 0 ? m_view->indexWidget(m_model->index(0, c)) : nullptr;
         if (column.editor && (!editor || editor->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)) {
             shares[c] = 2;
             least[c] = qMax(title, minimumEditorWidth);

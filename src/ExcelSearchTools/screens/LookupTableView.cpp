@@ -12,9 +12,7 @@
 namespace tolvane {
 
 LookupTableView::LookupTableView(LookupTableModel *model, ClipboardService &clipboard, QWidget *parent)
-    : QTableView(parent)
-    , m_model(model)
-    , m_clipboard(clipboard)
+    : QTableView(parent), m_model(model), m_clipboard(clipboard)
 {
     setModel(model);
     setItemDelegate(new CellTextDelegate(this));

@@ -14,8 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace tolvane {
 
-MarkScreen::MarkScreen(Services &services, QWidget *parent)
-    : LookupScreen(services, parent)
+MarkScreen::MarkScreen(Services &services, QWidget *parent) : LookupScreen(services, parent)
 {
     setObjectName(u"mark"_s);
     m_export = addExportButton(
@@ -54,6 +53,5 @@ void MarkScreen::setMark(qsizetype row, bool marked)
                                     u"当前标记为："_s + (marked ? u"是"_s : u"否"_s));
     }
 }
-
 
 } // namespace tolvane

@@ -32,8 +32,7 @@ public:
 
 } // namespace
 
-NoteScreen::NoteScreen(Services &services, QWidget *parent)
-    : LookupScreen(services, parent)
+NoteScreen::NoteScreen(Services &services, QWidget *parent) : LookupScreen(services, parent)
 {
     setObjectName(u"note"_s);
     addExportButton(
@@ -80,6 +79,5 @@ void NoteScreen::setNote(qsizetype row, const QString &note)
         setUnsavedWork(true);
     }
 }
-
 
 } // namespace tolvane

@@ -6,8 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace tolvane {
 
-SearchScreen::SearchScreen(Services &services, QWidget *parent)
-    : LookupScreen(services, parent)
+SearchScreen::SearchScreen(Services &services, QWidget *parent) : LookupScreen(services, parent)
 {
     setObjectName(u"search"_s);
 }

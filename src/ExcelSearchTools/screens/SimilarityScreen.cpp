@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace tolvane {
 
-SimilarityScreen::SimilarityScreen(Services &services, QWidget *parent)
-    : LookupScreen(services, parent)
+SimilarityScreen::SimilarityScreen(Services &services, QWidget *parent) : LookupScreen(services, parent)
 {
     setObjectName(u"similarity"_s);
     m_pinyin = new QCheckBox(u"加入拼音对比"_s, this);

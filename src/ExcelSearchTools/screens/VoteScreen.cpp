@@ -34,8 +34,7 @@ QString countText(std::optional<double> count)
 
 } // namespace
 
-VoteScreen::VoteScreen(Services &services, QWidget *parent)
-    : LookupScreen(services, parent)
+VoteScreen::VoteScreen(Services &services, QWidget *parent) : LookupScreen(services, parent)
 {
     setObjectName(u"vote"_s);
     addExportButton(
@@ -101,10 +100,14 @@ QWidget *VoteScreen::makeField(qsizetype row, QWidget *parent)
     auto *plus = new QToolButton(box);
     plus->setObjectName(u"votePlus"_s);
     plus->setText(u"+"_s);
-    const QString joined = theme::themed(u"QToolButton { border: 1px solid @border; background: @fill; min-width: 28px; min-height: 26px; }"
-                                         "QToolButton:hover { color: @primary; }"_s);
-    minus->setStyleSheet(joined + u"QToolButton { border-top-left-radius: 4px; border-bottom-left-radius: 4px; border-right: none; }"_s);
-    plus->setStyleSheet(joined + u"QToolButton { border-top-right-radius: 4px; border-bottom-right-radius: 4px; border-left: none; }"_s);
+    const QString joined = theme::themed(
+        u"QToolButton { border: 1px solid @border; background: @fill; min-width: 28px; min-height: 26px; }"
+        "QToolButton:hover { color: @primary; }"_s);
+    minus->setStyleSheet(
+        joined + u"QToolButton { border-top-left-radius: 4px; border-bottom-left-radius: 4px; border-right: none; }"_s);
+    plus->setStyleSheet(
+        joined
+        + u"QToolButton { border-top-right-radius: 4px; border-bottom-right-radius: 4px; border-left: none; }"_s);
     field->setStyleSheet(u"QLineEdit { border-radius: 0; min-height: 18px; }"_s);
     layout->addWidget(minus);
     layout->addWidget(field);
@@ -161,6 +164,5 @@ void VoteScreen::voteAll(int delta)
     if (m_feedback->isChecked())
         services().messages->notify(MessageKind::Info, u"投票已全部"_s + (delta > 0 ? u"加1"_s : u"减1"_s), QString());
 }
-
 
 } // namespace tolvane

@@ -19,8 +19,7 @@ constexpr qreal pixelsPerPoint = 96.0 / 72.0;
 const QColor ground(0xe4, 0xe6, 0xea);
 } // namespace
 
-DocxPageView::DocxPageView(QWidget *parent)
-    : QAbstractScrollArea(parent)
+DocxPageView::DocxPageView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
@@ -40,7 +39,10 @@ void DocxPageView::showPages(DocxPageLayout pages)
     viewport()->update();
 }
 
-void DocxPageView::clear() { showPages(DocxPageLayout()); }
+void DocxPageView::clear()
+{
+    showPages(DocxPageLayout());
+}
 
 void DocxPageView::setFitWidth()
 {
@@ -61,7 +63,10 @@ void DocxPageView::setZoom(qreal zoom)
     viewport()->update();
 }
 
-qreal DocxPageView::pointsToPixels() const { return m_zoom * pixelsPerPoint; }
+qreal DocxPageView::pointsToPixels() const
+{
+    return m_zoom * pixelsPerPoint;
+}
 
 void DocxPageView::relayout()
 {
@@ -107,8 +112,8 @@ QRect DocxPageView::pageRect(int page) const
     const int w = int(std::ceil(size.width() * k));
     const int h = int(std::ceil(size.height() * k));
     const int viewWidth = viewport()->width();
-    const int x = m_contentWidth <= viewWidth ? (viewWidth - w) / 2
-                                              : (m_contentWidth - w) / 2 - horizontalScrollBar()->value();
+    const int x =
+        m_contentWidth <= viewWidth ? (viewWidth - w) / 2 : (m_contentWidth - w) / 2 - horizontalScrollBar()->value();
     return QRect(x, m_tops[page] - verticalScrollBar()->value(), w, h);
 }
 
@@ -185,6 +190,9 @@ void DocxPageView::wheelEvent(QWheelEvent *event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
-void DocxPageView::scrollContentsBy(int, int) { viewport()->update(); }
+void DocxPageView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
 
 } // namespace tolvane

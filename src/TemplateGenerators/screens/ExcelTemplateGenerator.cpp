@@ -64,8 +64,7 @@ QPushButton *largeButton(const QString &text, bool primary, const QString &name,
 } // namespace
 
 ExcelTemplateGenerator::ExcelTemplateGenerator(Services &services, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
+    : QWidget(parent), m_services(services)
 {
     setObjectName(u"ExcelTemplateGenerator"_s);
     QVBoxLayout *layout = makeScrollPage(this);
@@ -227,7 +226,8 @@ void ExcelTemplateGenerator::generate()
     options.hideUnchanged = m_hideUnchanged->isChecked();
     // A later request replaces this one: its result is never shown.
     m_generation.run(
-        this, [bytes = *m_template, records = m_records, options] { return fillWorkbookTemplate(bytes, *records, options); },
+        this,
+        [bytes = *m_template, records = m_records, options] { return fillWorkbookTemplate(bytes, *records, options); },
         [this](const Result<WorkbookTemplateResult> &result) { generated(result); });
 }
 
@@ -309,7 +309,7 @@ void ExcelTemplateGenerator::setBusy(bool busy)
 void ExcelTemplateGenerator::placeOverlays()
 {
     m_veil->setGeometry(m_dropArea->rect());
-    m_checkMark->raise();  // above the veil
+    m_checkMark->raise(); // above the veil
 }
 
 bool ExcelTemplateGenerator::eventFilter(QObject *watched, QEvent *event)

@@ -47,9 +47,7 @@ QCheckBox *largeCheckBox(const QString &text, const QString &name, QWidget *pare
 } // namespace
 
 WordTemplateGenerator::WordTemplateGenerator(Services &services, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_namingColumn(kDefaultNamingColumn.toString())
+    : QWidget(parent), m_services(services), m_namingColumn(kDefaultNamingColumn.toString())
 {
     setObjectName(u"WordTemplateGenerator"_s);
     QVBoxLayout *layout = makeScrollPage(this);
@@ -177,24 +175,25 @@ void WordTemplateGenerator::loadData(const QByteArray &bytes, bool announce)
 {
     const bool datesAsShown = m_datesBox->isChecked();
     // A later load replaces this one.
-    m_load.run(this, [bytes, datesAsShown] { return readTemplateRecords(bytes, datesAsShown); },
-               [this, bytes, announce](Result<QList<TemplateRecord>> records) {
-                   if (!records) {
-                       m_services.messages->error(kDataFailed);
-                       return;
-                   }
-                   m_dataBytes = bytes;
-                   m_records = std::move(*records);
-                   updateControls();
-                   if (m_template && !m_records.isEmpty())
-                       renderPreview();
-                   if (!announce)
-                       return;
-                   if (m_records.isEmpty())
-                       m_services.messages->warning(u"表格内无数据"_s);
-                   else
-                       m_services.messages->success(u"表格数据上传成功"_s);
-               });
+    m_load.run(
+        this, [bytes, datesAsShown] { return readTemplateRecords(bytes, datesAsShown); },
+        [this, bytes, announce](Result<QList<TemplateRecord>> records) {
+            if (!records) {
+                m_services.messages->error(kDataFailed);
+                return;
+            }
+            m_dataBytes = bytes;
+            m_records = std::move(*records);
+            updateControls();
+            if (m_template && !m_records.isEmpty())
+                renderPreview();
+            if (!announce)
+                return;
+            if (m_records.isEmpty())
+                m_services.messages->warning(u"表格内无数据"_s);
+            else
+                m_services.messages->success(u"表格数据上传成功"_s);
+        });
 }
 
 void WordTemplateGenerator::takeTemplateFile(const QString &, const QByteArray &bytes)
@@ -263,28 +262,30 @@ void WordTemplateGenerator::startExport()
     m_exporting = true;
     updateControls();
     if (archive) {
-        runInBackground(this,
-                        [bytes = *m_template, records = m_records, column = m_namingColumn]() -> Result<RecordDocuments> {
-                            auto prepared = DocumentTemplate::prepare(bytes);
-                            if (!prepared)
-                                return std::unexpected(prepared.error());
-                            return renderRecordDocuments(*prepared, records, column);
-                        },
-                        [this](Result<RecordDocuments> result) {
-                            // Records renamed so that none overwrites another are told before saving.
-                            if (result && !result->notices.isEmpty()) {
-                                QStringList lines = result->notices.mid(0, 10);
-                                if (result->notices.size() > lines.size())
-                                    lines << u"另有 %1 条数据的文件名有同样的情况"_s.arg(result->notices.size() - lines.size());
-                                m_services.messages->notify(MessageKind::Warning, u"文件名重复"_s, lines.join(u'\n'), 15000);
-                            }
-                            exported(result ? Result<QByteArray>(std::move(result->archive))
-                                            : Result<QByteArray>(std::unexpected(result.error())),
-                                     true);
-                        });
+        runInBackground(
+            this,
+            [bytes = *m_template, records = m_records, column = m_namingColumn]() -> Result<RecordDocuments> {
+                auto prepared = DocumentTemplate::prepare(bytes);
+                if (!prepared)
+                    return std::unexpected(prepared.error());
+                return renderRecordDocuments(*prepared, records, column);
+            },
+            [this](Result<RecordDocuments> result) {
+                // Records renamed so that none overwrites another are told before saving.
+                if (result && !result->notices.isEmpty()) {
+                    QStringList lines = result->notices.mid(0, 10);
+                    if (result->notices.size() > lines.size())
+                        lines << u"另有 %1 条数据的文件名有同样的情况"_s.arg(result->notices.size() - lines.size());
+                    m_services.messages->notify(MessageKind::Warning, u"文件名重复"_s, lines.join(u'\n'), 15000);
+                }
+                exported(result ? Result<QByteArray>(std::move(result->archive))
+                                : Result<QByteArray>(std::unexpected(result.error())),
+                         true);
+            });
     } else {
-        runInBackground(this, [bytes = *m_template, records = m_records] { return renderDocumentTemplate(bytes, records); },
-                        [this](Result<QByteArray> result) { exported(std::move(result), false); });
+        runInBackground(
+            this, [bytes = *m_template, records = m_records] { return renderDocumentTemplate(bytes, records); },
+            [this](Result<QByteArray> result) { exported(std::move(result), false); });
     }
 }
 

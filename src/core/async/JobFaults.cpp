@@ -8,7 +8,7 @@ namespace tolvane::jobfaults {
 
 namespace {
 
-std::atomic<bool> g_pending{false};  // checked by every job without taking the lock
+std::atomic<bool> g_pending{false}; // checked by every job without taking the lock
 std::mutex g_mutex;
 std::exception_ptr g_fault;
 

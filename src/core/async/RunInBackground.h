@@ -81,7 +81,8 @@ template <typename Work, typename Done>
 void runInBackground(QObject *owner, Work work, Done done)
 {
     using R = BackgroundResult<std::invoke_result_t<Work &>>;
-    static_assert(std::is_invocable_v<Done &, R>, "done takes the job's result as a Result (the error of a job that threw)");
+    static_assert(std::is_invocable_v<Done &, R>,
+                  "done takes the job's result as a Result (the error of a job that threw)");
     auto *watcher = new QFutureWatcher<R>(owner);
     QObject::connect(watcher, &QFutureWatcher<R>::finished, owner, [watcher, done = std::move(done)]() mutable {
         watcher->deleteLater();
@@ -96,10 +97,12 @@ template <typename Work, typename Progress, typename Done>
 void runInBackground(QObject *owner, Work work, Progress progress, Done done)
 {
     using R = BackgroundResult<std::invoke_result_t<Work &, const WorkProgress &>>;
-    static_assert(std::is_invocable_v<Done &, R>, "done takes the job's result as a Result (the error of a job that threw)");
+    static_assert(std::is_invocable_v<Done &, R>,
+                  "done takes the job's result as a Result (the error of a job that threw)");
     auto *watcher = new QFutureWatcher<R>(owner);
-    QObject::connect(watcher, &QFutureWatcher<R>::progressValueChanged, owner,
-                     [watcher, progress = std::move(progress)](int value) mutable { progress(value, watcher->progressMaximum()); });
+    QObject::connect(
+        watcher, &QFutureWatcher<R>::progressValueChanged, owner,
+        [watcher, progress = std::move(progress)](int value) mutable { progress(value, watcher->progressMaximum()); });
     QObject::connect(watcher, &QFutureWatcher<R>::finished, owner, [watcher, done = std::move(done)]() mutable {
         watcher->deleteLater();
         done(watcher->result());

@@ -86,11 +86,7 @@ bool positionsSound(QTextDocument *doc, qreal pageHeight)
 // One build: the package, its sections and the text documents made for them, and the pages
 // they are cut into. Each phase below works on what the ones before it left.
 struct Build {
-    explicit Build(const DocxPackage &p)
-        : package(p)
-        , state(p)
-    {
-    }
+    explicit Build(const DocxPackage &p) : package(p), state(p) {}
 
     // The relationships of the main part and the parts they name; styles, numbering, settings
     // and theme read into the state.
@@ -177,12 +173,12 @@ Result<void> Build::readParts()
         if (r.external)
             continue;
         const QString kind = package::relationKind(r.type);
-        QString *slot = kind == u"styles"      ? &stylesPart
-                        : kind == u"numbering" ? &numberingPart
-                        : kind == u"settings"  ? &settingsPart
-                        : kind == u"footnotes" ? &footnotesPart
-                        : kind == u"endnotes"  ? &endnotesPart
-                                               : nullptr;
+        QString *slot = kind == u"styles" ? &stylesPart
+            : kind == u"numbering"        ? &numberingPart
+            : kind == u"settings"         ? &settingsPart
+            : kind == u"footnotes"        ? &footnotesPart
+            : kind == u"endnotes"         ? &endnotesPart
+                                          : nullptr;
         if (slot && slot->isEmpty())
             *slot = r.target;
     }
@@ -307,7 +303,8 @@ Result<void> Build::writeNotes()
                 byNoteId.insert(attrText(n, "id"), n);
         }
         QTextBlockFormat rule;
-        rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 30));
+        rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                         QTextLength(QTextLength::PercentageLength, 30));
         rule.setTopMargin(12);
         rule.setBottomMargin(4);
         if (fresh) {
@@ -390,7 +387,8 @@ Result<void> Build::layOut()
         };
         QTextFrameFormat root = runs[r].document->rootFrame()->frameFormat();
         root.setTopMargin(topFor(header));
-        root.setBottomMargin(std::min(std::max(info.margins.bottom(), info.footerDistance + footer), info.size.height() / 3));
+        root.setBottomMargin(
+            std::min(std::max(info.margins.bottom(), info.footerDistance + footer), info.size.height() / 3));
         runs[r].document->rootFrame()->setFrameFormat(root);
         if (const qreal extra = topFor(firstHeader) - root.topMargin(); info.titlePage && extra > 0)
             pushFirstPageDown(runs[r].document, extra);
@@ -478,7 +476,9 @@ Result<void> Build::makePages()
         page.facts.section = run.firstSection;
         page.facts.number = p.number;
         const qreal width = info.size.width() - info.margins.left() - info.margins.right();
-        page.pieces.push_back({run.document, QRectF(0, p.index * info.size.height(), info.size.width(), info.size.height()), QPointF(0, 0)});
+        page.pieces.push_back({run.document,
+                               QRectF(0, p.index * info.size.height(), info.size.width(), info.size.height()),
+                               QPointF(0, 0)});
         if (QTextDocument *h = story(p.header, Story::Header, p.number, width)) {
             const QSizeF size = h->size();
             page.pieces.push_back({h, QRectF(QPointF(0, 0), size), QPointF(info.margins.left(), info.headerDistance)});
@@ -486,8 +486,9 @@ Result<void> Build::makePages()
         }
         if (QTextDocument *f = story(p.footer, Story::Footer, p.number, width)) {
             const QSizeF size = f->size();
-            page.pieces.push_back({f, QRectF(QPointF(0, 0), size),
-                                   QPointF(info.margins.left(), info.size.height() - info.footerDistance - size.height())});
+            page.pieces.push_back(
+                {f, QRectF(QPointF(0, 0), size),
+                 QPointF(info.margins.left(), info.size.height() - info.footerDistance - size.height())});
             page.facts.footerText = documentText(f);
         }
         if (state.refused())
@@ -524,7 +525,9 @@ void Build::collectText(size_t r)
         const QRectF rect = layout->blockBoundingRect(b);
         // A paragraph's text counts on the page of its first line (the space above it may
         // end the page before).
-        const qreal firstLine = b.layout() && b.layout()->lineCount() > 0 ? b.layout()->position().y() + b.layout()->lineAt(0).y() : rect.top();
+        const qreal firstLine = b.layout() && b.layout()->lineCount() > 0
+            ? b.layout()->position().y() + b.layout()->lineAt(0).y()
+            : rect.top();
         const auto [pageIndex, y] = locate(r, firstLine);
         (void)y;
         DocxPageFacts &facts = pages[size_t(pageIndex)].facts;
@@ -551,7 +554,7 @@ void Build::collectText(size_t r)
             // A picture alone in a frame is an anchored one that text flows around.
             QTextFrame *frame = d->frameAt(fragment.position());
             box.anchored = frame && frame != d->rootFrame() && !qobject_cast<QTextTable *>(frame)
-                           && frame->frameFormat().position() != QTextFrameFormat::InFlow;
+                && frame->frameFormat().position() != QTextFrameFormat::InFlow;
             pages[size_t(imagePage)].facts.boxes.append(box);
         }
     }
@@ -603,7 +606,8 @@ void Build::drawBorders(size_t r)
         if (std::all_of(mine.begin(), mine.end(), [](const QPen &p) { return p.style() == Qt::NoPen; }))
             continue;
         const bool joinedAbove = i > 0 && bordered[i - 1].isValid() && pens(bordered[i - 1].blockFormat()) == mine;
-        const bool joinedBelow = i + 1 < bordered.size() && bordered[i + 1].isValid() && pens(bordered[i + 1].blockFormat()) == mine;
+        const bool joinedBelow =
+            i + 1 < bordered.size() && bordered[i + 1].isValid() && pens(bordered[i + 1].blockFormat()) == mine;
         const QTextLayout *l = b.layout();
         const QTextBlockFormat f = b.blockFormat();
         const qreal left = info.margins.left() + std::max(0.0, f.leftMargin()) - 2;
@@ -738,7 +742,10 @@ void Build::placeOverlays()
 
 } // namespace
 
-void stopRunningDocxLayouts() { layoutGeneration.fetch_add(1); }
+void stopRunningDocxLayouts()
+{
+    layoutGeneration.fetch_add(1);
+}
 
 Result<DocxPageLayout> DocxLayoutBuilder::build(const DocxPackage &package)
 {

@@ -93,7 +93,8 @@ void Writer::vml(QTextCursor &cursor, const pugi::xml_node &pict, int depth)
     cursor.insertImage(image);
 }
 
-void Writer::textBoxFrame(QTextCursor &cursor, const pugi::xml_node &content, QSizeF size, QTextFrameFormat::Position position, int depth)
+void Writer::textBoxFrame(QTextCursor &cursor, const pugi::xml_node &content, QSizeF size,
+                          QTextFrameFormat::Position position, int depth)
 {
     if (!enter(depth + 1))
         return;
@@ -200,7 +201,8 @@ void Writer::floats(QTextCursor &cursor, const pugi::xml_node &p, int depth)
         QTextBlockFormat tight;
         tight.setLineHeight(size.height(), QTextBlockFormat::FixedHeight);
         inside.setBlockFormat(tight);
-        const QString name = m_state.pictureResource(m_doc, m_relations, blip ? attrText(blip, "embed") : QString(), size);
+        const QString name =
+            m_state.pictureResource(m_doc, m_relations, blip ? attrText(blip, "embed") : QString(), size);
         QTextImageFormat image;
         image.setName(name);
         image.setWidth(size.width());

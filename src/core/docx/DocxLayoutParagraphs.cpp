@@ -52,7 +52,8 @@ void Writer::paragraph(QTextCursor &cursor, const pugi::xml_node &p, bool &fresh
     withDirect.overlay(direct);
     const QString numId = withDirect.numId.value_or(QString());
     const int level = std::clamp(withDirect.level.value_or(0), 0, 8);
-    const DocxNumbering::Level *listLevel = numId.isEmpty() || numId == u"0" ? nullptr : m_state.numbering.level(numId, level);
+    const DocxNumbering::Level *listLevel =
+        numId.isEmpty() || numId == u"0" ? nullptr : m_state.numbering.level(numId, level);
     if (listLevel)
         props.overlay(listLevel->paragraph);
     props.overlay(direct);
@@ -77,7 +78,8 @@ void Writer::paragraph(QTextCursor &cursor, const pugi::xml_node &p, bool &fresh
     inlines(cursor, p, base, depth + 1);
 }
 
-void Writer::startBlock(QTextCursor &cursor, bool &fresh, const QTextBlockFormat &format, const QTextCharFormat &charFormat)
+void Writer::startBlock(QTextCursor &cursor, bool &fresh, const QTextBlockFormat &format,
+                        const QTextCharFormat &charFormat)
 {
     if (++m_state.blocks > maxBlocks) {
         m_state.tooLarge = true;
@@ -181,7 +183,7 @@ QTextBlockFormat Writer::blockFormat(const DocxParagraphProperties &p, qreal fon
 }
 
 void Writer::listLabel(QTextCursor &cursor, const QString &numId, int level, const DocxNumbering::Level &def,
-               const DocxRunProperties &mark)
+                       const DocxRunProperties &mark)
 {
     std::array<int, 9> &counters = [&]() -> std::array<int, 9> & {
         auto it = m_state.counters.find(numId);
@@ -209,8 +211,10 @@ void Writer::listLabel(QTextCursor &cursor, const QString &numId, int level, con
                 const int which = text[i + 1].unicode() - u'1';
                 const DocxNumbering::Level *l = m_state.numbering.level(numId, which);
                 const QString format = l ? l->format : u"decimal"_s;
-                const int value = std::max(counters[size_t(which)], which == level ? 0 : m_state.numbering.start(numId, which));
-                label += docxNumberText(value, (def.legal && which != level) || format == u"bullet" ? u"decimal"_s : format);
+                const int value =
+                    std::max(counters[size_t(which)], which == level ? 0 : m_state.numbering.start(numId, which));
+                label +=
+                    docxNumberText(value, (def.legal && which != level) || format == u"bullet" ? u"decimal"_s : format);
                 ++i;
             } else {
                 label += text[i];
@@ -246,8 +250,8 @@ void Writer::inlines(QTextCursor &cursor, const pugi::xml_node &parent, const Do
             } else {
                 inlines(cursor, n, base, depth + 1);
             }
-        } else if (xml::is(n, "hyperlink") || xml::is(n, "smartTag") || xml::is(n, "customXml")
-                   || xml::is(n, "ins") || xml::is(n, "moveTo") || xml::is(n, "dir") || xml::is(n, "bdo")) {
+        } else if (xml::is(n, "hyperlink") || xml::is(n, "smartTag") || xml::is(n, "customXml") || xml::is(n, "ins")
+                   || xml::is(n, "moveTo") || xml::is(n, "dir") || xml::is(n, "bdo")) {
             inlines(cursor, n, base, depth + 1);
         } else if (xml::is(n, "sdt")) {
             inlines(cursor, xml::child(n, "sdtContent"), base, depth + 1);
@@ -258,7 +262,7 @@ void Writer::inlines(QTextCursor &cursor, const pugi::xml_node &parent, const Do
 }
 
 void Writer::writePageField(QTextCursor &cursor, const QString &instruction, const DocxRunProperties &base,
-                    const pugi::xml_node &fldSimple, int depth)
+                            const pugi::xml_node &fldSimple, int depth)
 {
     if (m_story == Story::Body) {
         inlines(cursor, fldSimple, base, depth + 1);
@@ -330,7 +334,8 @@ void Writer::run(QTextCursor &cursor, const pugi::xml_node &r, const DocxRunProp
                 Field &f = m_fields.back();
                 f.inResult = true;
                 if (m_story != Story::Body && pageField(f.instruction.trimmed()) && m_fields.size() == 1) {
-                    const QString word = f.instruction.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty).toUpper();
+                    const QString word =
+                        f.instruction.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty).toUpper();
                     m_state.insertText(cursor, QString::number(word == u"PAGE" ? m_pageNumber : m_pageTotal), props);
                     m_usedPageNumber = true;
                     f.replaced = true;
@@ -340,7 +345,8 @@ void Writer::run(QTextCursor &cursor, const pugi::xml_node &r, const DocxRunProp
                 m_fields.pop_back();
                 // A field without a result part: page numbers are still shown.
                 if (!f.inResult && m_story != Story::Body && pageField(f.instruction.trimmed()) && m_fields.empty()) {
-                    const QString word = f.instruction.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty).toUpper();
+                    const QString word =
+                        f.instruction.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty).toUpper();
                     m_state.insertText(cursor, QString::number(word == u"PAGE" ? m_pageNumber : m_pageTotal), props);
                     m_usedPageNumber = true;
                 }

@@ -30,9 +30,9 @@ bool isEastAsian(QChar c)
 {
     const ushort u = c.unicode();
     return (u >= 0x1100 && u <= 0x11ff) || (u >= 0x2e80 && u <= 0x9fff) || (u >= 0xa960 && u <= 0xa97f)
-           || (u >= 0xac00 && u <= 0xd7ff) || (u >= 0xf900 && u <= 0xfaff) || (u >= 0xfe30 && u <= 0xfe4f)
-           || (u >= 0xff00 && u <= 0xffef) || c.isSurrogate() || u == 0x201c || u == 0x201d || u == 0x2018
-           || u == 0x2019 || u == 0x2014 || u == 0x2026;
+        || (u >= 0xac00 && u <= 0xd7ff) || (u >= 0xf900 && u <= 0xfaff) || (u >= 0xfe30 && u <= 0xfe4f)
+        || (u >= 0xff00 && u <= 0xffef) || c.isSurrogate() || u == 0x201c || u == 0x201d || u == 0x2018 || u == 0x2019
+        || u == 0x2014 || u == 0x2026;
 }
 
 Script scriptOf(QChar c, bool complexRun)
@@ -41,7 +41,7 @@ Script scriptOf(QChar c, bool complexRun)
         return Script::EastAsian;
     const ushort u = c.unicode();
     const bool complex = (u >= 0x0590 && u <= 0x08ff) || (u >= 0x0900 && u <= 0x0eff) || (u >= 0xfb1d && u <= 0xfdff)
-                         || (u >= 0xfe70 && u <= 0xfeff);
+        || (u >= 0xfe70 && u <= 0xfeff);
     return complex || complexRun ? Script::Complex : Script::Latin;
 }
 
@@ -50,10 +50,12 @@ QString substituteFont(const QString &family, bool eastAsian)
     static const QHash<QString, QString> known = [] {
         QHash<QString, QString> map;
         const QString serifSc = u"Noto Serif CJK SC"_s, sansSc = u"Noto Sans CJK SC"_s;
-        for (const char *name : {"宋体", "SimSun", "新宋体", "NSimSun", "仿宋", "FangSong", "仿宋_GB2312", "楷体",
-                                 "KaiTi", "楷体_GB2312", "华文宋体", "STSong", "华文仿宋", "STFangsong", "华文楷体",
-                                 "STKaiti", "方正小标宋简体", "方正仿宋_GBK", "方正楷体_GBK", "宋体-简", "Songti SC",
-                                 "细明体", "MingLiU", "新细明体", "PMingLiU", "标楷体", "DFKai-SB", "华文中宋", "STZhongsong"})
+        for (const char *name :
+             {"宋体",         "SimSun",     "新宋体",    "NSimSun",     "仿宋",           "FangSong",
+              "仿宋_GB2312",  "楷体",       "KaiTi",     "楷体_GB2312", "华文宋体",       "STSong",
+              "华文仿宋",     "STFangsong", "华文楷体",  "STKaiti",     "方正小标宋简体", "方正仿宋_GBK",
+              "方正楷体_GBK", "宋体-简",    "Songti SC", "细明体",      "MingLiU",        "新细明体",
+              "PMingLiU",     "标楷体",     "DFKai-SB",  "华文中宋",    "STZhongsong"})
             map.insert(QString::fromUtf8(name).toLower(), serifSc);
         for (const char *name : {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei", "等线", "DengXian", "华文细黑",
                                  "STXihei", "方正黑体_GBK", "苹方", "PingFang SC", "思源黑体", "Source Han Sans SC",
@@ -68,8 +70,9 @@ QString substituteFont(const QString &family, bool eastAsian)
             map.insert(QString::fromUtf8(name).toLower(), u"Noto Serif CJK KR"_s);
         for (const char *name : {"Malgun Gothic", "맑은 고딕", "Gulim", "굴림", "Dotum", "돋움"})
             map.insert(QString::fromUtf8(name).toLower(), u"Noto Sans CJK KR"_s);
-        for (const char *name : {"Times New Roman", "Cambria", "Georgia", "Garamond", "Book Antiqua", "Palatino Linotype",
-                                 "Century", "Times", "Liberation Serif", "Bookman Old Style", "Constantia"})
+        for (const char *name :
+             {"Times New Roman", "Cambria", "Georgia", "Garamond", "Book Antiqua", "Palatino Linotype", "Century",
+              "Times", "Liberation Serif", "Bookman Old Style", "Constantia"})
             map.insert(QString::fromUtf8(name).toLower(), u"DejaVu Serif"_s);
         for (const char *name : {"Calibri", "Arial", "Helvetica", "Verdana", "Tahoma", "Segoe UI", "Aptos", "Candara",
                                  "Liberation Sans", "Trebuchet MS", "Arial Narrow", "Corbel", "Calibri Light"})
@@ -163,7 +166,8 @@ SectionInfo readSection(const pugi::xml_node &sectPr, const Relations &relations
     if (pugi::xml_node grid = xml::child(sectPr, "docGrid")) {
         const char *type = xml::attr(grid, "type").value();
         const qreal pitch = xml::attr(grid, "linePitch").as_double() / 20.0;
-        if ((std::strcmp(type, "lines") == 0 || std::strcmp(type, "linesAndChars") == 0 || std::strcmp(type, "snapToChars") == 0)
+        if ((std::strcmp(type, "lines") == 0 || std::strcmp(type, "linesAndChars") == 0
+             || std::strcmp(type, "snapToChars") == 0)
             && pitch >= 1 && pitch <= 200)
             s.linePitch = pitch;
     }
@@ -251,12 +255,13 @@ void LayoutState::finish(QTextDocument *doc)
     doc->documentLayout()->setPaintDevice(&data->metrics);
 }
 
-QString LayoutState::pictureResource(QTextDocument *doc, const Relations &relations, const QString &relationId, QSizeF size, QImage *out)
+QString LayoutState::pictureResource(QTextDocument *doc, const Relations &relations, const QString &relationId,
+                                     QSizeF size, QImage *out)
 {
     const PackageRelationship r = relations.value(relationId);
     const QByteArray *bytes = r.external || r.target.isEmpty() ? nullptr : package.part(r.target);
     const QString key = (bytes ? r.target : u"?missing"_s) + u'@' + QString::number(int(size.width())) + u'x'
-                        + QString::number(int(size.height()));
+        + QString::number(int(size.height()));
     QString name = imageNames.value(key);
     if (name.isEmpty()) {
         name = u"docx-picture:%1"_s.arg(imageNames.size());
@@ -281,14 +286,16 @@ QImage LayoutState::decode(const QByteArray *bytes, QSizeF size)
         QImageReader reader(&buffer);
         reader.setAutoTransform(true);
         const QSize full = reader.size();
-        const QSize wanted(std::max(1, int(size.width() * pictureResolution)), std::max(1, int(size.height() * pictureResolution)));
+        const QSize wanted(std::max(1, int(size.width() * pictureResolution)),
+                           std::max(1, int(size.height() * pictureResolution)));
         if (full.isValid() && (full.width() > wanted.width() * 2 || full.height() > wanted.height() * 2))
             reader.setScaledSize(full.scaled(wanted, Qt::KeepAspectRatio));
         if (full.isValid() && qint64(full.width()) * full.height() <= 80'000'000)
             image = reader.read();
     }
     if (!image.isNull()) {
-        const QSize wanted(std::max(1, int(size.width() * pictureResolution)), std::max(1, int(size.height() * pictureResolution)));
+        const QSize wanted(std::max(1, int(size.width() * pictureResolution)),
+                           std::max(1, int(size.height() * pictureResolution)));
         if (image.width() > wanted.width() * 2 || image.height() > wanted.height() * 2)
             image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return image;
@@ -352,11 +359,11 @@ QTextCharFormat LayoutState::charFormat(const DocxRunProperties &p, Script scrip
         f.setFontStrikeOut(true);
     if (p.underline && *p.underline != u"none") {
         const QString &u = *p.underline;
-        f.setUnderlineStyle(u.contains(u"wave")     ? QTextCharFormat::WaveUnderline
-                            : u.contains(u"dotDash") ? QTextCharFormat::DashDotLine
-                            : u.contains(u"dash")    ? QTextCharFormat::DashUnderline
-                            : u.contains(u"dot")     ? QTextCharFormat::DotLine
-                                                     : QTextCharFormat::SingleUnderline);
+        f.setUnderlineStyle(u.contains(u"wave")          ? QTextCharFormat::WaveUnderline
+                                : u.contains(u"dotDash") ? QTextCharFormat::DashDotLine
+                                : u.contains(u"dash")    ? QTextCharFormat::DashUnderline
+                                : u.contains(u"dot")     ? QTextCharFormat::DotLine
+                                                         : QTextCharFormat::SingleUnderline);
     }
     if (p.colour && p.colour->isValid())
         f.setForeground(*p.colour);

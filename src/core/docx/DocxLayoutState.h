@@ -65,7 +65,10 @@ inline bool isOn(const pugi::xml_node &property)
     return !(std::strcmp(v, "0") == 0 || std::strcmp(v, "false") == 0 || std::strcmp(v, "off") == 0);
 }
 
-inline QString attrText(const pugi::xml_node &n, const char *name) { return QString::fromUtf8(xml::attr(n, name).value()); }
+inline QString attrText(const pugi::xml_node &n, const char *name)
+{
+    return QString::fromUtf8(xml::attr(n, name).value());
+}
 
 // The branch of a markup-compatibility choice that a reader without the extensions shows: the
 // first choice when it holds a drawing we can show, else the fallback.
@@ -199,10 +202,7 @@ public:
     bool tooManyPages = false;
     const quint64 generation = layoutGeneration.load();
 
-    explicit LayoutState(const DocxPackage &p)
-        : package(p)
-    {
-    }
+    explicit LayoutState(const DocxPackage &p) : package(p) {}
 
     // True when stopRunningDocxLayouts() was called since this layout started.
     bool stopped() const { return layoutGeneration.load() != generation; }
@@ -239,7 +239,8 @@ public:
 
     // The image of a picture part under a resource name of `doc` (a grey box when it cannot be
     // decoded, e.g. a metafile), or an empty name when the relationship names no part.
-    QString pictureResource(QTextDocument *doc, const Relations &relations, const QString &relationId, QSizeF size, QImage *out = nullptr);
+    QString pictureResource(QTextDocument *doc, const Relations &relations, const QString &relationId, QSizeF size,
+                            QImage *out = nullptr);
 
     static QImage decode(const QByteArray *bytes, QSizeF size);
 

@@ -57,7 +57,8 @@ std::vector<GridCell> readRowCells(const pugi::xml_node &tr, const pugi::xml_nod
             cell.column = column;
             cell.span = std::clamp(xml::attr(xml::child(tcPr, "gridSpan"), "val").as_int(1), 1, 64);
             if (pugi::xml_node v = xml::child(tcPr, "vMerge"))
-                cell.merge = std::strcmp(xml::attr(v, "val").value(), "restart") == 0 ? GridCell::Restart : GridCell::Continue;
+                cell.merge =
+                    std::strcmp(xml::attr(v, "val").value(), "restart") == 0 ? GridCell::Restart : GridCell::Continue;
             column += cell.span;
             if (column > 256)
                 return;
@@ -124,7 +125,8 @@ void joinVerticalMerges(TableGrid &grid)
                     // Find the cell where the merge started.
                     size_t top = r - 1;
                     int index = above;
-                    while (rows[top][size_t(index)].merge == GridCell::Continue && rows[top][size_t(index)].rowSpan == 0 && top > 0) {
+                    while (rows[top][size_t(index)].merge == GridCell::Continue && rows[top][size_t(index)].rowSpan == 0
+                           && top > 0) {
                         const int up = owner[top - 1][size_t(c.column)];
                         if (up < 0)
                             break;
@@ -214,8 +216,9 @@ QTextTableCellFormat cellFormat(const DocxTableProperties &props, const GridCell
     };
     apply(side(own.top, props.top, props.insideH, r == 0), &QTextTableCellFormat::setTopBorder,
           &QTextTableCellFormat::setTopBorderBrush, &QTextTableCellFormat::setTopBorderStyle);
-    apply(side(own.bottom, props.bottom, props.insideH, lastRow == rowCount - 1), &QTextTableCellFormat::setBottomBorder,
-          &QTextTableCellFormat::setBottomBorderBrush, &QTextTableCellFormat::setBottomBorderStyle);
+    apply(side(own.bottom, props.bottom, props.insideH, lastRow == rowCount - 1),
+          &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderBrush,
+          &QTextTableCellFormat::setBottomBorderStyle);
     apply(side(own.left, props.left, props.insideV, c.column == 0), &QTextTableCellFormat::setLeftBorder,
           &QTextTableCellFormat::setLeftBorderBrush, &QTextTableCellFormat::setLeftBorderStyle);
     apply(side(own.right, props.right, props.insideV, lastColumn == columns - 1), &QTextTableCellFormat::setRightBorder,

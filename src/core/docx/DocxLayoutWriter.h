@@ -21,12 +21,8 @@ struct Field {
 class Writer {
 public:
     Writer(LayoutState &state, QTextDocument *doc, Relations relations, Story story)
-        : m_state(state)
-        , m_doc(doc)
-        , m_relations(std::move(relations))
-        , m_story(story)
-    {
-    }
+        : m_state(state), m_doc(doc), m_relations(std::move(relations)), m_story(story)
+    {}
 
     // Page-number fields of headers and footers show these.
     void setPageNumbers(int number, int total)
@@ -60,7 +56,8 @@ private:
     }
 
     // Starts a new block, or takes the empty one a new document, cell or frame begins with.
-    void startBlock(QTextCursor &cursor, bool &fresh, const QTextBlockFormat &format, const QTextCharFormat &charFormat);
+    void startBlock(QTextCursor &cursor, bool &fresh, const QTextBlockFormat &format,
+                    const QTextCharFormat &charFormat);
 
     // Makes the block at the cursor a line of no height: what stands before a table or frame.
     void makeSpacer(QTextCursor &cursor, bool &fresh);
@@ -111,7 +108,8 @@ private:
     void vml(QTextCursor &cursor, const pugi::xml_node &pict, int depth);
 
     // A text box as a framed box of its size holding its paragraphs.
-    void textBoxFrame(QTextCursor &cursor, const pugi::xml_node &content, QSizeF size, QTextFrameFormat::Position position, int depth);
+    void textBoxFrame(QTextCursor &cursor, const pugi::xml_node &content, QSizeF size,
+                      QTextFrameFormat::Position position, int depth);
 
     // The anchored objects of a paragraph (outside its text boxes and deleted content).
     void collectAnchors(const pugi::xml_node &node, std::vector<pugi::xml_node> &out, int depth);

@@ -84,7 +84,8 @@ QString docxNumberText(int value, const QString &format)
     if (format == u"chineseCounting" || format == u"japaneseCounting" || format == u"ideographDigital"
         || format == u"taiwaneseCounting")
         return chinese(value, false);
-    if (format == u"chineseCountingThousand" || format == u"taiwaneseCountingThousand" || format == u"japaneseDigitalTenThousand")
+    if (format == u"chineseCountingThousand" || format == u"taiwaneseCountingThousand"
+        || format == u"japaneseDigitalTenThousand")
         return chinese(value, true);
     if (format == u"chineseLegalSimplified") {
         static const QString upper = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
@@ -123,11 +124,11 @@ QString docxNumberText(int value, const QString &format)
 
 QString docxBulletText(const QString &text)
 {
-    static const QHash<ushort, ushort> symbols{
-        {0xf0b7, 0x2022}, {0xf0a7, 0x25aa}, {0xf06c, 0x25cf}, {0xf06e, 0x25a0}, {0xf075, 0x25c6},
-        {0xf076, 0x2756}, {0xf0d8, 0x27a2}, {0xf0fc, 0x2714}, {0xf0a8, 0x25c6}, {0xf071, 0x2751},
-        {0xf0b2, 0x25c7}, {0xf06f, 0x25a1}, {0xf0e8, 0x2794}, {0xf0de, 0x27a2}, {0xf0a1, 0x25cb},
-        {0xf09f, 0x2022}, {0xf0d5, 0x27a2}, {0xf0f0, 0x21e8}, {0xf0b8, 0x25c6}};
+    static const QHash<ushort, ushort> symbols{{0xf0b7, 0x2022}, {0xf0a7, 0x25aa}, {0xf06c, 0x25cf}, {0xf06e, 0x25a0},
+                                               {0xf075, 0x25c6}, {0xf076, 0x2756}, {0xf0d8, 0x27a2}, {0xf0fc, 0x2714},
+                                               {0xf0a8, 0x25c6}, {0xf071, 0x2751}, {0xf0b2, 0x25c7}, {0xf06f, 0x25a1},
+                                               {0xf0e8, 0x2794}, {0xf0de, 0x27a2}, {0xf0a1, 0x25cb}, {0xf09f, 0x2022},
+                                               {0xf0d5, 0x27a2}, {0xf0f0, 0x21e8}, {0xf0b8, 0x25c6}};
     QString out = text;
     for (QChar &c : out) {
         if (c.unicode() >= 0xf000 && c.unicode() <= 0xf0ff)

@@ -27,7 +27,8 @@ QString DocxNode::allText() const
 
 QString DocxNode::imageSource() const
 {
-    return QStringLiteral("data:") + contentType + QStringLiteral(";base64,") + QString::fromLatin1(imageBytes.toBase64());
+    return QStringLiteral("data:") + contentType + QStringLiteral(";base64,")
+        + QString::fromLatin1(imageBytes.toBase64());
 }
 
 const char *DocxNode::elementName(DocxTag tag)

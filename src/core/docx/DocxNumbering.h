@@ -32,7 +32,7 @@ public:
         QString text;
         int start = 1;
         QString suffix = QStringLiteral("tab");
-        bool legal = false;  // numbers of all levels shown as decimals
+        bool legal = false;    // numbers of all levels shown as decimals
         int restartAfter = -1; // restart after this level (-1: after any higher level)
         DocxParagraphProperties paragraph;
         DocxRunProperties run;

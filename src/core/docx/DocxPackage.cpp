@@ -22,11 +22,11 @@ QString extensionOf(const QString &name)
 QString guessedType(const QString &extension)
 {
     static const QHash<QString, QString> types{
-        {u"png"_s, u"image/png"_s},      {u"jpg"_s, u"image/jpeg"_s},   {u"jpeg"_s, u"image/jpeg"_s},
-        {u"jpe"_s, u"image/jpeg"_s},     {u"gif"_s, u"image/gif"_s},    {u"bmp"_s, u"image/bmp"_s},
-        {u"tif"_s, u"image/tiff"_s},     {u"tiff"_s, u"image/tiff"_s},  {u"emf"_s, u"image/x-emf"_s},
-        {u"wmf"_s, u"image/x-wmf"_s},    {u"svg"_s, u"image/svg+xml"_s}, {u"webp"_s, u"image/webp"_s},
-        {u"ico"_s, u"image/x-icon"_s},   {u"xml"_s, u"application/xml"_s}};
+        {u"png"_s, u"image/png"_s},    {u"jpg"_s, u"image/jpeg"_s},     {u"jpeg"_s, u"image/jpeg"_s},
+        {u"jpe"_s, u"image/jpeg"_s},   {u"gif"_s, u"image/gif"_s},      {u"bmp"_s, u"image/bmp"_s},
+        {u"tif"_s, u"image/tiff"_s},   {u"tiff"_s, u"image/tiff"_s},    {u"emf"_s, u"image/x-emf"_s},
+        {u"wmf"_s, u"image/x-wmf"_s},  {u"svg"_s, u"image/svg+xml"_s},  {u"webp"_s, u"image/webp"_s},
+        {u"ico"_s, u"image/x-icon"_s}, {u"xml"_s, u"application/xml"_s}};
     return types.value(extension, u"application/octet-stream"_s);
 }
 
@@ -121,8 +121,9 @@ Result<void> DocxPackage::readContentTypes()
             m_defaults.insert(QString::fromUtf8(xml::attr(n, "Extension").value()).toLower(),
                               QString::fromUtf8(xml::attr(n, "ContentType").value()));
         else if (xml::is(n, "Override"))
-            m_overrides.insert(package::resolve(QString(), QString::fromUtf8(xml::attr(n, "PartName").value())).toLower(),
-                               QString::fromUtf8(xml::attr(n, "ContentType").value()));
+            m_overrides.insert(
+                package::resolve(QString(), QString::fromUtf8(xml::attr(n, "PartName").value())).toLower(),
+                QString::fromUtf8(xml::attr(n, "ContentType").value()));
     }
     return {};
 }
@@ -155,7 +156,8 @@ Result<QList<PackageRelationship>> DocxPackage::relationships(const QString &par
         r.id = QString::fromUtf8(xml::attr(n, "Id").value());
         r.type = QString::fromUtf8(xml::attr(n, "Type").value());
         const QString target = QString::fromUtf8(xml::attr(n, "Target").value());
-        r.external = QString::fromUtf8(xml::attr(n, "TargetMode").value()).compare(u"External"_s, Qt::CaseInsensitive) == 0;
+        r.external =
+            QString::fromUtf8(xml::attr(n, "TargetMode").value()).compare(u"External"_s, Qt::CaseInsensitive) == 0;
         r.target = r.external ? target : package::resolve(folder, target);
         list.append(std::move(r));
     }

@@ -45,8 +45,8 @@ private:
     Result<void> loadLinkedParts();
     ZipArchive m_zip;
     QString m_mainPart;
-    QHash<QString, QString> m_defaults;   // lower-case extension → type
-    QHash<QString, QString> m_overrides;  // lower-case part name → type
+    QHash<QString, QString> m_defaults;  // lower-case extension → type
+    QHash<QString, QString> m_overrides; // lower-case part name → type
 };
 
 } // namespace tolvane

@@ -10,17 +10,14 @@
 
 namespace tolvane {
 
-DocxPageLayout::DocxPageLayout()
-    : d(std::make_shared<const Data>())
-{
-}
+DocxPageLayout::DocxPageLayout() : d(std::make_shared<const Data>()) {}
 
-DocxPageLayout::DocxPageLayout(std::shared_ptr<const Data> data)
-    : d(std::move(data))
-{
-}
+DocxPageLayout::DocxPageLayout(std::shared_ptr<const Data> data) : d(std::move(data)) {}
 
-int DocxPageLayout::pageCount() const { return int(d->pages.size()); }
+int DocxPageLayout::pageCount() const
+{
+    return int(d->pages.size());
+}
 
 QSizeF DocxPageLayout::pageSize(int page) const
 {
@@ -77,7 +74,8 @@ QImage DocxPageLayout::pageImage(int page, qreal scale) const
     const QSizeF size = pageSize(page);
     if (size.isEmpty() || scale <= 0)
         return {};
-    const QSize pixels(std::max(1, int(std::ceil(size.width() * scale))), std::max(1, int(std::ceil(size.height() * scale))));
+    const QSize pixels(std::max(1, int(std::ceil(size.width() * scale))),
+                       std::max(1, int(std::ceil(size.height() * scale))));
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};

@@ -20,19 +20,19 @@ struct DocxParagraphProperties {
     std::optional<QString> alignment; // w:jc: "left", "center", "right", "both", …
     std::optional<qreal> left;
     std::optional<qreal> right;
-    std::optional<qreal> firstLine;   // positive: first-line indent; negative: hanging
+    std::optional<qreal> firstLine;      // positive: first-line indent; negative: hanging
     std::optional<qreal> leftChars;      // zero: the length applies
     std::optional<qreal> firstLineChars; // negative: hanging; zero: the length applies
     std::optional<qreal> before;
     std::optional<qreal> after;
     std::optional<qreal> beforeLines;
     std::optional<qreal> afterLines;
-    std::optional<qreal> line;        // with lineRule "auto": in lines; else points
-    std::optional<QString> lineRule;  // "auto", "exact", "atLeast"
+    std::optional<qreal> line;       // with lineRule "auto": in lines; else points
+    std::optional<QString> lineRule; // "auto", "exact", "atLeast"
     std::optional<bool> pageBreakBefore;
     std::optional<bool> contextualSpacing;
-    std::optional<bool> snapToGrid;   // w:snapToGrid: lines keep to the section's line grid
-    std::optional<QColor> shading;    // invalid colour = none
+    std::optional<bool> snapToGrid; // w:snapToGrid: lines keep to the section's line grid
+    std::optional<QColor> shading;  // invalid colour = none
     // w:pBdr: the lines around the paragraph (an invisible border where one says "none").
     std::optional<DocxBorder> borderTop, borderBottom, borderLeft, borderRight;
     std::optional<QList<qreal>> tabs; // tab stop positions, points from the text's left edge

@@ -31,13 +31,13 @@ struct DocxRunProperties {
     std::optional<int> scale;             // character width in percent
     // Complex scripts (Arabic, Hebrew, Thai, Indic …, and all text of a run marked w:rtl or
     // w:cs) take their font, size, bold and italic from these.
-    std::optional<QString> complexFont;   // w:rFonts cs
-    std::optional<QString> complexTheme;  // w:rFonts cstheme, e.g. "minorBidi"
-    std::optional<qreal> complexSize;     // w:szCs, points
-    std::optional<bool> complexBold;      // w:bCs
-    std::optional<bool> complexItalic;    // w:iCs
-    std::optional<bool> rightToLeft;      // w:rtl
-    std::optional<bool> complexScript;    // w:cs
+    std::optional<QString> complexFont;  // w:rFonts cs
+    std::optional<QString> complexTheme; // w:rFonts cstheme, e.g. "minorBidi"
+    std::optional<qreal> complexSize;    // w:szCs, points
+    std::optional<bool> complexBold;     // w:bCs
+    std::optional<bool> complexItalic;   // w:iCs
+    std::optional<bool> rightToLeft;     // w:rtl
+    std::optional<bool> complexScript;   // w:cs
 
     // Reads a w:rPr element (a null node gives no properties).
     static DocxRunProperties read(const pugi::xml_node &rPr);

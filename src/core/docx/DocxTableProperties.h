@@ -10,8 +10,8 @@ namespace tolvane {
 // One border line of a table or cell: none, or a width in points with a colour and a style.
 struct DocxBorder {
     bool visible = false;
-    qreal width = 0.5;     // points
-    QColor colour;         // invalid = automatic (black)
+    qreal width = 0.5; // points
+    QColor colour;     // invalid = automatic (black)
     bool dashed = false;
     bool dotted = false;
     bool doubled = false;
@@ -24,10 +24,10 @@ struct DocxBorder {
 struct DocxTableProperties {
     std::optional<DocxBorder> top, left, bottom, right, insideH, insideV;
     std::optional<qreal> cellTop, cellLeft, cellBottom, cellRight; // cell margins
-    std::optional<QColor> shading;      // invalid colour = none
-    std::optional<QString> alignment;   // w:jc
-    std::optional<qreal> indent;        // w:tblInd
-    std::optional<QString> style;       // w:tblStyle (direct formatting only)
+    std::optional<QColor> shading;                                 // invalid colour = none
+    std::optional<QString> alignment;                              // w:jc
+    std::optional<qreal> indent;                                   // w:tblInd
+    std::optional<QString> style;                                  // w:tblStyle (direct formatting only)
 
     // Reads the borders, margins and shading of a w:tblPr (or of a w:tcPr, whose borders are
     // w:tcBorders and margins w:tcMar).

@@ -72,12 +72,9 @@ class TreeBuilder {
 public:
     TreeBuilder(const DocxPackage &package, DocxStyles styles, DocxNumbering numbering,
                 QHash<QString, PackageRelationship> relations)
-        : m_package(package)
-        , m_styles(std::move(styles))
-        , m_numbering(std::move(numbering))
-        , m_relations(std::move(relations))
-    {
-    }
+        : m_package(package), m_styles(std::move(styles)), m_numbering(std::move(numbering)),
+          m_relations(std::move(relations))
+    {}
 
     std::vector<DocxNode> blocks(const pugi::xml_node &container, int depth)
     {
@@ -111,8 +108,7 @@ private:
                 items.push_back(std::move(item));
             } else if (xml::is(n, "sdt")) {
                 collect(xml::child(n, "sdtContent"), items, depth + 1);
-            } else if (xml::is(n, "customXml") || xml::is(n, "ins") || xml::is(n, "moveTo")
-                       || xml::is(n, "smartTag")) {
+            } else if (xml::is(n, "customXml") || xml::is(n, "ins") || xml::is(n, "moveTo") || xml::is(n, "smartTag")) {
                 collect(n, items, depth + 1);
             } else if (xml::is(n, "AlternateContent")) {
                 collect(chosenBranch(n), items, depth + 1);
@@ -244,8 +240,8 @@ private:
             if (xml::is(n, "r")) {
                 run(n, paragraph, after, depth + 1);
             } else if (xml::is(n, "hyperlink") || xml::is(n, "smartTag") || xml::is(n, "customXml")
-                       || xml::is(n, "fldSimple") || xml::is(n, "ins") || xml::is(n, "moveTo")
-                       || xml::is(n, "dir") || xml::is(n, "bdo")) {
+                       || xml::is(n, "fldSimple") || xml::is(n, "ins") || xml::is(n, "moveTo") || xml::is(n, "dir")
+                       || xml::is(n, "bdo")) {
                 inlines(n, paragraph, after, depth + 1);
             } else if (xml::is(n, "sdt")) {
                 inlines(xml::child(n, "sdtContent"), paragraph, after, depth + 1);
@@ -376,7 +372,8 @@ private:
         return table;
     }
 
-    void collectRows(const pugi::xml_node &parent, std::vector<std::pair<bool, std::vector<PendingCell>>> &rows, int depth)
+    void collectRows(const pugi::xml_node &parent, std::vector<std::pair<bool, std::vector<PendingCell>>> &rows,
+                     int depth)
     {
         if (!enter(depth))
             return;
@@ -420,8 +417,8 @@ private:
                 cell.column = column;
                 if (pugi::xml_node v = xml::child(tcPr, "vMerge"))
                     cell.vertical = std::strcmp(xml::attr(v, "val").value(), "restart") == 0
-                                        ? PendingCell::Merge::Restart
-                                        : PendingCell::Merge::Continue;
+                        ? PendingCell::Merge::Restart
+                        : PendingCell::Merge::Continue;
                 cell.node.children = blocks(n, depth + 1);
                 cells.push_back(std::move(cell));
                 column += span;
@@ -491,7 +488,8 @@ Result<DocxNode> readTableTree(const DocxPackage &package)
     // elements than a reader can hold is refused before it is parsed.
     const QByteArray &main = *package.part(mainPart);
     if (const qsizetype tags = main.count('<'); tags > kTableTreeTagLimit)
-        return fail(u"文档内容过多，无法读取：正文有 %1 万个以上的标记，最多可读 %2 万个"_s.arg(tags / 10'000).arg(kTableTreeTagLimit / 10'000));
+        return fail(u"文档内容过多，无法读取：正文有 %1 万个以上的标记，最多可读 %2 万个"_s.arg(tags / 10'000)
+                        .arg(kTableTreeTagLimit / 10'000));
     pugi::xml_document doc;
     if (auto ok = xml::parse(doc, main, mainPart); !ok)
         return std::unexpected(ok.error());

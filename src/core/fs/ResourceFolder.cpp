@@ -60,8 +60,7 @@ QString userDataFolder()
 
 Result<ResourceFolder> resourceFolderOfThisProgram()
 {
-    return chooseResourceFolder(QCoreApplication::applicationDirPath(), installedBinDir(),
-                                userDataFolder());
+    return chooseResourceFolder(QCoreApplication::applicationDirPath(), installedBinDir(), userDataFolder());
 }
 
 } // namespace tolvane

@@ -68,8 +68,8 @@ struct Dictionary {
         if (cp >= tableFirst && cp <= tableLast)
             return int(table[cp - tableFirst]) - 1;
         const CharReading *end = extraChars + extraCharCount;
-        const CharReading *it = std::lower_bound(extraChars, end, cp,
-            [](const CharReading &r, char32_t c) { return r.codePoint < c; });
+        const CharReading *it =
+            std::lower_bound(extraChars, end, cp, [](const CharReading &r, char32_t c) { return r.codePoint < c; });
         return it != end && it->codePoint == cp ? int(it->syllable) : -1;
     }
 
@@ -149,8 +149,7 @@ void convert(const Dictionary &dict, QStringView text, std::vector<Unit> &units)
                 break; // known words hold only Chinese characters
             if (polyBefore[j] == polyBefore[i])
                 continue; // every known word holds a character with several readings
-            const std::u16string_view piece(chars + units[i].offset,
-                size_t(units[j].offset - units[i].offset));
+            const std::u16string_view piece(chars + units[i].offset, size_t(units[j].offset - units[i].offset));
             const auto it = dict.words.find(piece);
             if (it == dict.words.end())
                 continue;
@@ -188,8 +187,7 @@ QStringList PinyinConverter::pieces(QStringView text)
     out.reserve(qsizetype(units.size()) - 1);
     for (size_t i = 0; i + 1 < units.size(); ++i) {
         const Unit &u = units[i];
-        out.append(u.syllable >= 0 ? dict.syllables[size_t(u.syllable)]
-                                   : text.mid(u.offset, u.length).toString());
+        out.append(u.syllable >= 0 ? dict.syllables[size_t(u.syllable)] : text.mid(u.offset, u.length).toString());
     }
     return out;
 }

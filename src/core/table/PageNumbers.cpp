@@ -14,7 +14,7 @@ QList<int> pageNumbersToShow(int current, int count, int around)
         const bool kept = page == 1 || page == count || qAbs(page - current) <= around;
         // A page alone between two kept ones is shown: a gap mark would take its place anyway.
         const bool lone = !kept && page - 1 == previous && page + 1 <= count
-                          && (page + 1 == count || qAbs(page + 1 - current) <= around);
+            && (page + 1 == count || qAbs(page + 1 - current) <= around);
         if (!kept && !lone)
             continue;
         if (previous && page > previous + 1)

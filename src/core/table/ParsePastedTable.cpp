@@ -191,7 +191,10 @@ private:
     bool m_done = false;
 };
 
-bool isEmptyLine(const LineCells &cells) { return cells.size() == 1 && cells.text.isEmpty(); }
+bool isEmptyLine(const LineCells &cells)
+{
+    return cells.size() == 1 && cells.text.isEmpty();
+}
 
 } // namespace
 
@@ -304,8 +307,8 @@ PastedTable parsePastedTable(QStringView text, QStringView keyColumn, bool skipE
             continue;
         }
         const qsizetype columnCount = table.columns.size();
-        table.rows.emplace_back(cells.text.view(), cells.ends.data(), cells.size(),
-                                std::min(cells.size(), columnCount), &store);
+        table.rows.emplace_back(cells.text.view(), cells.ends.data(), cells.size(), std::min(cells.size(), columnCount),
+                                &store);
     }
     table.rows.shrink_to_fit();
     table.rebuildKeys(keyColumn);

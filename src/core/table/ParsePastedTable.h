@@ -18,7 +18,6 @@ QStringList makeTitlesUnique(const QStringList &titles);
 // Parses text copied from a spreadsheet: tab-separated cells, quoted cells as spreadsheet programs
 // write them, first remaining line = column titles, every row keyed by its value in keyColumn.
 // Never fails: malformed quotes and ragged lines are taken as they are.
-PastedTable parsePastedTable(QStringView text, QStringView keyColumn = kDefaultKeyColumn,
-                             bool skipEmptyLines = true);
+PastedTable parsePastedTable(QStringView text, QStringView keyColumn = kDefaultKeyColumn, bool skipEmptyLines = true);
 
 } // namespace tolvane

@@ -37,7 +37,7 @@ PastedRow::PastedRow(const QStringList &cells, const QStringList &extra)
 
 quint32 *PastedRow::Store::allocate(qsizetype words, std::shared_ptr<const quint32[]> &owner)
 {
-    constexpr qsizetype pieceWords = qsizetype(1) << 18;  // a megabyte
+    constexpr qsizetype pieceWords = qsizetype(1) << 18; // a megabyte
     if (words > pieceWords / 8) {
         // A large row has a piece of its own.
         std::shared_ptr<quint32[]> own(new quint32[size_t(words)]);
@@ -46,7 +46,7 @@ quint32 *PastedRow::Store::allocate(qsizetype words, std::shared_ptr<const quint
     }
     if (!m_piece || m_size - m_used < words) {
         m_piece.reset(new quint32[size_t(pieceWords)]);
-        prefaultForWriting(m_piece.get(), pieceWords * qsizetype(sizeof(quint32)));  // filled row by row
+        prefaultForWriting(m_piece.get(), pieceWords * qsizetype(sizeof(quint32))); // filled row by row
         m_used = 0;
         m_size = pieceWords;
     }
@@ -61,7 +61,8 @@ PastedRow::PastedRow(QStringView text, const qsizetype *ends, qsizetype count, q
     if (count == 0)
         return;
     const qsizetype chars = ends[count - 1];
-    if (chars > qsizetype(std::numeric_limits<quint32>::max()) || count > qsizetype(std::numeric_limits<quint32>::max()))
+    if (chars > qsizetype(std::numeric_limits<quint32>::max())
+        || count > qsizetype(std::numeric_limits<quint32>::max()))
         throw std::bad_alloc();
     const qsizetype words = wordsFor(count, chars);
     quint32 *block;

@@ -41,8 +41,7 @@ public:
     // A row moved from is a row without cells.
     PastedRow(PastedRow &&other) noexcept
         : m_owner(std::move(other.m_owner)), m_block(std::exchange(other.m_block, nullptr))
-    {
-    }
+    {}
     PastedRow &operator=(PastedRow &&other) noexcept
     {
         m_owner = std::move(other.m_owner);
@@ -57,7 +56,10 @@ public:
     // The text of cell `index` (0 <= index < cellCount()).
     QStringView cell(qsizetype index) const { return piece(index); }
     // The text of cell `index`, or nothing when the row has no such cell.
-    QStringView cellOrEmpty(qsizetype index) const { return index >= 0 && index < cellCount() ? piece(index) : QStringView(); }
+    QStringView cellOrEmpty(qsizetype index) const
+    {
+        return index >= 0 && index < cellCount() ? piece(index) : QStringView();
+    }
     // The text of surplus cell `index` (0 <= index < extraCount()).
     QStringView extraCell(qsizetype index) const { return piece(cellCount() + index); }
     // The cells as a list.
@@ -74,7 +76,7 @@ private:
     // Block layout: cell count, surplus count, the end of each text (in UTF-16 units), then the
     // texts as UTF-16.
     QStringView piece(qsizetype index) const;
-    std::shared_ptr<const quint32[]> m_owner;  // the memory that holds the block
+    std::shared_ptr<const quint32[]> m_owner; // the memory that holds the block
     const quint32 *m_block = nullptr;
 };
 

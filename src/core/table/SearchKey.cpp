@@ -39,8 +39,7 @@ QString buildSearchKey(QStringView value)
 
 QString applyKeyColumn(PastedTable &table, QStringView typedTitle)
 {
-    const QString keyColumn =
-        typedTitle.isEmpty() ? kDefaultKeyColumn.toString() : typedTitle.toString();
+    const QString keyColumn = typedTitle.isEmpty() ? kDefaultKeyColumn.toString() : typedTitle.toString();
     table.rebuildKeys(keyColumn);
     return keyColumn;
 }
@@ -86,8 +85,7 @@ std::vector<qsizetype> filterRowsByKey(const PastedTable &table, QStringView que
     return out;
 }
 
-QList<KeySuggestion> keySuggestions(const PastedTable &table, QStringView keyColumn,
-                                    QStringView typed)
+QList<KeySuggestion> keySuggestions(const PastedTable &table, QStringView keyColumn, QStringView typed)
 {
     if (typed.isEmpty())
         return {};

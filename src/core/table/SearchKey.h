@@ -33,8 +33,7 @@ std::vector<qsizetype> filterRowsByKey(const PastedTable &table, QStringView que
 
 // One option per row whose search key contains the typed text, in table order, value and label
 // both the row's value in the key column; empty when the typed text is empty. Not de-duplicated.
-QList<KeySuggestion> keySuggestions(const PastedTable &table, QStringView keyColumn,
-                                    QStringView typed);
+QList<KeySuggestion> keySuggestions(const PastedTable &table, QStringView keyColumn, QStringView typed);
 
 // The same options built from rows already found by filterRowsByKey for the typed text, so that a
 // keystroke that filters and suggests scans the keys once.

@@ -6,8 +6,8 @@ namespace {
 
 QString quotedIfNeeded(const QString &cell)
 {
-    const bool needsQuotes = cell.startsWith(u'"') || cell.contains(u'\t') || cell.contains(u'\n')
-        || cell.contains(u'\r');
+    const bool needsQuotes =
+        cell.startsWith(u'"') || cell.contains(u'\t') || cell.contains(u'\n') || cell.contains(u'\r');
     if (!needsQuotes)
         return cell;
     QString out = cell;

@@ -15,8 +15,7 @@ namespace {
 std::unique_ptr<icu::Collator> makeCollator()
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(
-        icu::Collator::createInstance(icu::Locale("zh", "CN"), status));
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale("zh", "CN"), status));
     if (U_FAILURE(status) || !collator) {
         status = U_ZERO_ERROR;
         collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
@@ -39,8 +38,7 @@ const icu::Collator *sharedCollator()
 // never touches an instance that another thread is using.
 const icu::Collator *threadCollator()
 {
-    thread_local const std::unique_ptr<icu::Collator> clone(
-        sharedCollator() ? sharedCollator()->clone() : nullptr);
+    thread_local const std::unique_ptr<icu::Collator> clone(sharedCollator() ? sharedCollator()->clone() : nullptr);
     return clone.get();
 }
 
@@ -52,9 +50,8 @@ int naturalCompare(const QString &a, const QString &b)
     if (!collator)
         return QString::compare(a, b, Qt::CaseInsensitive);
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r =
-        collator->compare(reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
-                          reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()), status);
+    const UCollationResult r = collator->compare(reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
+                                                 reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()), status);
     if (U_FAILURE(status))
         return QString::compare(a, b, Qt::CaseInsensitive);
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);

@@ -113,7 +113,7 @@ XmlScanner::Token XmlScanner::next()
                 return Token::Text;
             }
             if (rest.starts_with("<!"))
-                return fail();  // document type declarations are never read
+                return fail(); // document type declarations are never read
             if (rest.starts_with("<?")) {
                 m_pos += 2;
                 if (!skipPast("?>"))
@@ -146,7 +146,7 @@ XmlScanner::Token XmlScanner::next()
         const std::string_view name(nameStart, size_t(p - nameStart));
         if (m_open.empty() && !m_fragment) {
             if (m_rootSeen)
-                return fail();  // a second root element
+                return fail(); // a second root element
             m_rootSeen = true;
         }
         m_attributes.clear();
@@ -169,7 +169,7 @@ XmlScanner::Token XmlScanner::next()
                 break;
             }
             if (p == before)
-                return fail();  // attributes are separated by white space
+                return fail(); // attributes are separated by white space
             const char *attrStart = p;
             while (p < m_end && !isNameEnd(*p))
                 ++p;
@@ -201,7 +201,7 @@ XmlScanner::Token XmlScanner::next()
         return Token::StartElement;
     }
     if (m_more) {
-        keepOpenNames();  // the caller may change or free the bytes before resume()
+        keepOpenNames(); // the caller may change or free the bytes before resume()
         return Token::More;
     }
     if (!m_open.empty() || (!m_rootSeen && !m_fragment))
@@ -214,7 +214,7 @@ void XmlScanner::keepOpenNames()
     std::deque<std::string> kept;
     for (std::string_view &name : m_open)
         name = kept.emplace_back(name);
-    m_keptNames = std::move(kept);  // moving a deque keeps its elements where they are
+    m_keptNames = std::move(kept); // moving a deque keeps its elements where they are
 }
 
 void XmlScanner::resume(const char *begin, const char *end, bool more)

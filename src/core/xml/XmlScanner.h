@@ -25,8 +25,7 @@ public:
     // Scans the bytes [begin, end); they must stay alive while the scanner is used.
     XmlScanner(const char *begin, const char *end, Kind kind = Kind::Document)
         : m_pos(begin), m_end(end), m_fragment(kind == Kind::Fragment)
-    {
-    }
+    {}
 
     // The next token. A self-closing element gives a StartElement and then its EndElement.
     Token next();
@@ -74,7 +73,11 @@ public:
     void resume(const char *begin, const char *end, bool more);
 
 private:
-    Token fail() { m_failed = true; return Token::Error; }
+    Token fail()
+    {
+        m_failed = true;
+        return Token::Error;
+    }
     // Copies the names of the open elements out of the scanned bytes.
     void keepOpenNames();
     bool skipPast(std::string_view marker);
@@ -83,7 +86,7 @@ private:
     const char *m_end;
     bool m_fragment;
     bool m_more = false;
-    std::deque<std::string> m_keptNames;  // names of elements left open by earlier pieces
+    std::deque<std::string> m_keptNames; // names of elements left open by earlier pieces
     const char *m_tokenBegin = nullptr;
     bool m_failed = false;
     bool m_pendingEnd = false;
@@ -91,7 +94,7 @@ private:
     bool m_cdata = false;
     std::string_view m_localName;
     std::string_view m_text;
-    std::vector<std::string_view> m_open;  // qualified names of the open elements
+    std::vector<std::string_view> m_open; // qualified names of the open elements
     std::vector<std::pair<std::string_view, std::string_view>> m_attributes;
 };
 

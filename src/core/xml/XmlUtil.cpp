@@ -9,20 +9,23 @@
 namespace tolvane::xml {
 
 namespace {
-constexpr unsigned parseFlags = pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment | pugi::parse_ws_pcdata_single;
+constexpr unsigned parseFlags =
+    pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment | pugi::parse_ws_pcdata_single;
 Result<void> checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &result, const QString &partName);
 } // namespace
 
 Result<void> parse(pugi::xml_document &doc, const QByteArray &bytes, const QString &partName)
 {
-    return checkParsed(doc, doc.load_buffer(bytes.constData(), size_t(bytes.size()), parseFlags, pugi::encoding_auto), partName);
+    return checkParsed(doc, doc.load_buffer(bytes.constData(), size_t(bytes.size()), parseFlags, pugi::encoding_auto),
+                       partName);
 }
 
 Result<void> parseInPlace(pugi::xml_document &doc, QByteArray &bytes, const QString &partName)
 {
     if (bytes.isEmpty())
         return parse(doc, bytes, partName);
-    return checkParsed(doc, doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), parseFlags, pugi::encoding_auto), partName);
+    return checkParsed(
+        doc, doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), parseFlags, pugi::encoding_auto), partName);
 }
 
 namespace {
@@ -37,7 +40,8 @@ Result<void> checkParsed(pugi::xml_document &doc, const pugi::xml_parse_result &
         if (n.type() == pugi::node_doctype)
             return fail(QStringLiteral("%1 含有文档类型定义（DTD），已拒绝读取").arg(partName));
         // Text or a second element outside the root element is not well-formed XML.
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata || (n.type() == pugi::node_element && ++elements > 1))
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata
+            || (n.type() == pugi::node_element && ++elements > 1))
             return fail(QStringLiteral("%1 不是有效的 XML（根元素之外有内容）").arg(partName));
     }
     if (!doc.document_element())
@@ -67,7 +71,10 @@ pugi::xml_attribute attr(const pugi::xml_node &node, const char *name)
 namespace {
 struct ByteWriter : pugi::xml_writer {
     QByteArray *out;
-    void write(const void *data, size_t size) override { out->append(static_cast<const char *>(data), qsizetype(size)); }
+    void write(const void *data, size_t size) override
+    {
+        out->append(static_cast<const char *>(data), qsizetype(size));
+    }
 };
 } // namespace
 
@@ -104,11 +111,10 @@ static inline void appendEscapedBytes(QByteArray &out, const char *p, qsizetype 
         case '"': rep = "&quot;"; break;
         case '\r': rep = "&#13;"; break;
         case '\t':
-        case '\n':
-            break;
+        case '\n': break;
         default:
             if (c < 0x20)
-                rep = "";  // control characters are not allowed in XML 1.0
+                rep = ""; // control characters are not allowed in XML 1.0
             break;
         }
         if (rep) {

@@ -37,7 +37,10 @@ pugi::xml_attribute attr(const pugi::xml_node &node, const char *name);
 // A node written out as XML without declaration or indentation.
 QByteArray print(const pugi::xml_node &node);
 // Text as UTF-16.
-inline QString text(const char *utf8) { return QString::fromUtf8(utf8); }
+inline QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 // The namespace declarations (and mc:Ignorable) of an element, as (name, value) pairs.
 QList<std::pair<QString, QString>> namespaceAttributes(const pugi::xml_node &node);
 // Appends `text` to `out` with the XML special characters escaped (for text and attributes).

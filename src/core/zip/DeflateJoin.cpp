@@ -63,9 +63,9 @@ public:
 private:
     const uchar *m_data;
     qsizetype m_size;
-    qsizetype m_next = 0;  // the next byte to load
+    qsizetype m_next = 0; // the next byte to load
     quint64 m_bits = 0;
-    int m_count = 0;       // bits loaded and not yet taken
+    int m_count = 0; // bits loaded and not yet taken
 };
 
 // A canonical Huffman code, decoded through a table for short codes and bit by bit for the
@@ -138,7 +138,7 @@ public:
 private:
     static constexpr int maxBits = 15;
     static constexpr int fastBits = 10;
-    std::array<quint16, 1 << fastBits> m_fast{};  // (symbol << 4) | length; 0 for longer codes
+    std::array<quint16, 1 << fastBits> m_fast{}; // (symbol << 4) | length; 0 for longer codes
     std::array<quint16, maxBits + 1> m_count{};
     std::array<quint16, 288> m_symbol{};
 };
@@ -147,11 +147,14 @@ constexpr std::array<quint16, 29> lengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 
                                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<quint8, 29> lengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<quint16, 30> distanceBase = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                                  33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr std::array<quint16, 30> distanceBase = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                                  33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 
-int distanceExtra(int symbol) { return symbol < 4 ? 0 : symbol / 2 - 1; }
+int distanceExtra(int symbol)
+{
+    return symbol < 4 ? 0 : symbol / 2 - 1;
+}
 
 const HuffmanCode &fixedLiterals()
 {
@@ -263,7 +266,8 @@ bool readDynamicCodes(BitReader &in, HuffmanCode &literals, HuffmanCode &distanc
     }
     if (lengths[256] == 0)
         return false;
-    return literals.build(lengths.data(), literalCount) && distances.build(lengths.data() + literalCount, distanceCount);
+    return literals.build(lengths.data(), literalCount)
+        && distances.build(lengths.data() + literalCount, distanceCount);
 }
 
 } // namespace
@@ -308,7 +312,7 @@ bool makeDeflateJoinable(QByteArray &stream)
     }
     const qint64 end = in.position();
     if ((end + 7) / 8 != stream.size())
-        return false;  // not exactly one stream
+        return false; // not exactly one stream
 
     // The last block becomes an ordinary one, and an empty stored block follows it: three zero
     // bits (not last, stored), zeros up to the byte boundary, LEN 0 and NLEN 0xFFFF.

@@ -54,7 +54,10 @@ struct InflaterFree {
     void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
 };
 
-QString damaged() { return QStringLiteral("压缩包已损坏，无法打开"); }
+QString damaged()
+{
+    return QStringLiteral("压缩包已损坏，无法打开");
+}
 
 QString tooLarge(const ZipLimits &limits)
 {
@@ -89,8 +92,8 @@ Result<QByteArray> inflateEntry(libdeflate_decompressor *inflater, const uchar *
         QByteArray out(qsizetype(room), Qt::Uninitialized);
         prefaultForWriting(out.data(), qsizetype(std::min(room, inputSize * 8)));
         size_t inUsed = 0, outUsed = 0;
-        const libdeflate_result result = libdeflate_deflate_decompress_ex(
-            inflater, input, size_t(inputSize), out.data(), size_t(room), &inUsed, &outUsed);
+        const libdeflate_result result = libdeflate_deflate_decompress_ex(inflater, input, size_t(inputSize),
+                                                                          out.data(), size_t(room), &inUsed, &outUsed);
         if (result == LIBDEFLATE_SUCCESS) {
             if (qint64(outUsed) != declared)
                 return fail(qint64(outUsed) < declared ? QStringLiteral("压缩包已损坏（文件不完整）：%1").arg(name)
@@ -385,7 +388,7 @@ public:
 private:
     QByteArray m_data;
     const qint64 m_size = m_data.size();
-    qsizetype m_given = 0;  // bytes given so far
+    qsizetype m_given = 0; // bytes given so far
 };
 
 } // namespace
@@ -396,8 +399,8 @@ private:
 class InflatingStream final : public ZipEntryStream {
 public:
     InflatingStream(ZipArchive &archive, qsizetype index)
-        : m_archive(archive), m_index(index),
-          m_input(reinterpret_cast<const uchar *>(archive.m_source.constData()) + archive.m_stored[size_t(index)].start),
+        : m_archive(archive), m_index(index), m_input(reinterpret_cast<const uchar *>(archive.m_source.constData())
+                                                      + archive.m_stored[size_t(index)].start),
           m_stored(archive.m_stored[size_t(index)]), m_name(archive.m_entries[index].name)
     {
         if (m_stored.deflated && inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
@@ -450,7 +453,7 @@ private:
                 const uInt inBefore = m_z.avail_in, outBefore = m_z.avail_out;
                 status = inflate(&m_z, Z_NO_FLUSH);
                 if (status == Z_BUF_ERROR && inBefore == m_z.avail_in && outBefore == m_z.avail_out)
-                    break;  // no progress: the input ended before the stream did
+                    break; // no progress: the input ended before the stream did
             }
             made = qint64(outStart - m_z.avail_out);
             releaseRead(m_consumed - qint64(m_z.avail_in));
@@ -459,7 +462,7 @@ private:
             } else if (status != Z_OK && status != Z_BUF_ERROR) {
                 m_failed = true;
             } else if (m_z.avail_out > 0 && m_consumed >= m_stored.compressedSize && m_z.avail_in == 0) {
-                m_failed = true;  // the input ended inside the stream
+                m_failed = true; // the input ended inside the stream
             }
         }
         out.resize(before + qsizetype(made));

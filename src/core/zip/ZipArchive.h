@@ -90,7 +90,7 @@ public:
         quint32 crc = 0;
         bool deflated = false;
         bool pending = false;
-        QString damage;  // what a stream found wrong with the data, once it has
+        QString damage; // what a stream found wrong with the data, once it has
     };
 
 private:
@@ -101,7 +101,7 @@ private:
     friend class InflatingStream;
 
     QByteArray m_source;
-    std::vector<Stored> m_stored;  // by entry index
+    std::vector<Stored> m_stored; // by entry index
     std::function<void(ZipEntry &)> m_transform;
     QList<ZipEntry> m_entries;
     QHash<QString, qsizetype> m_byName;

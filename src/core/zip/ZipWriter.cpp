@@ -58,10 +58,10 @@ void putBytes(char *&p, const QByteArray &bytes)
 // entry written in pieces is stored as its pieces laid end to end: every piece but the last
 // ends without the final-block mark and on a byte boundary, so together they are one stream.
 struct ZipWriter::Piece {
-    QFuture<void> done;  // a compression still running (invalid when none was started)
-    QByteArray data;     // as stored in the archive, once compressed
+    QFuture<void> done; // a compression still running (invalid when none was started)
+    QByteArray data;    // as stored in the archive, once compressed
     bool ok = true;
-    bool outOfMemory = false;  // the compression ran out of memory (thrown again by finish)
+    bool outOfMemory = false; // the compression ran out of memory (thrown again by finish)
 
     void wait()
     {
@@ -72,10 +72,10 @@ struct ZipWriter::Piece {
 
 // One entry of the archive.
 struct ZipWriter::Entry {
-    QByteArray name;  // UTF-8
+    QByteArray name; // UTF-8
     std::vector<std::shared_ptr<Piece>> pieces;
     quint32 crc = 0;
-    quint64 size = 0;  // uncompressed
+    quint64 size = 0; // uncompressed
     bool deflated = false;
 
     void wait()
@@ -110,7 +110,7 @@ struct ZipWriter::SpareBuffers {
     void give(QByteArray b)
     {
         if (!b.isDetached())
-            return;  // still in use elsewhere
+            return; // still in use elsewhere
         b.resize(0);
         std::lock_guard lock(mutex);
         if (buffers.size() < 8)
@@ -151,7 +151,7 @@ bool deflatePiece(const char *raw, qsizetype size, int level, bool last, QByteAr
     if (written == 0)
         return false;
     out = QByteArray();
-    out.reserve(qsizetype(written) + 8);  // room for the joining tail
+    out.reserve(qsizetype(written) + 8); // room for the joining tail
     out.append(target.constData(), qsizetype(written));
     return last || makeDeflateJoinable(out);
 }
@@ -207,16 +207,17 @@ void ZipWriter::compressPiece(const QByteArray &source, qsizetype from, qsizetyp
     const int level = m_level;
     // A buffer that holds just this piece goes back to the spares once compressed.
     const bool spare = from == 0 && size == source.size();
-    piece->done = QtConcurrent::run([piece, raw = QByteArray(source), from, size, level, last, spare, spares = m_spare]() mutable {
-        try {
-            piece->ok = deflatePiece(raw.constData() + from, size, level, last, piece->data);
-        } catch (const std::bad_alloc &) {
-            piece->ok = false;
-            piece->outOfMemory = true;
-        }
-        if (spare)
-            spares->give(std::exchange(raw, QByteArray()));
-    });
+    piece->done = QtConcurrent::run(
+        [piece, raw = QByteArray(source), from, size, level, last, spare, spares = m_spare]() mutable {
+            try {
+                piece->ok = deflatePiece(raw.constData() + from, size, level, last, piece->data);
+            } catch (const std::bad_alloc &) {
+                piece->ok = false;
+                piece->outOfMemory = true;
+            }
+            if (spare)
+                spares->give(std::exchange(raw, QByteArray()));
+        });
     entry.pieces.push_back(piece);
     m_inFlight.push_back(piece);
     const size_t allowed = size_t(std::max(2, QThreadPool::globalInstance()->maxThreadCount()) + 1);
@@ -361,8 +362,8 @@ Result<QByteArray> ZipWriter::finish()
     // Sizes first, so that the archive is written into one buffer of the right size.
     struct Layout {
         quint64 offset = 0;
-        quint64 stored = 0;  // bytes of data as stored
-        bool zip64 = false;  // sizes need ZIP64 fields
+        quint64 stored = 0; // bytes of data as stored
+        bool zip64 = false; // sizes need ZIP64 fields
     };
     std::vector<Layout> layout(m_entries.size());
     quint64 offset = 0;
@@ -373,7 +374,7 @@ Result<QByteArray> ZipWriter::finish()
         for (const auto &piece : e.pieces) {
             piece->wait();
             if (piece->outOfMemory)
-                throw std::bad_alloc();  // as when the caller's own thread runs out
+                throw std::bad_alloc(); // as when the caller's own thread runs out
             if (!piece->ok)
                 return fail(QStringLiteral("无法写入压缩包：%1").arg(QString::fromUtf8(e.name)), ErrorKind::Internal);
             l.stored += quint64(piece->data.size());
@@ -382,7 +383,8 @@ Result<QByteArray> ZipWriter::finish()
         l.zip64 = e.size >= max32 || l.stored >= max32;
         offset += 30 + quint64(e.name.size()) + (l.zip64 ? 20 : 0) + l.stored;
         const bool offset64 = l.offset >= max32;
-        centralSize += 46 + quint64(e.name.size()) + ((l.zip64 || offset64) ? 4 + (l.zip64 ? 16 : 0) + (offset64 ? 8 : 0) : 0);
+        centralSize +=
+            46 + quint64(e.name.size()) + ((l.zip64 || offset64) ? 4 + (l.zip64 ? 16 : 0) + (offset64 ? 8 : 0) : 0);
     }
     const quint64 centralOffset = offset;
     const bool zip64End = m_entries.size() >= 0xFFFF || centralOffset >= max32 || centralSize >= max32;
@@ -391,7 +393,7 @@ Result<QByteArray> ZipWriter::finish()
         return fail(QStringLiteral("压缩包过大，无法写入"));
 
     QByteArray out(qsizetype(total), Qt::Uninitialized);
-    prefaultForWriting(out.data(), out.size());  // filled whole just below
+    prefaultForWriting(out.data(), out.size()); // filled whole just below
     char *p = out.data();
     for (size_t i = 0; i < m_entries.size(); ++i) {
         Entry &e = m_entries[i];
@@ -416,18 +418,19 @@ Result<QByteArray> ZipWriter::finish()
         }
         for (auto &piece : e.pieces) {
             putBytes(p, piece->data);
-            piece->data = QByteArray();  // each part is freed once it is copied
+            piece->data = QByteArray(); // each part is freed once it is copied
         }
     }
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Entry &e = m_entries[i];
         const Layout &l = layout[i];
         const bool offset64 = l.offset >= max32;
-        const quint64 storedSize = i + 1 < m_entries.size() ? layout[i + 1].offset - l.offset : centralOffset - l.offset;
+        const quint64 storedSize =
+            i + 1 < m_entries.size() ? layout[i + 1].offset - l.offset : centralOffset - l.offset;
         const quint64 compressedSize = storedSize - 30 - quint64(e.name.size()) - (l.zip64 ? 20 : 0);
         const quint16 extra = (l.zip64 || offset64) ? quint16(4 + (l.zip64 ? 16 : 0) + (offset64 ? 8 : 0)) : 0;
         put32(p, 0x02014b50);
-        put16(p, 45);  // made by: version 4.5, MS-DOS attributes
+        put16(p, 45); // made by: version 4.5, MS-DOS attributes
         put16(p, (l.zip64 || offset64) ? 45 : 20);
         put16(p, utf8Flag);
         put16(p, e.deflated ? methodDeflate : methodStore);
@@ -438,10 +441,10 @@ Result<QByteArray> ZipWriter::finish()
         put32(p, l.zip64 ? max32 : quint32(e.size));
         put16(p, quint16(e.name.size()));
         put16(p, extra);
-        put16(p, 0);  // comment
-        put16(p, 0);  // disk
-        put16(p, 0);  // internal attributes
-        put32(p, 0);  // external attributes
+        put16(p, 0); // comment
+        put16(p, 0); // disk
+        put16(p, 0); // internal attributes
+        put32(p, 0); // external attributes
         put32(p, offset64 ? max32 : quint32(l.offset));
         putBytes(p, e.name);
         if (extra) {

@@ -17,8 +17,8 @@ namespace tolvane {
 // number of archives.
 struct DeflatedEntry {
     QString name;
-    QByteArray data; // the deflated bytes
-    quint32 crc = 0; // of the uncompressed bytes
+    QByteArray data;  // the deflated bytes
+    quint32 crc = 0;  // of the uncompressed bytes
     quint64 size = 0; // uncompressed
 };
 
@@ -68,8 +68,8 @@ private:
     void place(Entry entry);
     int m_level;
     std::vector<Entry> m_entries;
-    std::deque<std::shared_ptr<Piece>> m_inFlight;  // pieces handed to the pool, oldest first
-    std::shared_ptr<SpareBuffers> m_spare;           // shared with the compressions running
+    std::deque<std::shared_ptr<Piece>> m_inFlight; // pieces handed to the pool, oldest first
+    std::shared_ptr<SpareBuffers> m_spare;         // shared with the compressions running
     QSet<QByteArray> m_names;
     std::unique_ptr<Stream> m_open;
     bool m_openAtFront = false;

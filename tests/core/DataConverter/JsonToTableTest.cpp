@@ -28,11 +28,10 @@ TEST_P(JsonToTableTextCases, GivesExactText)
 }
 
 const TextCase textCases[] = {
-    {"titles from the first object only",
-     u"[{\"姓名\":\"张三\",\"年龄\":18},{\"姓名\":\"李四\",\"电话\":\"138\"}]",
+    {"titles from the first object only", u"[{\"姓名\":\"张三\",\"年龄\":18},{\"姓名\":\"李四\",\"电话\":\"138\"}]",
      u"姓名\t年龄\r\n张三\t18\r\n李四\t"},
-    {"member order of the text, numeric names included",
-     u"[{\"姓名\":\"A\",\"2024\":1,\"1\":2,\"b\":3}]", u"姓名\t2024\t1\tb\r\nA\t1\t2\t3"},
+    {"member order of the text, numeric names included", u"[{\"姓名\":\"A\",\"2024\":1,\"1\":2,\"b\":3}]",
+     u"姓名\t2024\t1\tb\r\nA\t1\t2\t3"},
     {"values", u"[{\"n\":null,\"t\":true,\"f\":false,\"s\":\"001\",\"o\":{\"x\":1},\"e\":\"\"}]",
      u"n\tt\tf\ts\to\te\r\n\ttrue\tfalse\t001\t[object Object]\t"},
     {"numbers in shortest round-trip form",
@@ -40,8 +39,9 @@ const TextCase textCases[] = {
      u"1\t0\t1.5\t0.1\t1e+21\t123456789012345680000\t0.000001\t1e-7\t2.5e-8\t100\t100\t12345678901234567000\t-3"},
     {"lists joined with commas", u"[{\"l\":[1,[2,[3,\"x\"]],null,{\"a\":1},[],true]}]",
      u"l\r\n1,2,3,x,,[object Object],,true"},
-    {"quoting", u"[{\"a b\":\"x\\ty\",\"c\":\"1\\n2\",\"d\":\" lead\",\"e\":\"trail \",\"f\":\"say \\\"hi\\\"\","
-                u"\"g\":\"\\ufeffbom\",\"h\":\"in side\",\"i\":\"cr\\r\",\"j\":\" \"}]",
+    {"quoting",
+     u"[{\"a b\":\"x\\ty\",\"c\":\"1\\n2\",\"d\":\" lead\",\"e\":\"trail \",\"f\":\"say \\\"hi\\\"\","
+     u"\"g\":\"\\ufeffbom\",\"h\":\"in side\",\"i\":\"cr\\r\",\"j\":\" \"}]",
      u"a b\tc\td\te\tf\tg\th\ti\tj\r\n\"x\ty\"\t\"1\n2\"\t\" lead\"\t\"trail \"\t\"say \"\"hi\"\"\"\t\"\ufeffbom\"\tin side\t\"cr\r\"\t\" \""},
     {"quoted titles", u"[{\" t\":1,\"a\\\"b\":2}]", u"\" t\"\t\"a\"\"b\"\r\n1\t2"},
     {"list in a quoted field", u"[{\"l\":[\"a b\",\" \"]}]", u"l\r\n\"a b, \""},
@@ -65,14 +65,13 @@ const TextCase textCases[] = {
      u"a\ufffd\t\ufffdb\t\ufffdA\t\ufffd\U00010000\t\U0010FFFF"},
 };
 
-INSTANTIATE_TEST_SUITE_P(JsonToTable, JsonToTableTextCases, ::testing::ValuesIn(textCases),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(JsonToTable, JsonToTableTextCases, ::testing::ValuesIn(textCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 class JsonWithoutTableForm : public ::testing::TestWithParam<const char16_t *> {};
 
@@ -85,11 +84,11 @@ TEST_P(JsonWithoutTableForm, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(JsonToTable, JsonWithoutTableForm,
                          ::testing::Values(u"", u"   ", u"[", u"[{\"a\":1},]", u"{'a':1}", u"[1 2]", u"[{\"a\":1}] x",
-                                           u"\"text\"", u"12", u"true", u"false", u"null", u"[\"a\",{\"b\":1}]",
-                                           u"[1]", u"[true]", u"[null]", u"[{\"a\":1},null]", u"[[1],[2],null]",
-                                           u"NaN", u"[{\"a\":01}]", u"[1.]", u"[.5]", u"[1e]", u"[-]",
-                                           u"[\"\\x\"]", u"[\"\\u12\"]", u"[\"a\nb\"]", u"[{\"a\" 1}]",
-                                           u"[{1:2}]", u"[tru]", u"[[1]", u"[[1]]]", u"Infinity", u"[+1]"));
+                                           u"\"text\"", u"12", u"true", u"false", u"null", u"[\"a\",{\"b\":1}]", u"[1]",
+                                           u"[true]", u"[null]", u"[{\"a\":1},null]", u"[[1],[2],null]", u"NaN",
+                                           u"[{\"a\":01}]", u"[1.]", u"[.5]", u"[1e]", u"[-]", u"[\"\\x\"]",
+                                           u"[\"\\u12\"]", u"[\"a\nb\"]", u"[{\"a\" 1}]", u"[{1:2}]", u"[tru]", u"[[1]",
+                                           u"[[1]]]", u"Infinity", u"[+1]"));
 
 TEST(JsonToTable, KeepsTheKindOfData)
 {
@@ -168,27 +167,31 @@ TEST_P(JsonToWorkbookCases, GivesTheseSheets)
 
 // readRecords gives "" (shown "-") for an empty cell.
 const WorkbookCase workbookCases[] = {
-    {"titles of all records", u"[{\"姓名\":\"张三\",\"年龄\":18},{\"姓名\":\"李四\",\"电话\":\"138\"}]", 0,
+    {"titles of all records",
+     u"[{\"姓名\":\"张三\",\"年龄\":18},{\"姓名\":\"李四\",\"电话\":\"138\"}]",
+     0,
      {u"Sheet1: 姓名='张三 年龄=18 电话=-; 姓名='李四 年龄=- 电话='138"_s}},
     {"member order of the text", u"[{\"姓名\":\"A\",\"2024\":1}]", 0, {u"Sheet1: 姓名='A 2024=1"_s}},
-    {"kinds of values", u"[{\"s\":\"001\",\"n\":1,\"f\":2.5,\"t\":true,\"b\":false,\"z\":null,\"o\":{\"a\":1},\"l\":[1],\"e\":\"\"}]", 0,
+    {"kinds of values",
+     u"[{\"s\":\"001\",\"n\":1,\"f\":2.5,\"t\":true,\"b\":false,\"z\":null,\"o\":{\"a\":1},\"l\":[1],\"e\":\"\"}]",
+     0,
      {u"Sheet1: s='001 n=1 f=2.5 t=TRUE b=FALSE z=- o=- l=- e=-"_s}},
-    {"inner lists by position", u"[[\"a\",2],[\"b\",3,true]]", 0,
-     {u"Sheet1: 0='a 1=2 2=-; 0='b 1=3 2=TRUE"_s}},
-    {"split into sheets of their own titles", u"[{\"a\":1},{\"a\":2},{\"b\":3}]", 2,
+    {"inner lists by position", u"[[\"a\",2],[\"b\",3,true]]", 0, {u"Sheet1: 0='a 1=2 2=-; 0='b 1=3 2=TRUE"_s}},
+    {"split into sheets of their own titles",
+     u"[{\"a\":1},{\"a\":2},{\"b\":3}]",
+     2,
      {u"Sheet1: a=1; a=2"_s, u"Sheet2: b=3"_s}},
     {"limit larger than the list", u"[{\"a\":1},{\"a\":2}]", 50, {u"Sheet1: a=1; a=2"_s}},
     {"empty list without split", u"[]", 0, {u"Sheet1: "_s}},
 };
 
-INSTANTIATE_TEST_SUITE_P(JsonToTable, JsonToWorkbookCases, ::testing::ValuesIn(workbookCases),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(JsonToTable, JsonToWorkbookCases, ::testing::ValuesIn(workbookCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 TEST(JsonToTable, SplitsLongListsByCount)
 {

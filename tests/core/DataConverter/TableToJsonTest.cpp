@@ -59,14 +59,13 @@ const JsonCase jsonCases[] = {
      u"[{\"姓名\":\"张三\",\"关键词\":\"旧\"}]"},
 };
 
-INSTANTIATE_TEST_SUITE_P(TableToJson, TableToJsonCases, ::testing::ValuesIn(jsonCases),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(TableToJson, TableToJsonCases, ::testing::ValuesIn(jsonCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 // Every character below U+0080, in every position, against an independent JSON writer that
 // follows the same rules (two-space indentation, ": ", lower-case \u escapes).
@@ -104,7 +103,7 @@ QStringList describeRecords(const QList<TableRecord> &records)
         for (qsizetype i = 0; i < record.size(); ++i) {
             const CellValue &v = record.valueAt(i);
             const QString shown = v.kind() == CellValue::Kind::Text ? u'\'' + v.plainText()
-                                  : v.isEmpty()                     ? QStringLiteral("(empty)")
+                : v.isEmpty()                                       ? QStringLiteral("(empty)")
                                                                     : QStringLiteral("(other)");
             cells << record.titleAt(i) + u'=' + shown;
         }
@@ -115,8 +114,8 @@ QStringList describeRecords(const QList<TableRecord> &records)
 
 TEST(TableToJson, WorkbookHoldsEveryCellAsTextWithTheSurplusColumnEmpty)
 {
-    const PastedTable table = parsePastedTable(
-        QStringLiteral("姓名\t编号\t2024\n张三\t001\t1\t多\t余\n李四\t2\n王五\t3\t1e3\n"));
+    const PastedTable table =
+        parsePastedTable(QStringLiteral("姓名\t编号\t2024\n张三\t001\t1\t多\t余\n李四\t2\n王五\t3\t1e3\n"));
     const Result<QByteArray> bytes = tableToWorkbook(table);
     ASSERT_TRUE(bytes) << bytes.error().message.toStdString();
     EXPECT_GE(bytes->indexOf("<sheetData>"), 0) << "entries are stored, not deflated";

@@ -66,13 +66,13 @@ TEST(OcrPage, WorkingScaleBringsThePageNear300Dpi)
         qreal scale;
     };
     const Case cases[] = {
-        {{1654, 2339}, 200, 1.5},          // A4 at 200 dpi
-        {{1240, 1754}, 150, 2.0},          // A4 at 150 dpi
-        {{4960, 7016}, 600, 0.5},          // A4 at 600 dpi
-        {{2480, 3508}, 300, 1.0},          // already there
-        {{2300, 3300}, 280, 1.0},          // close enough: not resampled
-        {{600, 400}, 60, 2.5},             // never more than 2.5 times
-        {{9000, 9000}, 3000, 1.0 / 3},     // never less than a third
+        {{1654, 2339}, 200, 1.5},      // A4 at 200 dpi
+        {{1240, 1754}, 150, 2.0},      // A4 at 150 dpi
+        {{4960, 7016}, 600, 0.5},      // A4 at 600 dpi
+        {{2480, 3508}, 300, 1.0},      // already there
+        {{2300, 3300}, 280, 1.0},      // close enough: not resampled
+        {{600, 400}, 60, 2.5},         // never more than 2.5 times
+        {{9000, 9000}, 3000, 1.0 / 3}, // never less than a third
         {{0, 0}, 200, 1.0},
     };
     for (const Case &c : cases)
@@ -122,7 +122,8 @@ TEST(OcrPage, BoxesFoundOnTheWorkingPictureMapBackToTheScan)
                 ASSERT_EQ(level.size(), turned.size());
                 const QRectF held = OcrPageGeometry{working.size(), turns, scale, skew}.toScan(QRectF(darkArea(level)));
                 SCOPED_TRACE(testing::Message() << "skew " << skew);
-                const qreal grow = (mark.width() + mark.height()) * std::sin(qDegreesToRadians(std::abs(skew))) + 3 / scale;
+                const qreal grow =
+                    (mark.width() + mark.height()) * std::sin(qDegreesToRadians(std::abs(skew))) + 3 / scale;
                 EXPECT_TRUE(held.adjusted(-slack, -slack, slack, slack).contains(QRectF(mark)));
                 EXPECT_LE(held.width(), mark.width() + 2 * grow);
                 EXPECT_LE(held.height(), mark.height() + 2 * grow);
@@ -190,17 +191,15 @@ TEST(OcrPage, ReadingOrderGoesByRowsThenFromTheLeft)
     // a form: a title, a row of two fields given right field first, a lower row, text without
     // words, a field a little lower than its neighbour but on the same row
     const QList<OcrPiece> pieces{
-        {QRectF(600, 100, 300, 40), u"性别：男"_s, 0.9},
-        {QRectF(100, 20, 400, 60), u"常住人口登记卡"_s, 0.95},
-        {QRectF(100, 104, 300, 40), u"姓名：张三"_s, 0.8},
-        {QRectF(100, 300, 500, 40), u"住址：北京市"_s, 0.7},
-        {QRectF(100, 200, 100, 40), QString(), 0.1},
-        {QRectF(120, 180, 300, 40), u"出生：1990年"_s, 0.85},
+        {QRectF(600, 100, 300, 40), u"性别：男"_s, 0.9},   {QRectF(100, 20, 400, 60), u"常住人口登记卡"_s, 0.95},
+        {QRectF(100, 104, 300, 40), u"姓名：张三"_s, 0.8}, {QRectF(100, 300, 500, 40), u"住址：北京市"_s, 0.7},
+        {QRectF(100, 200, 100, 40), QString(), 0.1},       {QRectF(120, 180, 300, 40), u"出生：1990年"_s, 0.85},
         {QRectF(500, 192, 300, 40), u"民族：汉"_s, 0.85},
     };
     const QList<OcrTextBox> boxes = ocrReadingOrder(pieces);
-    EXPECT_EQ(texts(boxes), (QStringList{u"常住人口登记卡⏎"_s, u"姓名：张三·"_s, u"性别：男⏎"_s, u"出生：1990年·"_s,
-                                         u"民族：汉⏎"_s, u"住址：北京市⏎"_s}));
+    EXPECT_EQ(texts(boxes),
+              (QStringList{u"常住人口登记卡⏎"_s, u"姓名：张三·"_s, u"性别：男⏎"_s, u"出生：1990年·"_s, u"民族：汉⏎"_s,
+                           u"住址：北京市⏎"_s}));
     EXPECT_EQ(boxes[1].topLeft, QPointF(100, 104));
     EXPECT_EQ(boxes[1].bottomRight, QPointF(400, 144));
     EXPECT_DOUBLE_EQ(boxes[1].score, 0.8);

@@ -39,19 +39,24 @@ TEST_P(OcrReplyCases, ReadsStatusBoxesAndMessage)
 INSTANTIATE_TEST_SUITE_P(
     Answers, OcrReplyCases,
     testing::Values(
-        ReplyCase{"success",
-                  R"({"code":100,"data":[{"box":[[10,20],[110,20],[110,40],[10,40]],"score":0.9,"text":"张三","end":"\n"},)"
-                  R"({"box":[[10,50],[60,50],[60,70],[10,70]],"text":"户口本","end":""}]})",
-                  OcrReply::Status::Recognized, 2, {}},
+        ReplyCase{
+            "success",
+            R"({"code":100,"data":[{"box":[[10,20],[110,20],[110,40],[10,40]],"score":0.9,"text":"张三","end":"\n"},)"
+            R"({"box":[[10,50],[60,50],[60,70],[10,70]],"text":"户口本","end":""}]})",
+            OcrReply::Status::Recognized,
+            2,
+            {}},
         ReplyCase{"success as a float code", R"({"code":100.0,"data":[]})", OcrReply::Status::Recognized, 0, {}},
         ReplyCase{"bad items are skipped",
                   R"({"code":100,"data":[{"box":[[1,2],[3,4]],"text":"x"},{"box":[[1,2],[3,2],[3,4],[1,4]]},)"
                   R"(5,{"box":[[1,2],[3,2],[3,4],[1,4]],"text":"ok"}]})",
-                  OcrReply::Status::Recognized, 1, {}},
+                  OcrReply::Status::Recognized,
+                  1,
+                  {}},
         ReplyCase{"no text found", R"({"code":101,"data":"No text found in image. Path: \"base64\""})",
                   OcrReply::Status::Refused, 0, u"No text found in image. Path: \"base64\""_s},
-        ReplyCase{"error code with an object", R"({"code":902,"data":{"reason":"busy"}})",
-                  OcrReply::Status::Refused, 0, u"{\"reason\":\"busy\"}"_s},
+        ReplyCase{"error code with an object", R"({"code":902,"data":{"reason":"busy"}})", OcrReply::Status::Refused, 0,
+                  u"{\"reason\":\"busy\"}"_s},
         ReplyCase{"not json", "<html>502</html>", OcrReply::Status::Failed, 0, {}},
         ReplyCase{"empty body", "", OcrReply::Status::Failed, 0, {}},
         ReplyCase{"json list", "[1,2]", OcrReply::Status::Failed, 0, {}},
@@ -124,11 +129,10 @@ TEST(OcrTextLayout, CharactersAreSpreadToFillTheWidth)
 
 TEST(OcrTextLayout, SelectedTextKeepsLinesOnlyWhereBoxesEndALine)
 {
-    const QList<OcrBlock> blocks = layoutOcrBlocks(
-        {{QPointF(0, 0), QPointF(10, 10), u"姓名"_s, {}},
-         {QPointF(10, 0), QPointF(20, 10), u"张三"_s, u"\n"_s},
-         {QPointF(0, 20), QPointF(10, 30), u"户口本"_s, u"\n"_s}},
-        1);
+    const QList<OcrBlock> blocks = layoutOcrBlocks({{QPointF(0, 0), QPointF(10, 10), u"姓名"_s, {}},
+                                                    {QPointF(10, 0), QPointF(20, 10), u"张三"_s, u"\n"_s},
+                                                    {QPointF(0, 20), QPointF(10, 30), u"户口本"_s, u"\n"_s}},
+                                                   1);
     EXPECT_EQ(ocrTextBetween(blocks, {0, 0}, {2, 3}), u"姓名张三\n户口本"_s);
     EXPECT_EQ(ocrTextBetween(blocks, {0, 1}, {1, 1}), u"名张"_s);
     // backwards selections read the same

@@ -35,14 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
     Names, RecordNameCheck,
     ::testing::Values(
         // accepted exactly as typed
-        NameCase{RecordNameField::FileName, u"户口本第1页"_s, {}},
-        NameCase{RecordNameField::Owner, u"张三"_s, {}},
-        NameCase{RecordNameField::Owner, u" 张三"_s, {}},
-        NameCase{RecordNameField::Type, u"默认"_s, {}},
-        NameCase{RecordNameField::FileName, u"第1页."_s, {}},
-        NameCase{RecordNameField::FileName, u"..第1页"_s, {}},
-        NameCase{RecordNameField::Owner, u"CONSOLE"_s, {}},
-        NameCase{RecordNameField::Owner, u"COM0"_s, {}},
+        NameCase{RecordNameField::FileName, u"户口本第1页"_s, {}}, NameCase{RecordNameField::Owner, u"张三"_s, {}},
+        NameCase{RecordNameField::Owner, u" 张三"_s, {}}, NameCase{RecordNameField::Type, u"默认"_s, {}},
+        NameCase{RecordNameField::FileName, u"第1页."_s, {}}, NameCase{RecordNameField::FileName, u"..第1页"_s, {}},
+        NameCase{RecordNameField::Owner, u"CONSOLE"_s, {}}, NameCase{RecordNameField::Owner, u"COM0"_s, {}},
         NameCase{RecordNameField::FileName, u"name with space "_s, {}},
         // required fields, with the form's own messages
         NameCase{RecordNameField::FileName, u""_s, u"请输入文件名！"_s},

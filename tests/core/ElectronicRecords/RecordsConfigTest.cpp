@@ -21,8 +21,7 @@ TEST(RecordsConfig, DefaultDocumentIsCompactUtf8WithoutBom)
 
 TEST(RecordsConfig, RoundTripsAwkwardTypeNames)
 {
-    const QStringList types = {u"默认"_s, u" 前导空格"_s, u"引号\"和\\反斜杠"_s, u"😀"_s, u""_s,
-                               u"Tab\tand\nnewline"_s};
+    const QStringList types = {u"默认"_s, u" 前导空格"_s, u"引号\"和\\反斜杠"_s, u"😀"_s, u""_s, u"Tab\tand\nnewline"_s};
     const QByteArray json = serializeRecordsConfig(types);
     EXPECT_FALSE(json.contains('\n'));
     EXPECT_FALSE(json.contains(": "));
@@ -57,20 +56,18 @@ TEST_P(RecordsConfigParse, AcceptsOnlyAnObjectWithAListAndKeepsItsTexts)
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, RecordsConfigParse,
-    ::testing::Values(
-        ParseCase{"two types", R"({"types":["默认","其他"]})", true, {u"默认"_s, u"其他"_s}},
-        ParseCase{"spaced and extra members", "{ \"x\": 1,\n \"types\" : [ \"a\" ] }", true, {u"a"_s}},
-        ParseCase{"empty list", R"({"types":[]})", true, {}},
-        ParseCase{"byte-order mark", "\xEF\xBB\xBF{\"types\":[\"a\"]}", false, {}},
-        ParseCase{"not JSON", "types: a", false, {}},
-        ParseCase{"empty file", "", false, {}},
-        ParseCase{"truncated", R"({"types":["a")", false, {}},
-        ParseCase{"no types", R"({"type":["a"]})", false, {}},
-        ParseCase{"a list, not an object", R"(["a"])", false, {}},
-        ParseCase{"types not a list", R"({"types":"a"})", false, {}},
-        ParseCase{"a number among the types", R"({"types":["a",1]})", true, {u"a"_s}, true},
-        ParseCase{"only other elements", R"({"types":[1,null,{"a":"b"},["c"]]})", true, {}, true},
-        ParseCase{"invalid UTF-8", "{\"types\":[\"\xFF\xFE\"]}", false, {}}),
+    ::testing::Values(ParseCase{"two types", R"({"types":["默认","其他"]})", true, {u"默认"_s, u"其他"_s}},
+                      ParseCase{"spaced and extra members", "{ \"x\": 1,\n \"types\" : [ \"a\" ] }", true, {u"a"_s}},
+                      ParseCase{"empty list", R"({"types":[]})", true, {}},
+                      ParseCase{"byte-order mark", "\xEF\xBB\xBF{\"types\":[\"a\"]}", false, {}},
+                      ParseCase{"not JSON", "types: a", false, {}}, ParseCase{"empty file", "", false, {}},
+                      ParseCase{"truncated", R"({"types":["a")", false, {}},
+                      ParseCase{"no types", R"({"type":["a"]})", false, {}},
+                      ParseCase{"a list, not an object", R"(["a"])", false, {}},
+                      ParseCase{"types not a list", R"({"types":"a"})", false, {}},
+                      ParseCase{"a number among the types", R"({"types":["a",1]})", true, {u"a"_s}, true},
+                      ParseCase{"only other elements", R"({"types":[1,null,{"a":"b"},["c"]]})", true, {}, true},
+                      ParseCase{"invalid UTF-8", "{\"types\":[\"\xFF\xFE\"]}", false, {}}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST(RecordsConfig, MakesTheLibraryFolderWithItsParents)
@@ -122,18 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadCase{"first start", false, {}, std::nullopt, defaultDocument},
         ReloadCase{"two types", true, R"({"types":["甲","乙"]})", QStringList{u"甲"_s, u"乙"_s},
                    R"({"types":["甲","乙"]})"},
-        ReloadCase{"spaced file is read and kept", true, "{\n  \"types\": [\"a\"]\n}\n",
-                   QStringList{u"a"_s}, "{\n  \"types\": [\"a\"]\n}\n"},
-        ReloadCase{"empty list keeps the list and the file", true, R"({"types":[]})", std::nullopt,
-                   R"({"types":[]})"},
+        ReloadCase{"spaced file is read and kept", true, "{\n  \"types\": [\"a\"]\n}\n", QStringList{u"a"_s},
+                   "{\n  \"types\": [\"a\"]\n}\n"},
+        ReloadCase{"empty list keeps the list and the file", true, R"({"types":[]})", std::nullopt, R"({"types":[]})"},
         ReloadCase{"not JSON", true, "garbage", std::nullopt, defaultDocument},
-        ReloadCase{"byte-order mark", true, "\xEF\xBB\xBF{\"types\":[\"a\"]}", std::nullopt,
-                   defaultDocument},
+        ReloadCase{"byte-order mark", true, "\xEF\xBB\xBF{\"types\":[\"a\"]}", std::nullopt, defaultDocument},
         ReloadCase{"no types member", true, R"({"kinds":["a"]})", std::nullopt, defaultDocument},
         ReloadCase{"a number among the types keeps the texts", true, R"({"types":["甲",1,"乙"]})",
                    QStringList{u"甲"_s, u"乙"_s}, R"({"types":["甲","乙"]})"},
-        ReloadCase{"only other elements leave an empty list", true, R"({ "types": [true, 2] })",
-                   std::nullopt, R"({"types":[]})"}),
+        ReloadCase{"only other elements leave an empty list", true, R"({ "types": [true, 2] })", std::nullopt,
+                   R"({"types":[]})"}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST(RecordsConfig, ReloadWithoutALibraryFolderChangesNothing)

@@ -55,8 +55,7 @@ public:
     QStringList everything() const
     {
         QStringList all;
-        QDirIterator it(path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
             QString rel = QDir(path()).relativeFilePath(it.filePath());

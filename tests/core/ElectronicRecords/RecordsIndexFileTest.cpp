@@ -17,9 +17,10 @@ const RecordsIndex sampleIndex = {
 
 TEST(RecordsIndexFile, WritesTheCompactIndexFormat)
 {
-    const QByteArray expected = QStringLiteral(
-        R"([{"name":"李四","children":{"默认":[],"其他":[]}},)"
-        R"({"name":"张三","children":{"默认":["第1页.jpg","第2页.png"],"其他":["\"引号\".jpg"]}}])").toUtf8();
+    const QByteArray expected =
+        QStringLiteral(R"([{"name":"李四","children":{"默认":[],"其他":[]}},)"
+                       R"({"name":"张三","children":{"默认":["第1页.jpg","第2页.png"],"其他":["\"引号\".jpg"]}}])")
+            .toUtf8();
     EXPECT_EQ(serializeRecordsIndex(sampleIndex), expected);
     EXPECT_EQ(serializeRecordsIndex({}), "[]");
 }
@@ -42,11 +43,11 @@ TEST(RecordsIndexFile, ReadsAnOwnerWithoutChildrenAsHavingNoTypes)
 
 TEST(RecordsIndexFile, RefusesWhatIsNoIndex)
 {
-    for (const QByteArray &bad : {QByteArray("not json"), QByteArray(""), QByteArray("{}"),
-                                  QByteArray(R"([{"children":{}}])"), QByteArray(R"([{"name":1}])"),
-                                  QByteArray(R"([{"name":"a","children":[]}])"),
-                                  QByteArray(R"([{"name":"a","children":{"t":"x.jpg"}}])"),
-                                  QByteArray(R"([{"name":"a","children":{"t":[1]}}])"), QByteArray("[1]")}) {
+    for (const QByteArray &bad :
+         {QByteArray("not json"), QByteArray(""), QByteArray("{}"), QByteArray(R"([{"children":{}}])"),
+          QByteArray(R"([{"name":1}])"), QByteArray(R"([{"name":"a","children":[]}])"),
+          QByteArray(R"([{"name":"a","children":{"t":"x.jpg"}}])"),
+          QByteArray(R"([{"name":"a","children":{"t":[1]}}])"), QByteArray("[1]")}) {
         Result<RecordsIndex> index = parseRecordsIndex(bad);
         EXPECT_FALSE(index) << bad.toStdString();
     }

@@ -48,8 +48,7 @@ TEST_F(RecordsTree, ListsPageImagesInNaturalOrderAndNothingElse)
     EXPECT_EQ(index->at(0).name, u"张三"_s);
     ASSERT_EQ(index->at(0).children.size(), 1);
     EXPECT_EQ(index->at(0).children[0].type, u"默认"_s);
-    EXPECT_EQ(index->at(0).children[0].files,
-              (QStringList{u"第1页.png"_s, u"第2页.jpg"_s, u"第10页.JPG"_s}));
+    EXPECT_EQ(index->at(0).children[0].files, (QStringList{u"第1页.png"_s, u"第2页.jpg"_s, u"第10页.JPG"_s}));
 }
 
 TEST_F(RecordsTree, FollowsTheScanTypesInForceAndTheirOrder)
@@ -80,7 +79,7 @@ TEST_F(RecordsTree, FollowsTheScanTypesInForceAndTheirOrder)
 
 TEST_F(RecordsTree, MatchesTypeFoldersByExactNameAndKind)
 {
-    put(u"甲/photos/a.jpg"_s);  // letter case differs from the type
+    put(u"甲/photos/a.jpg"_s);   // letter case differs from the type
     put(u"甲/默认"_s, "a file"); // a file where the type folder would be
     put(u"甲/默认 /b.jpg"_s);    // a trailing space makes another name
 
@@ -158,15 +157,23 @@ TEST_F(RecordsTree, OnlyRealFoldersAreOwnersAndTypesAndOnlyRegularFilesArePages)
     ASSERT_EQ(::mkfifo(QByteArray(root + "管道").constData(), 0600), 0);
     ASSERT_TRUE(makeSocket(root + "sock"));
     ASSERT_EQ(::symlink("/nonexistent/folder", QByteArray(root + "悬空").constData()), 0);
-    ASSERT_EQ(::symlink(QByteArray(QFile::encodeName(outside.at(u"私人"_s))).constData(), QByteArray(root + "外链").constData()), 0);
-    ASSERT_EQ(::symlink(QByteArray(root + QFile::encodeName(u"张三"_s)).constData(), QByteArray(root + "张三的链接").constData()), 0);
+    ASSERT_EQ(::symlink(QByteArray(QFile::encodeName(outside.at(u"私人"_s))).constData(),
+                        QByteArray(root + "外链").constData()),
+              0);
+    ASSERT_EQ(::symlink(QByteArray(root + QFile::encodeName(u"张三"_s)).constData(),
+                        QByteArray(root + "张三的链接").constData()),
+              0);
     // In an owner folder: a link where a type folder would be.
     put(u"李四/别处/x.jpg"_s);
-    ASSERT_EQ(::symlink(QByteArray(root + QFile::encodeName(u"李四/别处"_s)).constData(), QByteArray(root + QFile::encodeName(u"李四/默认"_s)).constData()), 0);
+    ASSERT_EQ(::symlink(QByteArray(root + QFile::encodeName(u"李四/别处"_s)).constData(),
+                        QByteArray(root + QFile::encodeName(u"李四/默认"_s)).constData()),
+              0);
     // In a type folder: page-named FIFO, socket, links to a file outside and nowhere.
     ASSERT_EQ(::mkfifo(QByteArray(pages + "管道.jpg").constData(), 0600), 0);
     ASSERT_TRUE(makeSocket(pages + "s.png"));
-    ASSERT_EQ(::symlink(QByteArray(QFile::encodeName(outside.at(u"外部.png"_s))).constData(), QByteArray(pages + "链接.png").constData()), 0);
+    ASSERT_EQ(::symlink(QByteArray(QFile::encodeName(outside.at(u"外部.png"_s))).constData(),
+                        QByteArray(pages + "链接.png").constData()),
+              0);
     ASSERT_EQ(::symlink("/nonexistent/x.jpg", QByteArray(pages + "悬空.jpg").constData()), 0);
 
     SkippedNames skipped;
@@ -193,7 +200,10 @@ TEST_F(RecordsTree, NamesThatAreNotUtf8AreReportedWithTheirFolders)
     ASSERT_EQ(::mkdir(QByteArray(root + "\xD5\xC5\xC8\xFD").constData(), 0700), 0);
     ASSERT_EQ(::mkdir(QByteArray(root + "\xD5\xC5\xC8\xFD/" + QFile::encodeName(u"默认"_s)).constData(), 0700), 0);
     const QByteArray pages = root + QFile::encodeName(u"张三/默认/"_s);
-    for (const QByteArray &name : {QByteArray("\xB5\xDA" "2" "\xD2\xB3.jpg"), QByteArray("\xFF.png")}) {
+    for (const QByteArray &name : {QByteArray("\xB5\xDA"
+                                              "2"
+                                              "\xD2\xB3.jpg"),
+                                   QByteArray("\xFF.png")}) {
         const int fd = ::open(QByteArray(pages + name).constData(), O_CREAT | O_WRONLY, 0600);
         ASSERT_GE(fd, 0);
         ::close(fd);
@@ -223,9 +233,8 @@ TEST_F(RecordsTree, NamesThatAreNotUtf8AreReportedWithTheirFolders)
 
 TEST(RecordsTreeFilter, KeepsJpgJpegAndPngInAnyCase)
 {
-    const QStringList entries = {u"b.JPG"_s,  u"a.jpeg"_s,    u"c.Png"_s,     u"d.gif"_s,
-                                 u"noext"_s,  u"e.jpg.txt"_s, u"f.txt.jpg"_s, u"jpg"_s,
-                                 u"g.jpg "_s, u"h.PnG"_s,     u".png"_s,      u"i."_s};
+    const QStringList entries = {u"b.JPG"_s,     u"a.jpeg"_s, u"c.Png"_s,  u"d.gif"_s, u"noext"_s, u"e.jpg.txt"_s,
+                                 u"f.txt.jpg"_s, u"jpg"_s,    u"g.jpg "_s, u"h.PnG"_s, u".png"_s,  u"i."_s};
     EXPECT_EQ(filterScanImages(entries),
               (QStringList{u".png"_s, u"a.jpeg"_s, u"b.JPG"_s, u"c.Png"_s, u"f.txt.jpg"_s, u"h.PnG"_s}));
     EXPECT_TRUE(filterScanImages({}).isEmpty());

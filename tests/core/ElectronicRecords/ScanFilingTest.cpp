@@ -39,9 +39,9 @@ TEST_F(ScanFiling, MovesTheScanIntoOwnerAndTypeFoldersKeepingItsExtension)
     EXPECT_EQ(res.read(u"electronic-records/张三/默认/户口本第1页.JPG"_s), "new scan");
     EXPECT_FALSE(res.exists(u"file-watcher/扫描10.JPG"_s));
     EXPECT_EQ(res.everything(),
-              (QStringList{u"electronic-records/"_s, u"electronic-records/config.json"_s,
-                           u"electronic-records/张三/"_s, u"electronic-records/张三/默认/"_s,
-                           u"electronic-records/张三/默认/户口本第1页.JPG"_s, u"file-watcher/"_s}));
+              (QStringList{u"electronic-records/"_s, u"electronic-records/config.json"_s, u"electronic-records/张三/"_s,
+                           u"electronic-records/张三/默认/"_s, u"electronic-records/张三/默认/户口本第1页.JPG"_s,
+                           u"file-watcher/"_s}));
 }
 
 TEST_F(ScanFiling, AnExistingPageIsKeptUntilTheCallerConfirms)
@@ -61,8 +61,7 @@ TEST_F(ScanFiling, AnExistingPageIsKeptUntilTheCallerConfirms)
     EXPECT_FALSE(res.exists(u"file-watcher/扫描10.JPG"_s));
     // the old page was set aside only for the move and is gone now
     EXPECT_EQ(res.everything().filter(u"张三/默认/"_s),
-              (QStringList{u"electronic-records/张三/默认/"_s,
-                           u"electronic-records/张三/默认/户口本第1页.JPG"_s}));
+              (QStringList{u"electronic-records/张三/默认/"_s, u"electronic-records/张三/默认/户口本第1页.JPG"_s}));
 }
 
 TEST_F(ScanFiling, ReplacingIsOnlyAboutTheExactName)
@@ -97,18 +96,18 @@ TEST_P(ScanFilingRefused, NothingIsWrittenAndTheScanStays)
     EXPECT_FALSE(filingTargetPath(res.path(), request(c.fileName, c.owner, c.type))) << c.why;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ScanFilingRefused,
-    ::testing::Values(RefusedCase{"empty file name", u""_s, u"张三"_s, u"默认"_s},
-                      RefusedCase{"empty owner", u"a"_s, u""_s, u"默认"_s},
-                      RefusedCase{"empty type", u"a"_s, u"张三"_s, u""_s},
-                      RefusedCase{"owner climbs out", u"evil"_s, u".."_s, u".."_s},
-                      RefusedCase{"owner with separators", u"a"_s, u"../.."_s, u"默认"_s},
-                      RefusedCase{"type with a backslash", u"a"_s, u"张三"_s, u"a\\b"_s},
-                      RefusedCase{"file name with a slash", u"../../../evil"_s, u"张三"_s, u"默认"_s},
-                      RefusedCase{"file name with a colon", u"a:b"_s, u"张三"_s, u"默认"_s},
-                      RefusedCase{"device name", u"NUL"_s, u"张三"_s, u"默认"_s}),
-    [](const auto &info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Names, ScanFilingRefused,
+                         ::testing::Values(RefusedCase{"empty file name", u""_s, u"张三"_s, u"默认"_s},
+                                           RefusedCase{"empty owner", u"a"_s, u""_s, u"默认"_s},
+                                           RefusedCase{"empty type", u"a"_s, u"张三"_s, u""_s},
+                                           RefusedCase{"owner climbs out", u"evil"_s, u".."_s, u".."_s},
+                                           RefusedCase{"owner with separators", u"a"_s, u"../.."_s, u"默认"_s},
+                                           RefusedCase{"type with a backslash", u"a"_s, u"张三"_s, u"a\\b"_s},
+                                           RefusedCase{"file name with a slash", u"../../../evil"_s, u"张三"_s,
+                                                       u"默认"_s},
+                                           RefusedCase{"file name with a colon", u"a:b"_s, u"张三"_s, u"默认"_s},
+                                           RefusedCase{"device name", u"NUL"_s, u"张三"_s, u"默认"_s}),
+                         [](const auto &info) { return std::to_string(info.index); });
 
 TEST_F(ScanFiling, AFailedMoveLeavesTheScanInTheInbox)
 {

@@ -55,8 +55,8 @@ double characterErrorRate(const QString &truth, const QString &found)
     for (int i = 1; i <= truth.size(); ++i) {
         current[0] = i;
         for (int j = 1; j <= found.size(); ++j)
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                                   previous[j - 1] + (truth[i - 1] == found[j - 1] ? 0 : 1)});
+            current[j] = std::min(
+                {previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (truth[i - 1] == found[j - 1] ? 0 : 1)});
         std::swap(previous, current);
     }
     return truth.isEmpty() ? 0 : double(previous[found.size()]) / truth.size();

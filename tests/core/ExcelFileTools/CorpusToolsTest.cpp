@@ -42,7 +42,8 @@ void check(const QByteArray &bytes, const QString &what, bool schema)
     EXPECT_TRUE(loadWorkbook(bytes).has_value()) << what.toStdString() << " does not load again";
     if (schema) {
         if (auto errors = schemaErrors(bytes))
-            EXPECT_TRUE(errors->isEmpty()) << what.toStdString() << ": " << errors->join(u"\n").left(1500).toStdString();
+            EXPECT_TRUE(errors->isEmpty())
+                << what.toStdString() << ": " << errors->join(u"\n").left(1500).toStdString();
     }
 }
 
@@ -66,18 +67,19 @@ TEST(CorpusTools, EveryCorpusWorkbookThroughEveryTool)
         const QString &name = files[i];
         auto workbook = loadWorkbook(books[i]);
         if (!workbook)
-            continue;  // beyond the model: the resave tests speak for these
+            continue; // beyond the model: the resave tests speak for these
         SCOPED_TRACE(name.toStdString());
 
         auto split = splitWorkbook(books[i]);
         ASSERT_TRUE(split);
-        EXPECT_TRUE(split->failures.isEmpty()) << (split->failures.isEmpty() ? "" : splitFailureText(split->failures[0]).toStdString());
+        EXPECT_TRUE(split->failures.isEmpty())
+            << (split->failures.isEmpty() ? "" : splitFailureText(split->failures[0]).toStdString());
         EXPECT_EQ(split->entries.size() + split->failures.size(), workbook->sheetCount());
         for (const SplitEntry &e : split->entries)
             check(e.bytes, name + QStringLiteral(" split ") + e.fileName, schema);
 
         auto merged = mergeWorkbooks({books[i], books[(i + 1) % books.size()]});
-        if (merged)  // the next file may be beyond the model
+        if (merged) // the next file may be beyond the model
             check(merged->bytes, name + QStringLiteral(" merged"), schema);
 
         const Worksheet &first = *workbook->sheetAt(0);

@@ -46,7 +46,8 @@ TEST(ExtractionSamples, WorksheetSampleGivesNineRows)
     for (int r = 2; r <= 10; ++r) {
         EXPECT_EQ(sheet.cellValue(r, 1).numberValue(), r - 1);
         EXPECT_FALSE(sheet.cellValue(r, 2).plainText().isEmpty());
-        EXPECT_EQ(sheet.cellValue(r, 2).plainText(), sheet.cellValue(r, 10).plainText()) << "each sheet is named after its person";
+        EXPECT_EQ(sheet.cellValue(r, 2).plainText(), sheet.cellValue(r, 10).plainText())
+            << "each sheet is named after its person";
         EXPECT_EQ(sheet.cellValue(r, 4).kind(), CellValue::Kind::Date);
         EXPECT_TRUE(sheet.cellValue(r, 8).plainText().contains(u'@'));
     }
@@ -57,7 +58,9 @@ TEST(ExtractionSamples, DocumentSampleGivesThreeRowsWithPhotos)
     const ZipArchive zip = sample(QStringLiteral("文档表格数据提取_示例文件.zip"));
     auto rules = labelRulesFromJson(zip.find(QStringLiteral("提取规则.json"))->data);
     ASSERT_TRUE(rules);
-    EXPECT_EQ(*rules, (QList<LabelRule>{{QStringLiteral("姓名"), false}, {QStringLiteral("性别"), false}, {QStringLiteral("邮箱"), false}}));
+    EXPECT_EQ(*rules,
+              (QList<LabelRule>{
+                  {QStringLiteral("姓名"), false}, {QStringLiteral("性别"), false}, {QStringLiteral("邮箱"), false}}));
     QList<DocumentEntry> documents;
     for (const ZipEntry &e : zip.entries()) {
         if (!e.name.endsWith(u".docx"))

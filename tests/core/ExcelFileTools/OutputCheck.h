@@ -15,7 +15,8 @@ inline void expectSoundPackage(const QByteArray &bytes, const QString &what)
     if (auto errors = schemaErrors(bytes))
         EXPECT_TRUE(errors->isEmpty()) << what.toStdString() << ": " << errors->join(u"\n").left(2000).toStdString();
     else if (qEnvironmentVariableIsSet("TOLVANE_TEST_STRICT"))
-        ADD_FAILURE() << "xmllint, xsltproc or the schemas are missing (scripts/setup and tests/data must provide them)";
+        ADD_FAILURE()
+            << "xmllint, xsltproc or the schemas are missing (scripts/setup and tests/data must provide them)";
 }
 
 } // namespace tolvane::test

@@ -46,7 +46,9 @@ inline QStringList packageFaults(const QByteArray &package)
             static const QRegularExpression ref(QStringLiteral("(?:'((?:[^']|'')+)'|([^\\s'!(),:=+*/&^<>-]+))!"));
             for (auto m = ref.globalMatch(text); m.hasNext();) {
                 auto mm = m.next();
-                QString sheet = mm.captured(1).isEmpty() ? mm.captured(2) : mm.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+                QString sheet = mm.captured(1).isEmpty()
+                    ? mm.captured(2)
+                    : mm.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
                 if (sheet.startsWith(u'[') || sheet.startsWith(u'#'))
                     continue;
                 if (!sheets.contains(sheet.toLower()))

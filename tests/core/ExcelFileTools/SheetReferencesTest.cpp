@@ -27,7 +27,8 @@ TEST(SheetReferences, FindsSheetNamesOutsideTextAndOtherWorkbooks)
         {u"IF(x!A1>0,y!B1,\"z!\")", {u"x"_qs, u"y"_qs}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(sheetReferences(QString::fromUtf16(c.formula)), c.sheets) << QString::fromUtf16(c.formula).toStdString();
+        EXPECT_EQ(sheetReferences(QString::fromUtf16(c.formula)), c.sheets)
+            << QString::fromUtf16(c.formula).toStdString();
 }
 
 TEST(SheetReferences, FreezingKeepsFormulasOfPresentSheetsAndWholeSharedGroups)
@@ -35,10 +36,12 @@ TEST(SheetReferences, FreezingKeepsFormulasOfPresentSheetsAndWholeSharedGroups)
     Workbook wb;
     Worksheet *a = *wb.addSheet(CellValue::text(u"A"_qs));
     (void)wb.addSheet(CellValue::text(u"b"_qs));
-    a->setCellValue(1, 1, CellValue::formula(u"B!A1"_qs, CellValue::number(1)));        // present, other case
-    a->setCellValue(1, 2, CellValue::formula(u"Gone!A1"_qs, CellValue::number(2)));     // missing
-    a->setCellValue(2, 1, CellValue::sharedFormula(u"Gone!A2"_qs, FormulaShare::Shared, u"A2:A3"_qs, 0, CellValue::number(3)));
-    a->setCellValue(3, 1, CellValue::sharedFormula(QString(), FormulaShare::Shared, QString(), 0, CellValue::number(4)));
+    a->setCellValue(1, 1, CellValue::formula(u"B!A1"_qs, CellValue::number(1)));    // present, other case
+    a->setCellValue(1, 2, CellValue::formula(u"Gone!A1"_qs, CellValue::number(2))); // missing
+    a->setCellValue(
+        2, 1, CellValue::sharedFormula(u"Gone!A2"_qs, FormulaShare::Shared, u"A2:A3"_qs, 0, CellValue::number(3)));
+    a->setCellValue(3, 1,
+                    CellValue::sharedFormula(QString(), FormulaShare::Shared, QString(), 0, CellValue::number(4)));
     wb.definedNames().append({u"keep"_qs, u"b!$A$1"_qs, nullptr, {}});
     wb.definedNames().append({u"drop"_qs, u"'Gone'!$A$1"_qs, nullptr, {}});
 
@@ -66,7 +69,8 @@ TEST(SheetReferences, RenamingRewritesOnlyReferencesToThatSheet)
         {u"Sheet10!A1+[1]Sheet1!A1", u"Sheet10!A1+[1]Sheet1!A1"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(renameSheetInFormula(QString::fromUtf16(c.formula), u"Sheet1"_qs, u"新 表"_qs), QString::fromUtf16(c.expected));
+        EXPECT_EQ(renameSheetInFormula(QString::fromUtf16(c.formula), u"Sheet1"_qs, u"新 表"_qs),
+                  QString::fromUtf16(c.expected));
 }
 
 TEST(SheetReferences, FormulasWithoutAShownValueAreKeptInAGroupAndListed)
@@ -76,7 +80,8 @@ TEST(SheetReferences, FormulasWithoutAShownValueAreKeptInAGroupAndListed)
     Workbook wb;
     Worksheet *a = *wb.addSheet(CellValue::text(u"A"_qs));
     a->setCellValue(1, 2, CellValue::sharedFormula(u"Gone!A1*2"_qs, FormulaShare::Shared, u"B1:B3"_qs, 0, CellValue()));
-    a->setCellValue(2, 2, CellValue::sharedFormula(QString(), FormulaShare::Shared, QString(), 0, CellValue::number(4)));
+    a->setCellValue(2, 2,
+                    CellValue::sharedFormula(QString(), FormulaShare::Shared, QString(), 0, CellValue::number(4)));
     a->setCellValue(3, 2, CellValue::sharedFormula(QString(), FormulaShare::Shared, QString(), 0, CellValue()));
     a->setCellValue(4, 2, CellValue::formula(u"'Also gone'!C1+Gone!A1"_qs));
 
@@ -90,8 +95,9 @@ TEST(SheetReferences, FormulasWithoutAShownValueAreKeptInAGroupAndListed)
     EXPECT_EQ(a->cellValue(3, 2).formulaText(), u"Gone!A3*2"_qs);
     EXPECT_EQ(a->cellValue(3, 2).formulaShare(), FormulaShare::None);
     EXPECT_EQ(a->cellValue(4, 2).formulaText(), u"'Also gone'!C1+Gone!A1"_qs);
-    EXPECT_EQ(keptFormulasWarning(frozen[0]),
-              u"工作表“A”的单元格 B1、B3、B4 引用了不在此文件中的工作表“Gone”、“Also gone”，且没有可显示的值，已保留原公式"_qs);
+    EXPECT_EQ(
+        keptFormulasWarning(frozen[0]),
+        u"工作表“A”的单元格 B1、B3、B4 引用了不在此文件中的工作表“Gone”、“Also gone”，且没有可显示的值，已保留原公式"_qs);
     auto saved = saveWorkbook(wb);
     ASSERT_TRUE(saved);
     Workbook back = test::reload(*saved);
@@ -144,13 +150,15 @@ TEST(SheetReferences, ToolsKeepFormulasIntoSheetsNotInTheFileWhenNothingIsShownA
          [&] {
              auto split = splitWorksheet(book, {1, u"班级"_qs});
              // the group 甲 holds source row 2 as its row 2
-             return Outcome{split ? split->bytes : QByteArray(), u"甲"_qs, 2, 0, split ? split->warnings : QStringList()};
+             return Outcome{split ? split->bytes : QByteArray(), u"甲"_qs, 2, 0,
+                            split ? split->warnings : QStringList()};
          },
          {u"原表"_qs, u"甲"_qs}},
         {"merge-sheets",
          [&] {
              auto merged = mergeWorksheets(book, false);
-             return Outcome{merged ? merged->bytes : QByteArray(), u"Sheet1"_qs, 2, 3, merged ? merged->warnings : QStringList()};
+             return Outcome{merged ? merged->bytes : QByteArray(), u"Sheet1"_qs, 2, 3,
+                            merged ? merged->warnings : QStringList()};
          },
          {u"Sheet1"_qs}},
     };
@@ -167,7 +175,8 @@ TEST(SheetReferences, ToolsKeepFormulasIntoSheetsNotInTheFileWhenNothingIsShownA
             EXPECT_EQ(sheet->cellValue(out.shownRow, 2), CellValue::number(8));
         ASSERT_EQ(out.warnings.size(), c.sheetsWarned.size()) << out.warnings.join(u"\n").toStdString();
         for (qsizetype i = 0; i < out.warnings.size(); ++i) {
-            EXPECT_TRUE(out.warnings[i].startsWith(u"工作表“"_qs + c.sheetsWarned[i] + u"”的单元格 B2 引用了不在此文件中的工作表“一班”"_qs))
+            EXPECT_TRUE(out.warnings[i].startsWith(u"工作表“"_qs + c.sheetsWarned[i]
+                                                   + u"”的单元格 B2 引用了不在此文件中的工作表“一班”"_qs))
                 << out.warnings[i].toStdString();
         }
     }

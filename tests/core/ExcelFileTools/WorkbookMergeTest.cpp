@@ -31,12 +31,18 @@ TEST(WorkbookMerge, SheetsOfLaterFilesAreAppendedUnlessTheirNameIsTaken)
         QStringList sheets;
         QStringList a1;
     } cases[] = {
-        {"later file's clash dropped", {named({u"一班"_qs, u"二班"_qs}), named({u"二班"_qs, u"三班"_qs})},
-         {u"一班"_qs, u"二班"_qs, u"三班"_qs}, {u"一班"_qs, u"二班"_qs, u"三班"_qs}},
-        {"names compared ignoring case", {named({u"SHEET1"_qs}), named({u"Sheet1"_qs, u"b"_qs})},
-         {u"SHEET1"_qs, u"b"_qs}, {u"SHEET1"_qs, u"b"_qs}},
-        {"three files in order", {named({u"c"_qs}), named({u"a"_qs}), named({u"b"_qs, u"C"_qs})},
-         {u"c"_qs, u"a"_qs, u"b"_qs}, {u"c"_qs, u"a"_qs, u"b"_qs}},
+        {"later file's clash dropped",
+         {named({u"一班"_qs, u"二班"_qs}), named({u"二班"_qs, u"三班"_qs})},
+         {u"一班"_qs, u"二班"_qs, u"三班"_qs},
+         {u"一班"_qs, u"二班"_qs, u"三班"_qs}},
+        {"names compared ignoring case",
+         {named({u"SHEET1"_qs}), named({u"Sheet1"_qs, u"b"_qs})},
+         {u"SHEET1"_qs, u"b"_qs},
+         {u"SHEET1"_qs, u"b"_qs}},
+        {"three files in order",
+         {named({u"c"_qs}), named({u"a"_qs}), named({u"b"_qs, u"C"_qs})},
+         {u"c"_qs, u"a"_qs, u"b"_qs},
+         {u"c"_qs, u"a"_qs, u"b"_qs}},
         {"one file re-saved", {named({u"x"_qs, u"y"_qs})}, {u"x"_qs, u"y"_qs}, {u"x"_qs, u"y"_qs}},
     };
     for (const auto &c : cases) {
@@ -65,7 +71,7 @@ TEST(WorkbookMerge, FirstFileKeepsStatesAndPicturesLaterFilesComeVisibleWithout)
     const Worksheet &data = *wb.sheetAt(2);
     EXPECT_TRUE(data.pictures().isEmpty());
     EXPECT_EQ(mergesOf(data), QStringList{u"A1:D1"_qs});
-    EXPECT_EQ(data.cellValue(4, 4).formulaText(), u"汇总!A1+B4"_qs);  // 汇总 came along
+    EXPECT_EQ(data.cellValue(4, 4).formulaText(), u"汇总!A1+B4"_qs); // 汇总 came along
 
     auto withPicture = mergeWorkbooks({richWorkbook(), named({u"丙"_qs})});
     ASSERT_TRUE(withPicture);
@@ -86,9 +92,8 @@ TEST(WorkbookMerge, NoFileOrAnUnreadableFileFailsNamingIt)
 
 TEST(WorkbookMerge, InCellPicturesOfLaterFilesKeepOnlyTheirFormula)
 {
-    const QByteArray withPicture = bookOf({u"图"_qs}, [](Workbook &wb) {
-        ASSERT_TRUE(placeCellImage(wb, *wb.sheetAt(0), 1, 1, tinyPng(), u"png"_qs));
-    });
+    const QByteArray withPicture = bookOf(
+        {u"图"_qs}, [](Workbook &wb) { ASSERT_TRUE(placeCellImage(wb, *wb.sheetAt(0), 1, 1, tinyPng(), u"png"_qs)); });
     auto merged = mergeWorkbooks({named({u"首"_qs}), withPicture});
     ASSERT_TRUE(merged);
     expectSoundPackage(merged->bytes, u"merge with an in-cell picture"_qs);

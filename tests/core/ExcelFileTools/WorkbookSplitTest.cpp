@@ -44,8 +44,8 @@ TEST(WorkbookSplit, OneFilePerSheetInTabOrderKeepingWhatTheSheetCarries)
     EXPECT_EQ(s.rowHeight(1), 30.0);
     EXPECT_EQ(s.cellValue(3, 3).kind(), CellValue::Kind::Date);
     EXPECT_EQ(s.cellValue(3, 3).numberValue(), 45292.0);
-    EXPECT_EQ(s.cellValue(3, 4).formulaText(), u"B3*2"_qs);  // a formula of its own sheet stays
-    EXPECT_EQ(s.cellValue(4, 4), CellValue::number(80));     // one into 汇总 keeps its shown value
+    EXPECT_EQ(s.cellValue(3, 4).formulaText(), u"B3*2"_qs); // a formula of its own sheet stays
+    EXPECT_EQ(s.cellValue(4, 4), CellValue::number(80));    // one into 汇总 keeps its shown value
     EXPECT_EQ(s.printArea(), u"$A$1:$D$6"_qs);
     ASSERT_EQ(s.pictures().size(), 1);
     EXPECT_TRUE(s.pictures()[0].isPicture());
@@ -62,24 +62,25 @@ TEST(WorkbookSplit, OneFilePerSheetInTabOrderKeepingWhatTheSheetCarries)
     const DefinedName *titles = nameOf(data, u"_xlnm.Print_Titles"_qs);
     ASSERT_NE(titles, nullptr);
     EXPECT_EQ(titles->localSheet, &s);
-    EXPECT_NE(nameOf(data, u"名单"_qs), nullptr);   // refers to this sheet
-    EXPECT_EQ(nameOf(data, u"合计"_qs), nullptr);   // refers to 汇总, not in this file
+    EXPECT_NE(nameOf(data, u"名单"_qs), nullptr); // refers to this sheet
+    EXPECT_EQ(nameOf(data, u"合计"_qs), nullptr); // refers to 汇总, not in this file
 
     Workbook total = reload(split->entries[1].bytes);
     EXPECT_EQ(namesOf(total), QStringList{u"汇总"_qs});
-    EXPECT_EQ(total.sheetAt(0)->state(), SheetState::Visible);  // hidden in the source
+    EXPECT_EQ(total.sheetAt(0)->state(), SheetState::Visible); // hidden in the source
     EXPECT_NE(nameOf(total, u"合计"_qs), nullptr);
-    EXPECT_EQ(total.media().size(), 1);  // every file carries the source's media
+    EXPECT_EQ(total.media().size(), 1); // every file carries the source's media
 
     Workbook awkward = reload(split->entries[2].bytes);
     EXPECT_EQ(namesOf(awkward), QStringList{awkwardSheetName()});
-    EXPECT_EQ(awkward.sheetAt(0)->state(), SheetState::Visible);  // very hidden in the source
+    EXPECT_EQ(awkward.sheetAt(0)->state(), SheetState::Visible); // very hidden in the source
     EXPECT_EQ(awkward.sheetAt(0)->cellValue(1, 2), CellValue::number(90));
 }
 
 TEST(WorkbookSplit, ArchiveHoldsTheEntriesStoredUnderTheirNames)
 {
-    auto split = splitWorkbook(bookOf({u"一"_qs}, [](Workbook &wb) { wb.sheetAt(0)->setCellValue(1, 1, CellValue::number(1)); }));
+    auto split = splitWorkbook(
+        bookOf({u"一"_qs}, [](Workbook &wb) { wb.sheetAt(0)->setCellValue(1, 1, CellValue::number(1)); }));
     ASSERT_TRUE(split);
     ASSERT_EQ(split->entries.size(), 1);
     auto archive = splitArchive(split->entries);
@@ -150,7 +151,7 @@ TEST(WorkbookSplit, WorkbookWideNameIsWrittenOnceInTheFileOfItsSheet)
     ASSERT_EQ(split->entries.size(), 2);
     const struct {
         int entry;
-        QStringList names;  // "name@scope", scope "" for workbook-wide
+        QStringList names; // "name@scope", scope "" for workbook-wide
     } cases[] = {{0, {u"myname@"_qs}}, {1, {u"local@二班"_qs}}};
     for (const auto &c : cases) {
         Workbook wb = reload(split->entries[c.entry].bytes);

@@ -22,9 +22,11 @@ Workbook formWorkbook(QList<QByteArray> *photos)
     date.numberFormatId = 14;
     date.numberFormat = workbook.styles().numberFormatCode(14);
     const int dateStyle = workbook.styles().indexOf(date);
-    const QStringList names{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("赵六"), QStringLiteral("钱七")};
+    const QStringList names{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
+                            QStringLiteral("赵六"), QStringLiteral("钱七")};
     for (int i = 0; i < names.size(); ++i) {
-        Worksheet *sheet = i == 0 ? workbook.sheetAt(0) : *workbook.addSheet(CellValue::text(QStringLiteral("表") + QString::number(i + 1)));
+        Worksheet *sheet = i == 0 ? workbook.sheetAt(0)
+                                  : *workbook.addSheet(CellValue::text(QStringLiteral("表") + QString::number(i + 1)));
         sheet->setCellValue(u"B2", CellValue::text(names[i]));
         sheet->setCellValue(u"C3", CellValue::text(QStringLiteral("城市") + QString::number(i + 1)));
         EXPECT_TRUE(sheet->merge(*MergedRange::parse(u"C3:D4")));
@@ -46,13 +48,11 @@ Workbook formWorkbook(QList<QByteArray> *photos)
     return std::move(*loaded);
 }
 
-const QList<CellRule> rules{{QStringLiteral("姓名"), QStringLiteral("B2")},
-                            {QStringLiteral("城市"), QStringLiteral("D4")},
-                            {QStringLiteral("照片"), QStringLiteral("E5")},
-                            {QStringLiteral("日期"), QStringLiteral("F6")},
-                            {QStringLiteral("公式"), QStringLiteral("G7")},
-                            {QStringLiteral("空"), QStringLiteral("Z99")},
-                            {QStringLiteral("越界"), QStringLiteral("ZZZZ1")}};
+const QList<CellRule> rules{
+    {QStringLiteral("姓名"), QStringLiteral("B2")},   {QStringLiteral("城市"), QStringLiteral("D4")},
+    {QStringLiteral("照片"), QStringLiteral("E5")},   {QStringLiteral("日期"), QStringLiteral("F6")},
+    {QStringLiteral("公式"), QStringLiteral("G7")},   {QStringLiteral("空"), QStringLiteral("Z99")},
+    {QStringLiteral("越界"), QStringLiteral("ZZZZ1")}};
 
 TEST(WorksheetExtraction, VisibleSheetsNumberedWithMergesPicturesAndDates)
 {
@@ -63,8 +63,9 @@ TEST(WorksheetExtraction, VisibleSheetsNumberedWithMergesPicturesAndDates)
     auto result = loadWorkbook(*bytes);
     ASSERT_TRUE(result);
     const Worksheet &sheet = *result->sheetAt(0);
-    const QStringList titles{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("城市"), QStringLiteral("照片"), QStringLiteral("日期"),
-                             QStringLiteral("公式"), QStringLiteral("空"), QStringLiteral("越界"), QStringLiteral("表名")};
+    const QStringList titles{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("城市"),
+                             QStringLiteral("照片"), QStringLiteral("日期"), QStringLiteral("公式"),
+                             QStringLiteral("空"),   QStringLiteral("越界"), QStringLiteral("表名")};
     for (int c = 0; c < titles.size(); ++c)
         EXPECT_EQ(sheet.cellValue(1, c + 1).plainText(), titles[c]);
     const QList<int> taken{0, 2, 4}; // the visible sheets
@@ -137,7 +138,8 @@ TEST(CellRules, ChecksAndFileForm)
     for (const auto &[cell, message] : addresses)
         EXPECT_EQ(cellAddressMessage(cell), message) << cell.toStdString();
 
-    QList<CellRule> rules{{QStringLiteral("姓名"), QStringLiteral("C2")}, {QStringLiteral("姓名"), QStringLiteral("H2")}};
+    QList<CellRule> rules{{QStringLiteral("姓名"), QStringLiteral("C2")},
+                          {QStringLiteral("姓名"), QStringLiteral("H2")}};
     EXPECT_EQ(ruleTitleMessage({QStringLiteral("姓名"), QStringLiteral("姓名")}, 1), QStringLiteral("列标题重复"));
     EXPECT_FALSE(cellRulesValid(rules));
     rules[1].title = QStringLiteral("性别");
@@ -168,7 +170,8 @@ TEST(CellRules, ProblemNamesTheFirstInvalidRuleInTheDialogsWords)
          QStringLiteral("第2条规则：") + address},
         {{{QStringLiteral("姓名"), QStringLiteral("C2")}, {QStringLiteral("姓名"), QStringLiteral("D2")}},
          QStringLiteral("第1条规则：列标题重复（共 2 条规则有误）")},
-        {{{QString(), QStringLiteral("x")}}, QStringLiteral("第1条规则：") + address + QStringLiteral("；请输入列标题")},
+        {{{QString(), QStringLiteral("x")}},
+         QStringLiteral("第1条规则：") + address + QStringLiteral("；请输入列标题")},
         {{{QStringLiteral("a"), QString()}}, QStringLiteral("第1条规则：请输入单元格坐标")},
     };
     for (const auto &c : cases) {
@@ -195,8 +198,8 @@ TEST(WorksheetExtraction, ResultWiderThanASheetIsRefusedNotCut)
         WorksheetExtractionOptions options;
         bool fits;
     } cases[] = {
-        {16382, {}, true},       // 序号 + rules + 表名 = 16,384: the last column XFD holds 表名
-        {16383, {}, false},      // one column too many: 表名 would be lost
+        {16382, {}, true},  // 序号 + rules + 表名 = 16,384: the last column XFD holds 表名
+        {16383, {}, false}, // one column too many: 表名 would be lost
         {16383, noOrder, true},
         {20000, {}, false},
     };
@@ -205,7 +208,8 @@ TEST(WorksheetExtraction, ResultWiderThanASheetIsRefusedNotCut)
         auto result = buildWorksheetExtraction(source, rules, c.options);
         ASSERT_EQ(result.has_value(), c.fits) << c.rules;
         if (!c.fits) {
-            EXPECT_TRUE(result.error().message.contains(QStringLiteral("16384"))) << result.error().message.toStdString();
+            EXPECT_TRUE(result.error().message.contains(QStringLiteral("16384")))
+                << result.error().message.toStdString();
             continue;
         }
         auto workbook = loadWorkbook(*result);

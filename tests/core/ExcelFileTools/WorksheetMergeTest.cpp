@@ -38,12 +38,13 @@ TEST(WorksheetMerge, BlocksFollowEachOtherWithMergesMovedDown)
     EXPECT_EQ(namesOf(wb), QStringList{u"Sheet1"_qs});
     const Worksheet &s = *wb.sheetAt(0);
     EXPECT_EQ(s.lastRow(), 10);
-    const QStringList expected{u"s1r1"_qs, u"s1r2"_qs, u"s1r3"_qs, u"s2r1"_qs, u"s2r2"_qs, u"s2r3"_qs, u"s2r4"_qs, u"s2r5"_qs, u"s3r1"_qs, u"s3r2"_qs};
+    const QStringList expected{u"s1r1"_qs, u"s1r2"_qs, u"s1r3"_qs, u"s2r1"_qs, u"s2r2"_qs,
+                               u"s2r3"_qs, u"s2r4"_qs, u"s2r5"_qs, u"s3r1"_qs, u"s3r2"_qs};
     for (int r = 1; r <= 10; ++r)
         EXPECT_EQ(s.cellValue(r, 1).plainText(), expected[r - 1]) << r;
     EXPECT_EQ(mergesOf(s), QStringList{u"A4:C4"_qs});
     EXPECT_EQ(s.rowHeight(2), 25.0);
-    EXPECT_FALSE(s.columnWidth(2).has_value());  // widths only when asked
+    EXPECT_FALSE(s.columnWidth(2).has_value()); // widths only when asked
 }
 
 TEST(WorksheetMerge, FirstSheetWidthsOnRequestAndEmptySheetGivesOneBlankRow)
@@ -60,7 +61,7 @@ TEST(WorksheetMerge, FirstSheetWidthsOnRequestAndEmptySheetGivesOneBlankRow)
     Workbook wb = reload(merged->bytes);
     const Worksheet &s = *wb.sheetAt(0);
     EXPECT_EQ(s.columnWidth(2), 30.0);
-    EXPECT_FALSE(s.columnWidth(1).has_value());  // the later sheet's widths are not taken
+    EXPECT_FALSE(s.columnWidth(1).has_value()); // the later sheet's widths are not taken
     EXPECT_EQ(s.cellValue(1, 1).plainText(), u"x"_qs);
     EXPECT_TRUE(s.cellValue(2, 1).isEmpty());
     EXPECT_EQ(s.cellValue(3, 1).plainText(), u"y"_qs);
@@ -78,8 +79,8 @@ TEST(WorksheetMerge, RichWorkbookMergesSoundAndFormulasIntoGoneSheetsKeepTheirVa
     EXPECT_EQ(s.cellValue(4, 4), CellValue::number(80));
     EXPECT_EQ(s.cellValue(3, 4).formulaText(), u"B3*2"_qs);
     EXPECT_TRUE(s.pictures().isEmpty());
-    EXPECT_EQ(s.cellValue(7, 1), CellValue::number(5));        // 汇总 right below 数据's 6 rows
-    EXPECT_EQ(s.cellValue(8, 2), CellValue::number(90));       // 数据!B3 frozen
+    EXPECT_EQ(s.cellValue(7, 1), CellValue::number(5));  // 汇总 right below 数据's 6 rows
+    EXPECT_EQ(s.cellValue(8, 2), CellValue::number(90)); // 数据!B3 frozen
 }
 
 TEST(WorksheetMerge, UnreadableBytesFail)

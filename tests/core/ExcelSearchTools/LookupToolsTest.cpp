@@ -27,9 +27,23 @@ TEST(LookupTools, VoteCountsAsPasted)
         const char16_t *text;
         int count;
     } cases[] = {
-        {u"3", 3}, {u"2.9", 2}, {u"-2.9", -2}, {u"1e2", 100}, {u" 7 ", 7}, {u"abc", 0}, {u"", 0},
-        {u"+4", 4}, {u".5", 0}, {u"5.", 5}, {u"0x10", 0}, {u"1e400", 0}, {u"Infinity", 0},
-        {u"99999999999", 2147483647}, {u"-99999999999", -2147483647 - 1}, {u"\t12\n", 12}, {u"1 2", 0},
+        {u"3", 3},
+        {u"2.9", 2},
+        {u"-2.9", -2},
+        {u"1e2", 100},
+        {u" 7 ", 7},
+        {u"abc", 0},
+        {u"", 0},
+        {u"+4", 4},
+        {u".5", 0},
+        {u"5.", 5},
+        {u"0x10", 0},
+        {u"1e400", 0},
+        {u"Infinity", 0},
+        {u"99999999999", 2147483647},
+        {u"-99999999999", -2147483647 - 1},
+        {u"\t12\n", 12},
+        {u"1 2", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(parseVoteCount(QString::fromUtf16(c.text)), c.count) << QString::fromUtf16(c.text).toStdString();

@@ -18,26 +18,29 @@ class CharSetSimilarityTest : public ::testing::TestWithParam<SimilarityCase> {}
 TEST_P(CharSetSimilarityTest, IsTheJaccardIndexOfTheCharacterSets)
 {
     const SimilarityCase &c = GetParam();
-    EXPECT_EQ(formatJsNumber(charSetSimilarity(QStringView(c.a), QStringView(c.b))),
-              QString::fromLatin1(c.shown));
+    EXPECT_EQ(formatJsNumber(charSetSimilarity(QStringView(c.a), QStringView(c.b))), QString::fromLatin1(c.shown));
     EXPECT_EQ(charSetSimilarity(QStringView(c.a), QStringView(c.b)),
               charSetSimilarity(QStringView(c.b), QStringView(c.a)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, CharSetSimilarityTest,
-    ::testing::Values(SimilarityCase{u"张三", u"张三", "1"}, SimilarityCase{u"张三", u"三张", "1"},
-                      SimilarityCase{u"张三", u"三张三", "1"}, SimilarityCase{u"张三", u"张三丰", "0.6666666666666666"},
-                      SimilarityCase{u"张三", u"李四", "0"}, SimilarityCase{u"ab", u"bc", "0.3333333333333333"},
-                      SimilarityCase{u"zs|zs|zs", u"张三|zhangsan|zs", "0.3333333333333333"},
-                      SimilarityCase{u"zs|zs|zs", u"李四|lisi|ls", "0.2857142857142857"},
-                      // code points, not UTF-16 units: two characters sharing a high surrogate
-                      SimilarityCase{u"\U00020000", u"\U00020001", "0"},
-                      SimilarityCase{u"张", u"", "0"}, SimilarityCase{u"", u"", "0"}));
+INSTANTIATE_TEST_SUITE_P(Pairs, CharSetSimilarityTest,
+                         ::testing::Values(SimilarityCase{u"张三", u"张三", "1"}, SimilarityCase{u"张三", u"三张", "1"},
+                                           SimilarityCase{u"张三", u"三张三", "1"},
+                                           SimilarityCase{u"张三", u"张三丰", "0.6666666666666666"},
+                                           SimilarityCase{u"张三", u"李四", "0"},
+                                           SimilarityCase{u"ab", u"bc", "0.3333333333333333"},
+                                           SimilarityCase{u"zs|zs|zs", u"张三|zhangsan|zs", "0.3333333333333333"},
+                                           SimilarityCase{u"zs|zs|zs", u"李四|lisi|ls", "0.2857142857142857"},
+                                           // code points, not UTF-16 units: two characters sharing a high surrogate
+                                           SimilarityCase{u"\U00020000", u"\U00020001", "0"},
+                                           SimilarityCase{u"张", u"", "0"}, SimilarityCase{u"", u"", "0"}));
 
 const char16_t *const kTable = u"姓名\n张三\n李四\n张三丰\n三张\n";
 
-std::vector<qsizetype> order(const SimilarityRanking &r) { return r.order; }
+std::vector<qsizetype> order(const SimilarityRanking &r)
+{
+    return r.order;
+}
 
 TEST(RankBySimilarity, WithoutPinyinComparesKeyValues)
 {
@@ -86,13 +89,12 @@ TEST(RankBySimilarity, EmptyValuesSinkAndMissingColumnScoresZero)
 // also for repeated characters and characters outside the Basic Multilingual Plane.
 TEST(RankBySimilarity, WeightsEqualCharSetSimilarity)
 {
-    const PastedTable table = parsePastedTable(
-        u"姓名\n\U00020000张\U00020000\n张张张\n\U00020001三\nabcabc\n\n李\U00020000四\n");
+    const PastedTable table =
+        parsePastedTable(u"姓名\n\U00020000张\U00020000\n张张张\n\U00020001三\nabcabc\n\n李\U00020000四\n");
     for (const char16_t *query : {u"\U00020000张", u"张三三", u"cab", u"\U00020001"}) {
         const SimilarityRanking r = rankBySimilarity(table, u"姓名", QStringView(query), false);
         for (qsizetype i = 0; i < qsizetype(table.rows.size()); ++i) {
-            EXPECT_EQ(r.weights[size_t(i)],
-                      charSetSimilarity(QStringView(query), table.rows[size_t(i)].cellOrEmpty(0)))
+            EXPECT_EQ(r.weights[size_t(i)], charSetSimilarity(QStringView(query), table.rows[size_t(i)].cellOrEmpty(0)))
                 << i;
         }
     }

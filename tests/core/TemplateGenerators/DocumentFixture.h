@@ -16,25 +16,25 @@
 
 namespace tolvane::test {
 
-inline const QString kWordNamespaces = QStringLiteral(
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
-    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
-    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-    "xmlns:v=\"urn:schemas-microsoft-com:vml\"");
+inline const QString kWordNamespaces =
+    QStringLiteral("xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                   "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                   "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                   "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+                   "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+                   "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                   "xmlns:v=\"urn:schemas-microsoft-com:vml\"");
 
 // A template package: the body, headers and footers (each with its relationship id, referred
 // to by the body's own section properties if it writes them), and media parts.
 struct TemplateDocx {
     QString body; // children of w:body
     struct Part {
-        QString name;  // e.g. "header1.xml" under word/
-        QString kind;  // "header" or "footer"
-        QString xml;   // children of w:hdr / w:ftr
-        QString id;    // relationship id from the document
+        QString name; // e.g. "header1.xml" under word/
+        QString kind; // "header" or "footer"
+        QString xml;  // children of w:hdr / w:ftr
+        QString id;   // relationship id from the document
     };
     QList<Part> parts;
     QList<std::pair<QString, QByteArray>> media; // (name under word/media, bytes), ids rId100…
@@ -42,39 +42,54 @@ struct TemplateDocx {
 
     QByteArray bytes() const
     {
-        const QString relsHead = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+        const QString relsHead = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
         QString rels = relsHead;
         QString overrides;
         QList<ZipEntry> entries;
         for (const Part &p : parts) {
-            rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/>")
-                        .arg(p.id, p.kind, p.name);
-            overrides += QStringLiteral("<Override PartName=\"/word/%1\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.%2+xml\"/>")
-                             .arg(p.name, p.kind);
+            rels +=
+                QStringLiteral(
+                    "<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/>")
+                    .arg(p.id, p.kind, p.name);
+            overrides +=
+                QStringLiteral(
+                    "<Override PartName=\"/word/%1\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.%2+xml\"/>")
+                    .arg(p.name, p.kind);
             const QString root = p.kind == u"header" ? QStringLiteral("w:hdr") : QStringLiteral("w:ftr");
             entries.append({QStringLiteral("word/") + p.name,
-                            (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><%1 %2>%3</%1>").arg(root, kWordNamespaces, p.xml)).toUtf8()});
+                            (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><%1 %2>%3</%1>")
+                                 .arg(root, kWordNamespaces, p.xml))
+                                .toUtf8()});
         }
         for (qsizetype i = 0; i < media.size(); ++i)
-            rels += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/%2\"/>")
-                        .arg(100 + i)
-                        .arg(media[i].first);
+            rels +=
+                QStringLiteral(
+                    "<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/%2\"/>")
+                    .arg(100 + i)
+                    .arg(media[i].first);
         rels += QStringLiteral("</Relationships>");
         entries.prepend({QStringLiteral("word/_rels/document.xml.rels"), rels.toUtf8()});
         entries.prepend({QStringLiteral("word/document.xml"),
                          (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document ") + kWordNamespaces
-                          + QStringLiteral("><w:body>") + body + QStringLiteral("</w:body></w:document>")).toUtf8()});
-        entries.prepend({QStringLiteral("_rels/.rels"),
-                         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-                                           "</Relationships>")});
-        entries.prepend({QStringLiteral("[Content_Types].xml"),
-                         (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                                         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                                         "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                                         "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>")
-                          + overrides + QStringLiteral("</Types>")).toUtf8()});
+                          + QStringLiteral("><w:body>") + body + QStringLiteral("</w:body></w:document>"))
+                             .toUtf8()});
+        entries.prepend(
+            {QStringLiteral("_rels/.rels"),
+             QByteArrayLiteral(
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                 "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+                 "</Relationships>")});
+        entries.prepend(
+            {QStringLiteral("[Content_Types].xml"),
+             (QStringLiteral(
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                  "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                  "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>")
+              + overrides + QStringLiteral("</Types>"))
+                 .toUtf8()});
         for (const auto &[name, data] : media)
             entries.append({QStringLiteral("word/media/") + name, data});
         for (const auto &[name, data] : extra)
@@ -92,8 +107,9 @@ inline QString p(const QString &text)
 // A run with this text.
 inline QString r(const QString &text, const QString &properties = {})
 {
-    return QStringLiteral("<w:r>") + (properties.isEmpty() ? QString() : QStringLiteral("<w:rPr>") + properties + QStringLiteral("</w:rPr>"))
-           + QStringLiteral("<w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r>");
+    return QStringLiteral("<w:r>")
+        + (properties.isEmpty() ? QString() : QStringLiteral("<w:rPr>") + properties + QStringLiteral("</w:rPr>"))
+        + QStringLiteral("<w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r>");
 }
 
 // A table of rows, each a list of cell texts (one paragraph per cell).

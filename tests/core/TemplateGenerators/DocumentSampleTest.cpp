@@ -89,8 +89,9 @@ TEST_F(DocumentSample, WholeTableGivesNineRecordsWithPageBreaksBetween)
     // The parts the filling rewrote are valid (the word processor's own settings part, copied
     // unchanged, is not checked: it lacks an attribute the schema asks for).
     const auto errors = schemaErrors(*filled, nullptr, [](const QString &part) {
-        return part == u"word/document.xml" || part.endsWith(u".rels") || part == u"[Content_Types].xml" ? schemaForDocxPart(part)
-                                                                                                           : QString();
+        return part == u"word/document.xml" || part.endsWith(u".rels") || part == u"[Content_Types].xml"
+            ? schemaForDocxPart(part)
+            : QString();
     });
     if (errors)
         EXPECT_EQ(errors->join(u'\n').toStdString(), "");
@@ -107,6 +108,7 @@ TEST_F(DocumentSample, OnePerRecordGivesNineDocumentsWithoutPageBreaks)
         entries << e.name;
         EXPECT_EQ(pageBreaks(e.data), 0) << e.name.toStdString();
     }
-    EXPECT_EQ(entries, (QStringList{u"1.docx"_s, u"2.docx"_s, u"3.docx"_s, u"4.docx"_s, u"5.docx"_s, u"6.docx"_s, u"7.docx"_s,
-                                    u"8.docx"_s, u"9.docx"_s}));
+    EXPECT_EQ(entries,
+              (QStringList{u"1.docx"_s, u"2.docx"_s, u"3.docx"_s, u"4.docx"_s, u"5.docx"_s, u"6.docx"_s, u"7.docx"_s,
+                           u"8.docx"_s, u"9.docx"_s}));
 }

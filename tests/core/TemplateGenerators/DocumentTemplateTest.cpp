@@ -25,8 +25,18 @@ namespace {
 QList<TemplateRecord> people()
 {
     QList<TemplateRecord> list{
-        {{u"姓名"_s, u"张三"_s}, {u"年龄"_s, 30.0}, {u"备注"_s, u"班长\n组长"_s}, {u"党员"_s, true}, {u"a.b"_s, u"点"_s}, {u"分"_s, 0.0}},
-        {{u"姓名"_s, u"李四"_s}, {u"年龄"_s, 2.5}, {u"备注"_s, u""_s}, {u"党员"_s, false}, {u"a.b"_s, std::monostate{}}, {u"分"_s, 1.0}},
+        {{u"姓名"_s, u"张三"_s},
+         {u"年龄"_s, 30.0},
+         {u"备注"_s, u"班长\n组长"_s},
+         {u"党员"_s, true},
+         {u"a.b"_s, u"点"_s},
+         {u"分"_s, 0.0}},
+        {{u"姓名"_s, u"李四"_s},
+         {u"年龄"_s, 2.5},
+         {u"备注"_s, u""_s},
+         {u"党员"_s, false},
+         {u"a.b"_s, std::monostate{}},
+         {u"分"_s, 1.0}},
     };
     setNextFlags(list);
     return list;
@@ -90,12 +100,14 @@ TEST(DocumentTemplate, FillsTagsByTheirRules)
         {"a condition on a number", p(u"{#loop}{#分}{姓名}{/分}{/loop}"_s), u"李四"_s},
         {"a condition on a missing name", p(u"{#loop}{#无此列}x{/无此列}{姓名}{/loop}"_s), u"张三李四"_s},
         {"next is true but on the last", p(u"{#loop}{姓名}{#next}、{/next}{/loop}"_s), u"张三、李四"_s},
-        {"the list inside the list", p(u"{#loop}{姓名}:{#loop}{姓名}{/loop};{/loop}"_s), u"张三:张三李四;李四:张三李四;"_s},
+        {"the list inside the list", p(u"{#loop}{姓名}:{#loop}{姓名}{/loop};{/loop}"_s),
+         u"张三:张三李四;李四:张三李四;"_s},
         {"a closing tag's name is not compared", p(u"{#loop}{姓名}{/whatever}"_s), u"张三李四"_s},
         {"a template without the list comes out once", p(u"标题{姓名}"_s) + tbl({{u"{年龄}"_s}}), u"标题¶[]"_s},
         // Tags as a word processor writes them: split over runs.
         {"a change of format inside a tag",
-         u"<w:p>"_s + r(u"{#lo"_s, u"<w:b/>"_s) + r(u"op}{姓"_s) + r(u"名}"_s, u"<w:i/>"_s) + r(u"{/loop}"_s) + u"</w:p>"_s,
+         u"<w:p>"_s + r(u"{#lo"_s, u"<w:b/>"_s) + r(u"op}{姓"_s) + r(u"名}"_s, u"<w:i/>"_s) + r(u"{/loop}"_s)
+             + u"</w:p>"_s,
          u"张三李四"_s},
         {"spelling marks inside a tag",
          u"<w:p>"_s + r(u"{#loop}{姓"_s) + u"<w:proofErr w:type=\"spellStart\"/>"_s + r(u"名"_s)
@@ -106,8 +118,8 @@ TEST(DocumentTemplate, FillsTagsByTheirRules)
              + u"<w:bookmarkEnd w:id=\"0\"/>"_s + r(u"{/loop}"_s) + u"</w:p>"_s,
          u"张三李四"_s},
         {"an insertion inside a tag",
-         u"<w:p>"_s + r(u"{#loop}{姓"_s) + u"<w:ins w:id=\"1\" w:author=\"a\" w:date=\"2024-01-01T00:00:00Z\">"_s + r(u"名}"_s)
-             + u"</w:ins>"_s + r(u"{/loop}"_s) + u"</w:p>"_s,
+         u"<w:p>"_s + r(u"{#loop}{姓"_s) + u"<w:ins w:id=\"1\" w:author=\"a\" w:date=\"2024-01-01T00:00:00Z\">"_s
+             + r(u"名}"_s) + u"</w:ins>"_s + r(u"{/loop}"_s) + u"</w:p>"_s,
          u"张三李四"_s},
         {"a deletion inside a tag is no text",
          u"<w:p>"_s + r(u"{#loop}{姓"_s)
@@ -115,7 +127,8 @@ TEST(DocumentTemplate, FillsTagsByTheirRules)
              + r(u"名}{/loop}"_s) + u"</w:p>"_s,
          u"张三李四"_s},
         {"field codes are not searched",
-         u"<w:p><w:r><w:instrText xml:space=\"preserve\">{#loop}</w:instrText></w:r>"_s + r(u"{姓名}x"_s) + u"</w:p>"_s, u"x"_s},
+         u"<w:p><w:r><w:instrText xml:space=\"preserve\">{#loop}</w:instrText></w:r>"_s + r(u"{姓名}x"_s) + u"</w:p>"_s,
+         u"x"_s},
         {"a text box is read",
          u"<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent>"_s + p(u"{#loop}{姓名}{/loop}"_s)
              + u"</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"_s,
@@ -128,9 +141,13 @@ TEST(DocumentTemplate, FillsTagsByTheirRules)
          u"张三¶[30]¶李四¶[2.5]¶"_s},
         {"a table row holding both tags", tbl({{u"{#loop}{姓名}"_s, u"{年龄}{/loop}"_s}}), u"[张三|30/李四|2.5]"_s},
         {"table rows from the opening to the closing row",
-         tbl({{u"姓名"_s, u"年龄"_s}, {u"{#loop}{姓名}"_s, u"{年龄}"_s}, {u"备注"_s, u"{备注}{/loop}"_s}, {u"合计"_s, u""_s}}),
+         tbl({{u"姓名"_s, u"年龄"_s},
+              {u"{#loop}{姓名}"_s, u"{年龄}"_s},
+              {u"备注"_s, u"{备注}{/loop}"_s},
+              {u"合计"_s, u""_s}}),
          u"[姓名|年龄/张三|30/备注|班长⏎组长/李四|2.5/备注|/合计|]"_s},
-        {"list paragraphs repeat whole", numbered(r(u"第{#loop}{姓名}"_s)) + numbered(r(u"{年龄}{/loop}"_s)) + p(u"尾"_s),
+        {"list paragraphs repeat whole",
+         numbered(r(u"第{#loop}{姓名}"_s)) + numbered(r(u"{年龄}{/loop}"_s)) + p(u"尾"_s),
          u"第张三¶30¶第李四¶2.5¶尾"_s},
     };
     for (const ShapeCase &c : cases) {
@@ -148,21 +165,23 @@ TEST(DocumentTemplate, WhatABlockRepeatsFollowsWhereBothTagsStand)
     const QList<ShapeCase> cases{
         {"a condition true and false in one cell keeps every row",
          tbl({{u"{#loop}{姓名}"_s, u"{#党员}党员{/党员}{年龄}{/loop}"_s}}), u"[张三|党员30/李四|2.5]"_s},
-        {"a false condition alone in a cell leaves the cell empty", tbl({{u"a"_s}, {u"{#党员}党员{/党员}"_s}, {u"b"_s}}),
-         u"[a//b]"_s},
+        {"a false condition alone in a cell leaves the cell empty",
+         tbl({{u"a"_s}, {u"{#党员}党员{/党员}"_s}, {u"b"_s}}), u"[a//b]"_s},
         {"a condition in a cell of repeated rows", tbl({{u"{#loop}{姓名}{#党员}★{/党员}"_s, u"{/loop}"_s}}),
          u"[张三★|/李四|]"_s},
-        {"a list inside one cell repeats in the cell", tbl({{u"名单"_s, u"{#loop}{姓名}、{/loop}"_s}}), u"[名单|张三、李四、]"_s},
+        {"a list inside one cell repeats in the cell", tbl({{u"名单"_s, u"{#loop}{姓名}、{/loop}"_s}}),
+         u"[名单|张三、李四、]"_s},
         {"a list spanning cells repeats the row", tbl({{u"{#loop}{姓名}"_s, u"{年龄}{/loop}"_s}, {u"尾"_s, u""_s}}),
          u"[张三|30/李四|2.5/尾|]"_s},
-        {"a list spanning rows repeats the rows", tbl({{u"{#loop}{姓名}"_s}, {u"{年龄}{/loop}"_s}}), u"[张三/30/李四/2.5]"_s},
+        {"a list spanning rows repeats the rows", tbl({{u"{#loop}{姓名}"_s}, {u"{年龄}{/loop}"_s}}),
+         u"[张三/30/李四/2.5]"_s},
         {"a list over two paragraphs of one cell repeats them in the cell",
          u"<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc>"_s + p(u"{#loop}{姓名}"_s) + p(u"{/loop}"_s) + u"</w:tc><w:tc>"_s
              + p(u"尾"_s) + u"</w:tc></w:tr></w:tbl>"_s,
          u"[张三¶李四¶|尾]"_s},
         {"a condition over two paragraphs of one cell keeps the row",
-         u"<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc>"_s + p(u"{#loop}{姓名}"_s) + u"</w:tc><w:tc>"_s + p(u"{#党员}党员"_s)
-             + p(u"{/党员}{年龄}{/loop}"_s) + u"</w:tc></w:tr></w:tbl>"_s,
+         u"<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc>"_s + p(u"{#loop}{姓名}"_s) + u"</w:tc><w:tc>"_s
+             + p(u"{#党员}党员"_s) + p(u"{/党员}{年龄}{/loop}"_s) + u"</w:tc></w:tr></w:tbl>"_s,
          u"[张三|党员¶30/李四|2.5]"_s},
         {"a condition inside one list item",
          numbered(r(u"{#loop}{姓名}{#党员}（党员）{/党员}"_s)) + numbered(r(u"{年龄}{/loop}"_s)),
@@ -171,7 +190,8 @@ TEST(DocumentTemplate, WhatABlockRepeatsFollowsWhereBothTagsStand)
          numbered(r(u"{#loop}{姓名}"_s)) + numbered(r(u"{#党员}党员"_s)) + numbered(r(u"入党{/党员}"_s))
              + numbered(r(u"{年龄}{/loop}"_s)),
          u"张三¶党员¶入党¶30¶李四¶2.5"_s},
-        {"a list inside one list item repeats in the item", numbered(r(u"名单：{#loop}{姓名}、{/loop}"_s)), u"名单：张三、李四、"_s},
+        {"a list inside one list item repeats in the item", numbered(r(u"名单：{#loop}{姓名}、{/loop}"_s)),
+         u"名单：张三、李四、"_s},
     };
     for (const ShapeCase &c : cases) {
         const QByteArray filled = fill(c.body);
@@ -183,7 +203,7 @@ TEST(DocumentTemplate, WhatABlockRepeatsFollowsWhereBothTagsStand)
     // inside it) can be neither rows nor pieces.
     TemplateDocx docx;
     docx.body = u"<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc>"_s + p(u"{#loop}"_s) + tbl({{u"{/loop}"_s}}) + p(u""_s)
-                + u"</w:tc></w:tr></w:tbl>"_s;
+        + u"</w:tc></w:tr></w:tbl>"_s;
     auto refused = renderDocumentTemplate(docx.bytes(), people());
     ASSERT_FALSE(refused.has_value());
     EXPECT_TRUE(refused.error().message.contains(u"{#loop}"_s)) << refused.error().message.toStdString();
@@ -220,10 +240,11 @@ TEST(DocumentTemplate, ARosterWithAConditionInACellKeepsEveryRecord)
 
 TEST(DocumentTemplate, RendersNumbersInTheirShortestForm)
 {
-    const QList<std::pair<double, QString>> cases{
-        {45292.0, u"45292"_s}, {2.5, u"2.5"_s},   {-0.0, u"0"_s},   {0.1 + 0.2, u"0.30000000000000004"_s},
-        {1e21, u"1e+21"_s},     {1e20, u"100000000000000000000"_s}, {1e-7, u"1e-7"_s}, {0.000001, u"0.000001"_s},
-        {-1.5e-8, u"-1.5e-8"_s}};
+    const QList<std::pair<double, QString>> cases{{45292.0, u"45292"_s},  {2.5, u"2.5"_s},
+                                                  {-0.0, u"0"_s},         {0.1 + 0.2, u"0.30000000000000004"_s},
+                                                  {1e21, u"1e+21"_s},     {1e20, u"100000000000000000000"_s},
+                                                  {1e-7, u"1e-7"_s},      {0.000001, u"0.000001"_s},
+                                                  {-1.5e-8, u"-1.5e-8"_s}};
     for (const auto &[number, text] : cases) {
         const QByteArray filled = fill(p(u"{#loop}{n}{/loop}"_s), {TemplateRecord{{u"n"_s, number}}});
         EXPECT_EQ(bodyShape(filled), text) << number;
@@ -250,7 +271,9 @@ TEST(DocumentTemplate, ReplacementKeepsTheFormatOfTheOpeningBracesRun)
         QString text;
         for (pugi::xml_node t = n.node().child("w:t"); t; t = t.next_sibling("w:t"))
             text += QString::fromUtf8(t.text().get());
-        const QString format = n.node().child("w:rPr").child("w:b") ? u"b"_s : n.node().child("w:rPr").child("w:i") ? u"i"_s : u"-"_s;
+        const QString format = n.node().child("w:rPr").child("w:b") ? u"b"_s
+            : n.node().child("w:rPr").child("w:i")                  ? u"i"_s
+                                                                    : u"-"_s;
         if (!text.isEmpty())
             runs << format + u':' + text;
     }
@@ -261,8 +284,8 @@ TEST(DocumentTemplate, TheSampleShapeBreaksPagesBetweenRecords)
 {
     const QString centred = u"<w:pPr><w:jc w:val=\"center\"/></w:pPr>"_s;
     const QString body = u"<w:p>"_s + centred + r(u"{#loop}登记表"_s) + u"</w:p>"_s + tbl({{u"姓名"_s, u"{姓名}"_s}})
-                         + p(u"{#next}"_s) + u"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"_s + u"<w:p>"_s + centred
-                         + r(u"{/next}{/loop}"_s) + u"</w:p>"_s;
+        + p(u"{#next}"_s) + u"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"_s + u"<w:p>"_s + centred
+        + r(u"{/next}{/loop}"_s) + u"</w:p>"_s;
     QList<TemplateRecord> three{{{u"姓名"_s, u"甲"_s}}, {{u"姓名"_s, u"乙"_s}}, {{u"姓名"_s, u"丙"_s}}};
     setNextFlags(three);
     const QByteArray filled = fill(body, three);
@@ -288,10 +311,12 @@ TEST(DocumentTemplate, PicturesBecomeInlineDrawingsWithTheirParts)
     docx.media = {{u"media1.jpg"_s, green}};
     docx.extra = {{u"word/media/image1.png"_s, QByteArray("unused")}};
     docx.body = p(u"{#loop}{照片}{/loop}"_s) + p(u"{#loop}{照片}{/loop}"_s)
-                + u"<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId10\"/></w:sectPr>"_s;
+        + u"<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId10\"/></w:sectPr>"_s;
     docx.parts = {{u"header1.xml"_s, u"header"_s, p(u"{#loop}{照片}{/loop}"_s), u"rId10"_s}};
-    const QList<TemplateRecord> records{{{u"照片"_s, PictureValue{red}}}, {{u"照片"_s, PictureValue{blue}}},
-                                        {{u"照片"_s, PictureValue{red}}}, {{u"照片"_s, PictureValue{green}}}};
+    const QList<TemplateRecord> records{{{u"照片"_s, PictureValue{red}}},
+                                        {{u"照片"_s, PictureValue{blue}}},
+                                        {{u"照片"_s, PictureValue{red}}},
+                                        {{u"照片"_s, PictureValue{green}}}};
     auto filled = renderDocumentTemplate(docx.bytes(), records);
     ASSERT_TRUE(filled.has_value()) << filled.error().message.toStdString();
     EXPECT_EQ(packageProblems(*filled), QStringList());
@@ -306,8 +331,9 @@ TEST(DocumentTemplate, PicturesBecomeInlineDrawingsWithTheirParts)
         if (e.name.startsWith(u"word/media/"))
             media << e.name;
     }
-    EXPECT_EQ(media, (QStringList{u"word/media/media1.jpg"_s, u"word/media/image1.png"_s, u"word/media/media2.jpg"_s,
-                                  u"word/media/media3.jpg"_s}));
+    EXPECT_EQ(media,
+              (QStringList{u"word/media/media1.jpg"_s, u"word/media/image1.png"_s, u"word/media/media2.jpg"_s,
+                           u"word/media/media3.jpg"_s}));
     EXPECT_EQ(zip->find(u"word/media/media2.jpg"_s)->data, red);
     EXPECT_EQ(zip->find(u"word/media/media3.jpg"_s)->data, blue);
 
@@ -366,16 +392,18 @@ TEST(DocumentTemplate, PictureBlocksAndPicturesInText)
 TEST(DocumentTemplate, ProcessesTheLastSectionsHeadersAndFootersOnly)
 {
     TemplateDocx docx;
-    docx.body = u"<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId11\"/></w:sectPr></w:pPr></w:p>"_s
-                + p(u"正文"_s)
-                + u"<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId10\"/><w:headerReference w:type=\"first\" r:id=\"rId12\"/>"
-                  "<w:footerReference w:type=\"even\" r:id=\"rId13\"/></w:sectPr>"_s;
+    docx.body =
+        u"<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId11\"/></w:sectPr></w:pPr></w:p>"_s
+        + p(u"正文"_s)
+        + u"<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId10\"/><w:headerReference w:type=\"first\" r:id=\"rId12\"/>"
+          "<w:footerReference w:type=\"even\" r:id=\"rId13\"/></w:sectPr>"_s;
     const QString tags = p(u"{#loop}{姓名}{/loop}"_s);
     docx.parts = {{u"header1.xml"_s, u"header"_s, tags, u"rId10"_s},
                   {u"header2.xml"_s, u"header"_s, tags, u"rId11"_s},
                   {u"header3.xml"_s, u"header"_s, tags, u"rId12"_s},
                   {u"footer1.xml"_s, u"footer"_s, tags, u"rId13"_s}};
-    docx.extra = {{u"word/footnotes.xml"_s, (u"<w:footnotes "_s + kWordNamespaces + u">{#loop}</w:footnotes>"_s).toUtf8()}};
+    docx.extra = {
+        {u"word/footnotes.xml"_s, (u"<w:footnotes "_s + kWordNamespaces + u">{#loop}</w:footnotes>"_s).toUtf8()}};
     const QByteArray source = docx.bytes();
     auto filled = renderDocumentTemplate(source, people());
     ASSERT_TRUE(filled.has_value()) << filled.error().message.toStdString();
@@ -421,7 +449,8 @@ TEST(DocumentTemplate, RefusesInvalidTemplatesWithAnError)
 
     const QList<std::pair<const char *, QString>> bodies{
         {"a tag over two paragraphs", p(u"{姓"_s) + p(u"名}"_s)},
-        {"a tag over a link and the paragraph", u"<w:p>"_s + r(u"{姓"_s) + u"<w:hyperlink w:anchor=\"x\">"_s + r(u"名}"_s) + u"</w:hyperlink></w:p>"_s},
+        {"a tag over a link and the paragraph",
+         u"<w:p>"_s + r(u"{姓"_s) + u"<w:hyperlink w:anchor=\"x\">"_s + r(u"名}"_s) + u"</w:hyperlink></w:p>"_s},
         {"a tag into a text box",
          u"<w:p>"_s + r(u"{姓"_s) + u"<w:r><w:pict><v:shape><v:textbox><w:txbxContent>"_s + p(u"x"_s)
              + u"</w:txbxContent></v:textbox></v:shape></w:pict></w:r>"_s + r(u"名}"_s) + u"</w:p>"_s},
@@ -433,7 +462,9 @@ TEST(DocumentTemplate, RefusesInvalidTemplatesWithAnError)
         {"pieces closed inside a table cell", p(u"{#loop}"_s) + tbl({{u"{/loop}"_s}})},
         {"list paragraphs closed inside a table cell", numbered(r(u"{#loop}"_s)) + tbl({{u"{/loop}"_s}})},
         {"elements nested deeper than 20 levels", inNestedTables(6, p(u"x"_s))},
-        {"content that grows past the budget", p(u"{#loop}{#loop}{#loop}{#loop}"_s) + QString(p(u"x"_s)).repeated(300) + p(u"{/loop}{/loop}{/loop}{/loop}"_s)},
+        {"content that grows past the budget",
+         p(u"{#loop}{#loop}{#loop}{#loop}"_s) + QString(p(u"x"_s)).repeated(300)
+             + p(u"{/loop}{/loop}{/loop}{/loop}"_s)},
     };
     QList<TemplateRecord> many;
     for (int i = 0; i < 20; ++i)
@@ -450,7 +481,8 @@ TEST(DocumentTemplate, RefusesInvalidTemplatesWithAnError)
     nestedLists.body = p(u"标题"_s) + p(u"{#loop}"_s).repeated(20) + p(u"{姓名}"_s) + p(u"{/loop}"_s).repeated(20);
     auto tooLarge = renderDocumentTemplate(nestedLists.bytes(), people());
     ASSERT_FALSE(tooLarge.has_value());
-    EXPECT_EQ(tooLarge.error().message, u"word/document.xml 第 2 段中的块“{#loop}”填充后的内容过大（超过 4000000 个元素）"_s);
+    EXPECT_EQ(tooLarge.error().message,
+              u"word/document.xml 第 2 段中的块“{#loop}”填充后的内容过大（超过 4000000 个元素）"_s);
     // Exactly at the depth limit the template is fine: the text element lies 20 levels down.
     EXPECT_EQ(bodyShape(fill(inNestedTables(5, p(u"{#loop}{姓名}{/loop}"_s)))), u"[[[[[张三李四]]]]]"_s);
 }
@@ -464,9 +496,8 @@ TEST(DocumentTemplate, TextThatXmlCannotHoldIsDropped)
 
 TEST(DocumentTemplate, OutputIsSchemaValid)
 {
-    const QByteArray filled =
-        fill(p(u"前{#loop}"_s) + tbl({{u"{姓名}"_s, u"{备注}"_s}}) + numbered(r(u"{#党员}{年龄}{/党员}"_s)) + p(u"{/loop}后"_s)
-             + u"<w:sectPr/>"_s);
+    const QByteArray filled = fill(p(u"前{#loop}"_s) + tbl({{u"{姓名}"_s, u"{备注}"_s}})
+                                   + numbered(r(u"{#党员}{年龄}{/党员}"_s)) + p(u"{/loop}后"_s) + u"<w:sectPr/>"_s);
     QStringList checked;
     const auto errors = schemaErrors(filled, &checked, schemaForDocxPart);
     if (!errors)

@@ -29,13 +29,13 @@ TEST(Placeholders, FoundByTheFirstClosingBraceOnTheLine)
     const QList<Case> cases = {
         {u"{姓名}"_s, {u"姓名"_s}},
         {u"姓名：{姓名}，性别：{性别}"_s, {u"姓名"_s, u"性别"_s}},
-        {u"{ 姓名 }"_s, {u" 姓名 "_s}},            // names are not trimmed
-        {u"{}"_s, {}},                              // at least one character
+        {u"{ 姓名 }"_s, {u" 姓名 "_s}}, // names are not trimmed
+        {u"{}"_s, {}},                  // at least one character
         {u"{} and more"_s, {}},
-        {u"{}}"_s, {u"}"_s}},                       // the first "}" after one character
+        {u"{}}"_s, {u"}"_s}}, // the first "}" after one character
         {u"{{a}"_s, {u"{a"_s}},
         {u"{a{b}c}"_s, {u"a{b"_s}},
-        {u"{a\nb}"_s, {}},                          // no line break inside
+        {u"{a\nb}"_s, {}}, // no line break inside
         {u"{a\r\n{b}"_s, {u"b"_s}},
         {u"{a\u2028b}"_s, {}},
         {u"x{"_s, {}},
@@ -83,7 +83,7 @@ TEST(Placeholders, FilledTextBecomesANumberOnlyWhenItIsAPlainDecimal)
         {u"-"_s, std::nullopt},
         {u""_s, std::nullopt},
         {u"1,000"_s, std::nullopt},
-        {u"１２"_s, std::nullopt},                       // full-width digits are not ASCII
+        {u"１２"_s, std::nullopt}, // full-width digits are not ASCII
         {u"姓名：张三"_s, std::nullopt},
         // 15 significant digits survive as a number; more would lose digits and stay text.
         {u"123456789012345"_s, 123456789012345.0},
@@ -91,7 +91,7 @@ TEST(Placeholders, FilledTextBecomesANumberOnlyWhenItIsAPlainDecimal)
         {u"1.50000000000000000"_s, 1.5},
         {u"0.000000000000000012345"_s, 0.000000000000000012345},
         {u"1234567890123456"_s, std::nullopt},
-        {u"110101199003077777"_s, std::nullopt},         // an identity-card number
+        {u"110101199003077777"_s, std::nullopt}, // an identity-card number
         {u"-110101199003077777"_s, std::nullopt},
         {u"12345678901234.56"_s, std::nullopt},
         {u"10000000000000000"_s, std::nullopt},

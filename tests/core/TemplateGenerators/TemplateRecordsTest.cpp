@@ -73,7 +73,8 @@ TEST(TemplateRecords, ReadsValuesFlagsAndInCellPictures)
     EXPECT_EQ(picture->declaredType, u"image/jpeg"_s);
     EXPECT_EQ(picture->width, 120);
     EXPECT_EQ(picture->height, 120);
-    EXPECT_EQ(*second.find(u"照片"_s), TemplateValue(u"=DISPIMG(\"ID_NOSUCH\",1)"_s)) << "a name without picture stays text";
+    EXPECT_EQ(*second.find(u"照片"_s), TemplateValue(u"=DISPIMG(\"ID_NOSUCH\",1)"_s))
+        << "a name without picture stays text";
 
     EXPECT_FALSE(readTemplateRecords(QByteArray("not a workbook")).has_value());
 }
@@ -168,11 +169,17 @@ TEST(TemplateRecords, OnePerRecordStopsAtAMissingName)
     TemplateDocx docx;
     docx.body = p(u"{#loop}{姓名}{/loop}"_s);
     const QByteArray tpl = docx.bytes();
-    const QList<std::pair<TemplateValue, bool>> values{
-        {u"a"_s, true}, {7.0, true}, {true, true}, {u""_s, false}, {std::monostate{}, false}, {0.0, false}, {false, false},
-        {PictureValue{QByteArray("x")}, false}};
+    const QList<std::pair<TemplateValue, bool>> values{{u"a"_s, true},
+                                                       {7.0, true},
+                                                       {true, true},
+                                                       {u""_s, false},
+                                                       {std::monostate{}, false},
+                                                       {0.0, false},
+                                                       {false, false},
+                                                       {PictureValue{QByteArray("x")}, false}};
     for (const auto &[value, accepted] : values) {
-        QList<TemplateRecord> records{{{u"名"_s, u"好"_s}, {u"姓名"_s, u"甲"_s}}, {{u"名"_s, value}, {u"姓名"_s, u"乙"_s}}};
+        QList<TemplateRecord> records{{{u"名"_s, u"好"_s}, {u"姓名"_s, u"甲"_s}},
+                                      {{u"名"_s, value}, {u"姓名"_s, u"乙"_s}}};
         auto archive = renderDocumentsPerRecord(tpl, records, u"名"_s);
         EXPECT_EQ(archive.has_value(), accepted) << templateValueText(value).toStdString();
         if (!archive) {
@@ -196,23 +203,45 @@ TEST(TemplateRecords, ArchiveEntryNames)
     for (int i = 0; i < 60; ++i)
         longPairs += u"😀"_s;
     const QList<std::pair<QString, QString>> cases{
-        {u"张三"_s, u"张三"_s},     {u"a/b"_s, u"a/b"_s},        {u"/etc/passwd"_s, u"etc/passwd"_s},
-        {u"../x"_s, u"x"_s},        {u"a/../../b"_s, u"a/b"_s},  {u"a\\..\\b"_s, u"a/b"_s},
-        {u"./a//b"_s, u"a/b"_s},    {u" a "_s, u" a "_s},         {u".."_s, u""_s},
-        {u"/"_s, u""_s},            {u"."_s, u""_s},              {u"\u0001\u001f"_s, u""_s},
+        {u"张三"_s, u"张三"_s},
+        {u"a/b"_s, u"a/b"_s},
+        {u"/etc/passwd"_s, u"etc/passwd"_s},
+        {u"../x"_s, u"x"_s},
+        {u"a/../../b"_s, u"a/b"_s},
+        {u"a\\..\\b"_s, u"a/b"_s},
+        {u"./a//b"_s, u"a/b"_s},
+        {u" a "_s, u" a "_s},
+        {u".."_s, u""_s},
+        {u"/"_s, u""_s},
+        {u"."_s, u""_s},
+        {u"\u0001\u001f"_s, u""_s},
         // Folders that Windows reads as "..", ".", or nothing (it drops trailing dots and spaces).
-        {u".. /x"_s, u"x"_s},       {u"... /x"_s, u"x"_s},        {u"a./b"_s, u"a./b"_s},
+        {u".. /x"_s, u"x"_s},
+        {u"... /x"_s, u"x"_s},
+        {u"a./b"_s, u"a./b"_s},
         // Control characters and bidirectional marks are dropped.
-        {u"a\u0001b\u007f\u0085c"_s, u"abc"_s}, {u"\u202Egpj.exe"_s, u"gpj.exe"_s}, {u"x\u2066y\u200Fz"_s, u"xyz"_s},
+        {u"a\u0001b\u007f\u0085c"_s, u"abc"_s},
+        {u"\u202Egpj.exe"_s, u"gpj.exe"_s},
+        {u"x\u2066y\u200Fz"_s, u"xyz"_s},
         // Names of Windows devices, with any letter case and extension, in any folder.
-        {u"con"_s, u"con_"_s},      {u"NUL.txt"_s, u"NUL_.txt"_s}, {u"a/Com1/b"_s, u"a/Com1_/b"_s},
-        {u"lpt9"_s, u"lpt9_"_s},    {u"aux "_s, u"aux _"_s},      {u"com10"_s, u"com10"_s}, {u"console"_s, u"console"_s},
+        {u"con"_s, u"con_"_s},
+        {u"NUL.txt"_s, u"NUL_.txt"_s},
+        {u"a/Com1/b"_s, u"a/Com1_/b"_s},
+        {u"lpt9"_s, u"lpt9_"_s},
+        {u"aux "_s, u"aux _"_s},
+        {u"com10"_s, u"com10"_s},
+        {u"console"_s, u"console"_s},
         {u"com0"_s, u"com0"_s},
         // Dates shown with slashes name a file; other slashes make folders.
-        {u"2024/1/1"_s, u"2024-1-1"_s}, {u"2024/01/31 8:30"_s, u"2024-01-31 8:30"_s}, {u"1/15/2024"_s, u"1-15-2024"_s},
-        {u"2024/1/1/x"_s, u"2024/1/1/x"_s}, {u"一组/2024"_s, u"一组/2024"_s},
+        {u"2024/1/1"_s, u"2024-1-1"_s},
+        {u"2024/01/31 8:30"_s, u"2024-01-31 8:30"_s},
+        {u"1/15/2024"_s, u"1-15-2024"_s},
+        {u"2024/1/1/x"_s, u"2024/1/1/x"_s},
+        {u"一组/2024"_s, u"一组/2024"_s},
         // Long names are cut, room left for ".docx", never inside a character.
-        {longLatin, QString(195, u'x')}, {longChinese, QString(65, u'汉')}, {longPairs, longPairs.left(2 * 48)},
+        {longLatin, QString(195, u'x')},
+        {longChinese, QString(65, u'汉')},
+        {longPairs, longPairs.left(2 * 48)},
         {longLatin + u"/a"_s, QString(195, u'x') + u"/a"_s}};
     for (const auto &[name, expected] : cases)
         EXPECT_EQ(archiveEntryName(name), expected) << name.toStdString();
@@ -227,16 +256,16 @@ TEST(TemplateRecords, OnePerRecordNamesNeverOverwriteOtherRecords)
     docx.body = p(u"{#loop}{姓名}{/loop}"_s);
     auto prepared = DocumentTemplate::prepare(docx.bytes());
     ASSERT_TRUE(prepared.has_value());
-    const QStringList values{u"a"_s,   u"..\\a"_s, u"../a"_s, u"A"_s,    u"a/b"_s, u"a\\b"_s, u"../a/b"_s,
-                             u"/a/b"_s, u"a//b"_s,   u"a (2)"_s, u"a"_s,   u"a./b"_s};
+    const QStringList values{u"a"_s,      u"..\\a"_s, u"../a"_s, u"A"_s,     u"a/b"_s, u"a\\b"_s,
+                             u"../a/b"_s, u"/a/b"_s,  u"a//b"_s, u"a (2)"_s, u"a"_s,   u"a./b"_s};
     QList<TemplateRecord> records;
     for (qsizetype i = 0; i < values.size(); ++i)
         records.append(TemplateRecord{{u"名"_s, values[i]}, {u"姓名"_s, QString::number(i + 1)}});
     setNextFlags(records);
     auto documents = renderRecordDocuments(*prepared, records, u"名"_s);
     ASSERT_TRUE(documents.has_value()) << documents.error().message.toStdString();
-    const QStringList expected{u"a.docx"_s,     u"a (2).docx"_s,   u"a (3).docx"_s,   u"A (4).docx"_s,
-                               u"a/b.docx"_s,   u"a/b (2).docx"_s, u"a/b (3).docx"_s, u"a/b (4).docx"_s,
+    const QStringList expected{u"a.docx"_s,       u"a (2).docx"_s,     u"a (3).docx"_s,   u"A (4).docx"_s,
+                               u"a/b.docx"_s,     u"a/b (2).docx"_s,   u"a/b (3).docx"_s, u"a/b (4).docx"_s,
                                u"a/b (5).docx"_s, u"a (2) (2).docx"_s, u"a./b (6).docx"_s};
     EXPECT_EQ(entryNames(documents->archive), expected);
     EXPECT_EQ(documents->count, expected.size());
@@ -246,14 +275,16 @@ TEST(TemplateRecords, OnePerRecordNamesNeverOverwriteOtherRecords)
     QStringList holders;
     for (const ZipEntry &e : zip->entries())
         holders << bodyShape(e.data);
-    EXPECT_EQ(holders, (QStringList{u"11"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"12"_s}));
+    EXPECT_EQ(holders,
+              (QStringList{u"11"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"12"_s}));
     ASSERT_EQ(documents->notices.size(), 10);
     EXPECT_EQ(documents->notices[0], u"第 2 条数据的文件名“a.docx”已被占用，改为“a (2).docx”"_s);
     EXPECT_EQ(documents->notices[8], u"第 11 条数据与第 1 条数据的文件名同为“a.docx”，文件中是第 11 条数据的文档"_s);
 
     // Values that leave no name are refused with their position, unlike a missing value.
     for (const QString &unusable : {u"."_s, u".."_s, u"/"_s, u"\\"_s, u"./.."_s}) {
-        QList<TemplateRecord> two{{{u"名"_s, u"好"_s}, {u"姓名"_s, u"甲"_s}}, {{u"名"_s, unusable}, {u"姓名"_s, u"乙"_s}}};
+        QList<TemplateRecord> two{{{u"名"_s, u"好"_s}, {u"姓名"_s, u"甲"_s}},
+                                  {{u"名"_s, unusable}, {u"姓名"_s, u"乙"_s}}};
         auto refused = renderRecordDocuments(*prepared, two, u"名"_s);
         ASSERT_FALSE(refused.has_value()) << unusable.toStdString();
         EXPECT_EQ(refused.error().message, u"第 2 条数据用于文件命名“名”的值“%1”不能用作文件名"_s.arg(unusable));

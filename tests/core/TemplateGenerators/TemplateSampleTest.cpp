@@ -97,8 +97,9 @@ TEST_F(TemplateSample, TemplateIsTheFormOverA1ToO5)
         for (const PlaceholderSpan &span : findPlaceholders(cell.content))
             placeholders << span.name;
     }
-    EXPECT_EQ(placeholders, (QStringList{u"姓名"_s, u"性别"_s, u"出生日期"_s, u"学历"_s, u"专业"_s,
-                                         u"毕业学校"_s, u"邮箱"_s, u"地址"_s}));
+    EXPECT_EQ(
+        placeholders,
+        (QStringList{u"姓名"_s, u"性别"_s, u"出生日期"_s, u"学历"_s, u"专业"_s, u"毕业学校"_s, u"邮箱"_s, u"地址"_s}));
     EXPECT_EQ(s.rowsWithValues(), (QList<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(s.rowHeight(1), 30.0);
     for (int r = 2; r <= 5; ++r)
@@ -139,7 +140,8 @@ TEST_F(TemplateSample, FillingGivesNineSheetsShapedLikeTheTemplate)
         for (int c = 1; c <= 15; ++c)
             EXPECT_EQ(s.columnWidth(c), form.columnWidth(c)) << "column " << c;
         for (const TemplateCell &cell : templateCells(listCellContents(form))) {
-            const QString expected = fillPlaceholders(cell.content, [&](const QString &n) { return table.value(r, n); });
+            const QString expected =
+                fillPlaceholders(cell.content, [&](const QString &n) { return table.value(r, n); });
             EXPECT_EQ(s.cellValue(cell.address).plainText(), expected) << cell.address.toStdString();
             EXPECT_FALSE(expected.contains(u'{'));
         }

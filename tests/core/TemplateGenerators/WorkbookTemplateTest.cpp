@@ -63,8 +63,8 @@ QStringList problemLines(const WorkbookTemplateResult &r)
 
 TEST(WorkbookTemplate, TemplateCellsAreTheListedCellsWithAPlaceholder)
 {
-    const QStringList entries = {u"A1='{姓名}的登记表"_s, u"A2='姓名"_s, u"B2=''{编号}"_s, u"C2=12"_s,
-                                 u"D2=A1&\"{x}\""_s, u"E2='a=b {c}"_s, u"F2='{}"_s, u"G2=TRUE"_s};
+    const QStringList entries = {u"A1='{姓名}的登记表"_s, u"A2='姓名"_s,    u"B2=''{编号}"_s, u"C2=12"_s,
+                                 u"D2=A1&\"{x}\""_s,      u"E2='a=b {c}"_s, u"F2='{}"_s,      u"G2=TRUE"_s};
     const QList<TemplateCell> cells = templateCells(entries);
     ASSERT_EQ(cells.size(), 4);
     EXPECT_EQ(cells[0].address, u"A1"_s);
@@ -202,8 +202,7 @@ TEST(WorkbookTemplate, ExistingSheetsAreFilledInPlaceShownOrHidden)
     });
     auto f = fill(book, pasted(twoPeople));
     ASSERT_TRUE(f);
-    EXPECT_EQ(sheetNames(f->workbook),
-              (QStringList{u"表格模板"_s, u"张三"_s, u"无人"_s, u"深藏"_s, u"李四"_s}));
+    EXPECT_EQ(sheetNames(f->workbook), (QStringList{u"表格模板"_s, u"张三"_s, u"无人"_s, u"深藏"_s, u"李四"_s}));
     EXPECT_EQ(f->result.changedCount, 2);
     Worksheet &z = sheet(*f, u"张三"_s);
     EXPECT_EQ(z.state(), SheetState::Visible) << "a hidden sheet that a row names is shown";
@@ -238,16 +237,35 @@ TEST(WorkbookTemplate, WhichRowFillsWhichSheet)
     };
     const QList<Case> cases = {
         {"the template's own name fills nothing and is not counted",
-         {u"表名\t姓名"_s, u"表格模板\t张三"_s}, {u"表格模板"_s, u"甲"_s}, 0, u"{姓名}"_s, u"表格模板"_s},
+         {u"表名\t姓名"_s, u"表格模板\t张三"_s},
+         {u"表格模板"_s, u"甲"_s},
+         0,
+         u"{姓名}"_s,
+         u"表格模板"_s},
         {"two rows naming an existing sheet: the first fills it",
-         {u"表名\t姓名"_s, u"甲\t一"_s, u"甲\t二"_s}, {u"表格模板"_s, u"甲"_s}, 1, u"一"_s, u"甲"_s},
+         {u"表名\t姓名"_s, u"甲\t一"_s, u"甲\t二"_s},
+         {u"表格模板"_s, u"甲"_s},
+         1,
+         u"一"_s,
+         u"甲"_s},
         {"names are compared exactly: white space matters",
-         {u"表名\t姓名"_s, u"甲 \t一"_s}, {u"表格模板"_s, u"甲"_s, u"甲 "_s}, 1, u"一"_s, u"甲 "_s},
+         {u"表名\t姓名"_s, u"甲 \t一"_s},
+         {u"表格模板"_s, u"甲"_s, u"甲 "_s},
+         1,
+         u"一"_s,
+         u"甲 "_s},
         {"a name longer than 31 characters fills the sheet named by its first 31",
-         {u"表名\t姓名"_s, u"%1\t长"_s.arg(QString(40, u'名'))}, {u"表格模板"_s, u"甲"_s, QString(31, u'名')}, 1,
-         u"长"_s, QString(31, u'名')},
+         {u"表名\t姓名"_s, u"%1\t长"_s.arg(QString(40, u'名'))},
+         {u"表格模板"_s, u"甲"_s, QString(31, u'名')},
+         1,
+         u"长"_s,
+         QString(31, u'名')},
         {"a header-only paste makes nothing",
-         {u"表名\t姓名"_s}, {u"表格模板"_s, u"甲"_s}, 0, u"{姓名}"_s, u"表格模板"_s},
+         {u"表名\t姓名"_s},
+         {u"表格模板"_s, u"甲"_s},
+         0,
+         u"{姓名}"_s,
+         u"表格模板"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,9 +301,9 @@ TEST(WorkbookTemplate, PlaceholdersWithoutAValueBecomeEmpty)
 TEST(WorkbookTemplate, RefusedNamesAreReportedAndTheOtherSheetsMade)
 {
     const QByteArray book = formTemplate([](Workbook &wb, Worksheet &) { wb.addSheet(CellValue::text(u"Sheet9"_s)); });
-    const QStringList lines = {u"表名\t姓名"_s,   u"张三\t张三"_s,   u"a/b\t甲"_s, u"History\t乙"_s,
-                               u"'引号\t丙"_s,    u"\t丁"_s,         u"sheet9\t戊"_s, u"李四\t李四"_s,
-                               u"张三\t重复"_s,   u"x?y\t己"_s,      u"a/b\t庚"_s, u"王五'\t辛"_s};
+    const QStringList lines = {u"表名\t姓名"_s, u"张三\t张三"_s, u"a/b\t甲"_s,    u"History\t乙"_s,
+                               u"'引号\t丙"_s,  u"\t丁"_s,       u"sheet9\t戊"_s, u"李四\t李四"_s,
+                               u"张三\t重复"_s, u"x?y\t己"_s,    u"a/b\t庚"_s,    u"王五'\t辛"_s};
     auto f = fill(book, pasted(lines));
     ASSERT_TRUE(f);
     EXPECT_EQ(sheetNames(f->workbook), (QStringList{u"表格模板"_s, u"Sheet9"_s, u"张三"_s, u"李四"_s}));
@@ -348,8 +366,8 @@ TEST(WorkbookTemplate, ResultIsSchemaValidAndReadsBackAsRecords)
     auto zip = ZipArchive::read(result->bytes);
     ASSERT_TRUE(zip.has_value());
     const QByteArray workbookXml = zip->find(u"xl/workbook.xml"_s)->data;
-    EXPECT_TRUE(workbookXml.contains("localSheetId=\"3\">'李四'!$A$1:$D$5<") ||
-                workbookXml.contains("localSheetId=\"3\">李四!$A$1:$D$5<"))
+    EXPECT_TRUE(workbookXml.contains("localSheetId=\"3\">'李四'!$A$1:$D$5<")
+                || workbookXml.contains("localSheetId=\"3\">李四!$A$1:$D$5<"))
         << workbookXml.toStdString();
 }
 
@@ -363,7 +381,8 @@ TEST(WorkbookTemplate, CopiesOfATemplateWithPicturesHaveNone)
     const QByteArray bytes = file.readAll();
     auto source = loadWorkbook(bytes);
     ASSERT_TRUE(source.has_value());
-    ASSERT_FALSE(source->sheetAt(0)->pictures().isEmpty()) << "the corpus file should have a drawing on its first sheet";
+    ASSERT_FALSE(source->sheetAt(0)->pictures().isEmpty())
+        << "the corpus file should have a drawing on its first sheet";
     const qsizetype before = source->sheetAt(0)->pictures().size();
 
     auto f = fill(bytes, pasted({u"表名\t姓名"_s, u"新表\t张三"_s}));

@@ -14,9 +14,9 @@ namespace tolvane::test {
 // A small .docx package built in the test: a body, optional styles and numbering, and media
 // parts with relationships rId100, rId101, … in the order added.
 struct DocxFixture {
-    QString body;                  // the children of w:body
-    QString styles;                // the children of w:styles ("" = no styles part)
-    QString numbering;             // the children of w:numbering ("" = no numbering part)
+    QString body;                                // the children of w:body
+    QString styles;                              // the children of w:styles ("" = no styles part)
+    QString numbering;                           // the children of w:numbering ("" = no numbering part)
     QList<std::pair<QString, QByteArray>> media; // (file name under word/media, bytes)
     // Further parts under word/ with a relationship from the document: (id, kind, file name,
     // whole XML), e.g. ("rIdH1", "header", "header1.xml", "<w:hdr …>…</w:hdr>").
@@ -52,43 +52,59 @@ struct DocxFixture {
     QByteArray bytes() const
     {
         const QString ns = namespaces();
-        QString rels = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+        QString rels = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
         if (!styles.isEmpty())
-            rels += QStringLiteral("<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>");
+            rels += QStringLiteral(
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>");
         if (!numbering.isEmpty())
-            rels += QStringLiteral("<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" Target=\"numbering.xml\"/>");
+            rels += QStringLiteral(
+                "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" Target=\"numbering.xml\"/>");
         for (qsizetype i = 0; i < media.size(); ++i)
-            rels += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/%2\"/>")
-                        .arg(100 + i)
-                        .arg(media[i].first);
+            rels +=
+                QStringLiteral(
+                    "<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/%2\"/>")
+                    .arg(100 + i)
+                    .arg(media[i].first);
         for (const Part &part : parts)
-            rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/>")
-                        .arg(part.id, part.kind, part.fileName);
+            rels +=
+                QStringLiteral(
+                    "<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" Target=\"%3\"/>")
+                    .arg(part.id, part.kind, part.fileName);
         rels += QStringLiteral("</Relationships>");
 
         QList<ZipEntry> entries;
-        entries.append({QStringLiteral("[Content_Types].xml"),
-                        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                                          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                                          "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                                          "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
-                                          "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-                                          "</Types>")});
-        entries.append({QStringLiteral("_rels/.rels"),
-                        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-                                          "</Relationships>")});
+        entries.append(
+            {QStringLiteral("[Content_Types].xml"),
+             QByteArrayLiteral(
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                 "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                 "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+                 "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                 "</Types>")});
+        entries.append(
+            {QStringLiteral("_rels/.rels"),
+             QByteArrayLiteral(
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                 "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+                 "</Relationships>")});
         entries.append({QStringLiteral("word/document.xml"),
-                        (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document ") + ns + QStringLiteral("><w:body>")
-                         + body + QStringLiteral("</w:body></w:document>")).toUtf8()});
+                        (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document ") + ns
+                         + QStringLiteral("><w:body>") + body + QStringLiteral("</w:body></w:document>"))
+                            .toUtf8()});
         entries.append({QStringLiteral("word/_rels/document.xml.rels"), rels.toUtf8()});
         if (!styles.isEmpty())
             entries.append({QStringLiteral("word/styles.xml"),
-                            (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles ") + ns + u'>' + styles + QStringLiteral("</w:styles>")).toUtf8()});
+                            (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles ") + ns + u'>' + styles
+                             + QStringLiteral("</w:styles>"))
+                                .toUtf8()});
         if (!numbering.isEmpty())
             entries.append({QStringLiteral("word/numbering.xml"),
-                            (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering ") + ns + u'>' + numbering + QStringLiteral("</w:numbering>")).toUtf8()});
+                            (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering ") + ns + u'>'
+                             + numbering + QStringLiteral("</w:numbering>"))
+                                .toUtf8()});
         for (const Part &part : parts)
             entries.append({QStringLiteral("word/") + part.fileName, part.xml.toUtf8()});
         for (const auto &[name, data] : media)
@@ -106,14 +122,16 @@ inline QString para(const QString &text)
 // A table cell holding the given block content.
 inline QString cell(const QString &content, const QString &properties = {})
 {
-    return QStringLiteral("<w:tc>") + (properties.isEmpty() ? QString() : QStringLiteral("<w:tcPr>") + properties + QStringLiteral("</w:tcPr>"))
-           + (content.isEmpty() ? QStringLiteral("<w:p/>") : content) + QStringLiteral("</w:tc>");
+    return QStringLiteral("<w:tc>")
+        + (properties.isEmpty() ? QString() : QStringLiteral("<w:tcPr>") + properties + QStringLiteral("</w:tcPr>"))
+        + (content.isEmpty() ? QStringLiteral("<w:p/>") : content) + QStringLiteral("</w:tc>");
 }
 
 // A row of cells; `header` marks it as repeated header row.
 inline QString row(const QString &cells, bool header = false)
 {
-    return QStringLiteral("<w:tr>") + (header ? QStringLiteral("<w:trPr><w:tblHeader/></w:trPr>") : QString()) + cells + QStringLiteral("</w:tr>");
+    return QStringLiteral("<w:tr>") + (header ? QStringLiteral("<w:trPr><w:tblHeader/></w:trPr>") : QString()) + cells
+        + QStringLiteral("</w:tr>");
 }
 
 // A table of rows.
@@ -125,10 +143,13 @@ inline QString table(const QString &rows)
 // An inline DrawingML picture of relationship `rid`.
 inline QString inlinePicture(const QString &rid)
 {
-    return QStringLiteral("<w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"p\"/>"
-                          "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
-                          "<pic:blipFill><a:blip r:embed=\"") + rid + QStringLiteral("\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
-                          "</wp:inline></w:drawing></w:r>");
+    return QStringLiteral(
+               "<w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"p\"/>"
+               "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+               "<pic:blipFill><a:blip r:embed=\"")
+        + rid
+        + QStringLiteral("\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+                         "</wp:inline></w:drawing></w:r>");
 }
 
 // A PNG of one colour.

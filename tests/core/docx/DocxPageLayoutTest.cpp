@@ -22,8 +22,9 @@ namespace {
 // Page geometry of a section: size and margins in twips, plus further section properties.
 QString sectPr(int w, int h, int margin, const QString &more = {})
 {
-    return QStringLiteral("<w:sectPr>%1<w:pgSz w:w=\"%2\" w:h=\"%3\"/><w:pgMar w:top=\"%4\" w:right=\"%4\" w:bottom=\"%4\" "
-                          "w:left=\"%4\" w:header=\"400\" w:footer=\"400\" w:gutter=\"0\"/></w:sectPr>")
+    return QStringLiteral(
+               "<w:sectPr>%1<w:pgSz w:w=\"%2\" w:h=\"%3\"/><w:pgMar w:top=\"%4\" w:right=\"%4\" w:bottom=\"%4\" "
+               "w:left=\"%4\" w:header=\"400\" w:footer=\"400\" w:gutter=\"0\"/></w:sectPr>")
         .arg(more)
         .arg(w)
         .arg(h)
@@ -33,14 +34,19 @@ QString sectPr(int w, int h, int margin, const QString &more = {})
 // A paragraph that ends a section with these properties.
 QString sectionEnd(const QString &text, const QString &properties)
 {
-    return QStringLiteral("<w:p><w:pPr>") + properties + QStringLiteral("</w:pPr><w:r><w:t>") + text + QStringLiteral("</w:t></w:r></w:p>");
+    return QStringLiteral("<w:p><w:pPr>") + properties + QStringLiteral("</w:pPr><w:r><w:t>") + text
+        + QStringLiteral("</w:t></w:r></w:p>");
 }
 
-QString pageBreak() { return QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"); }
+QString pageBreak()
+{
+    return QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
+}
 
 QString styledPara(const QString &style, const QString &text)
 {
-    return QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"%1\"/></w:pPr><w:r><w:t>%2</w:t></w:r></w:p>").arg(style, text);
+    return QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"%1\"/></w:pPr><w:r><w:t>%2</w:t></w:r></w:p>")
+        .arg(style, text);
 }
 
 QString repeated(int count, const std::function<QString(int)> &make)
@@ -72,11 +78,12 @@ QStringList bodyLines(const DocxPageLayout &layout)
 
 DocxFixture::Part story(const QString &id, const QString &kind, const QString &fileName, const QString &content)
 {
-    const QString root = kind == u"header" ? QStringLiteral("w:hdr") : kind == u"footer" ? QStringLiteral("w:ftr")
-                                                                                           : QStringLiteral("w:") + kind;
+    const QString root = kind == u"header" ? QStringLiteral("w:hdr")
+        : kind == u"footer"                ? QStringLiteral("w:ftr")
+                                           : QStringLiteral("w:") + kind;
     return {id, kind, fileName,
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><") + root + u' ' + DocxFixture::namespaces() + u'>'
-                + content + QStringLiteral("</") + root + u'>'};
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><") + root + u' ' + DocxFixture::namespaces()
+                + u'>' + content + QStringLiteral("</") + root + u'>'};
 }
 
 constexpr int a4w = 11906, a4h = 16838;
@@ -86,8 +93,8 @@ struct PageCase {
     QString body;
     QString styles;
     int pages;
-    QList<QSizeF> sizes;        // points, per page (empty: not checked)
-    QList<qreal> leftMargins;   // points, per page (empty: not checked)
+    QList<QSizeF> sizes;      // points, per page (empty: not checked)
+    QList<qreal> leftMargins; // points, per page (empty: not checked)
 };
 
 } // namespace
@@ -109,31 +116,70 @@ TEST(DocxPageLayoutTest, PagesFollowBreaksSectionsAndOverflow)
 
     const PageCase cases[] = {
         {"one paragraph, no section properties: one A4 page", para(u"正文"_s), {}, 1, {a4}, {}},
-        {"two page breaks: three pages", para(u"一"_s) + pageBreak() + para(u"二"_s) + pageBreak() + para(u"三"_s), {}, 3, {}, {}},
+        {"two page breaks: three pages",
+         para(u"一"_s) + pageBreak() + para(u"二"_s) + pageBreak() + para(u"三"_s),
+         {},
+         3,
+         {},
+         {}},
         {"break inside a paragraph",
-         QStringLiteral("<w:p><w:r><w:t>前</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r><w:r><w:t>后</w:t></w:r></w:p>"), {}, 2, {}, {}},
+         QStringLiteral(
+             "<w:p><w:r><w:t>前</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r><w:r><w:t>后</w:t></w:r></w:p>"),
+         {},
+         2,
+         {},
+         {}},
         {"page break before a paragraph",
-         para(u"一"_s) + QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>二</w:t></w:r></w:p>"), {}, 2, {}, {}},
-        {"line break is no page break", QStringLiteral("<w:p><w:r><w:t>一</w:t><w:br/><w:t>二</w:t></w:r></w:p>"), {}, 1, {}, {}},
+         para(u"一"_s) + QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>二</w:t></w:r></w:p>"),
+         {},
+         2,
+         {},
+         {}},
+        {"line break is no page break",
+         QStringLiteral("<w:p><w:r><w:t>一</w:t><w:br/><w:t>二</w:t></w:r></w:p>"),
+         {},
+         1,
+         {},
+         {}},
         {"sections of different sizes",
-         sectionEnd(u"竖"_s, sectPr(a4w, a4h, 1440)) + para(u"横"_s) + sectPr(a4h, a4w, 720), {}, 2,
-         {a4, landscape}, {72, 36}},
+         sectionEnd(u"竖"_s, sectPr(a4w, a4h, 1440)) + para(u"横"_s) + sectPr(a4h, a4w, 720),
+         {},
+         2,
+         {a4, landscape},
+         {72, 36}},
         {"three sections, the last letter size",
          sectionEnd(u"一"_s, sectPr(a4w, a4h, 1440)) + sectionEnd(u"二"_s, sectPr(a4h, a4w, 1440)) + para(u"三"_s)
              + sectPr(12240, 15840, 1080),
-         {}, 3, {a4, landscape, letter}, {72, 72, 54}},
+         {},
+         3,
+         {a4, landscape, letter},
+         {72, 72, 54}},
         {"continuous section of the same size goes on on the page",
          sectionEnd(u"一"_s, sectPr(a4w, a4h, 1440)) + para(u"二"_s)
              + sectPr(a4w, a4h, 1440, QStringLiteral("<w:type w:val=\"continuous\"/>")),
-         {}, 1, {a4}, {}},
+         {},
+         1,
+         {a4},
+         {}},
         {"continuous section of another size starts a page",
          sectionEnd(u"一"_s, sectPr(a4w, a4h, 1440)) + para(u"二"_s)
              + sectPr(a4h, a4w, 1440, QStringLiteral("<w:type w:val=\"continuous\"/>")),
-         {}, 2, {a4, landscape}, {}},
+         {},
+         2,
+         {a4, landscape},
+         {}},
         {"line height from a base style: 40 lines of 36 pt",
-         repeated(40, [](int i) { return styledPara(u"Tall"_s, QString::number(i)); }) + sectPr(a4w, a4h, 1440), tallStyles, 3, {}, {}},
+         repeated(40, [](int i) { return styledPara(u"Tall"_s, QString::number(i)); }) + sectPr(a4w, a4h, 1440),
+         tallStyles,
+         3,
+         {},
+         {}},
         {"spacing from the document defaults: 32 paragraphs of 48 pt",
-         repeated(32, [](int i) { return para(QString::number(i)); }) + sectPr(a4w, a4h, 1440), spacedStyles, 3, {}, {}},
+         repeated(32, [](int i) { return para(QString::number(i)); }) + sectPr(a4w, a4h, 1440),
+         spacedStyles,
+         3,
+         {},
+         {}},
     };
     for (const PageCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +204,7 @@ TEST(DocxPageLayoutTest, TextFollowsPageBreaks)
 {
     DocxFixture fixture;
     fixture.body = para(u"第一页"_s) + pageBreak() + para(u"第二页"_s)
-                   + QStringLiteral("<w:p><w:r><w:t>前半</w:t><w:br w:type=\"page\"/><w:t>后半</w:t></w:r></w:p>");
+        + QStringLiteral("<w:p><w:r><w:t>前半</w:t><w:br w:type=\"page\"/><w:t>后半</w:t></w:r></w:p>");
     const DocxPageLayout layout = layoutOf(fixture);
     ASSERT_EQ(layout.pageCount(), 3);
     EXPECT_EQ(layout.facts(0).bodyText, u"第一页"_s);
@@ -189,8 +235,8 @@ TEST(DocxPageLayoutTest, HeadersAndFootersPerPage)
         "<w:footerReference w:type=\"even\" r:id=\"rIdF3\"/><w:titlePg/>");
     // Section one: four pages; section two: two pages, no references of its own, numbers from 1.
     fixture.body = para(u"一"_s) + pageBreak() + para(u"二"_s) + pageBreak() + para(u"三"_s) + pageBreak()
-                   + sectionEnd(u"四"_s, sectPr(a4w, a4h, 1440, refs)) + para(u"五"_s) + pageBreak() + para(u"六"_s)
-                   + sectPr(a4w, a4h, 1440, QStringLiteral("<w:pgNumType w:start=\"1\"/>"));
+        + sectionEnd(u"四"_s, sectPr(a4w, a4h, 1440, refs)) + para(u"五"_s) + pageBreak() + para(u"六"_s)
+        + sectPr(a4w, a4h, 1440, QStringLiteral("<w:pgNumType w:start=\"1\"/>"));
     const DocxPageLayout layout = layoutOf(fixture);
     ASSERT_EQ(layout.pageCount(), 6);
 
@@ -200,11 +246,11 @@ TEST(DocxPageLayoutTest, HeadersAndFootersPerPage)
         int number;
     };
     const Expected expected[] = {
-        {u"首页页眉"_s, u""_s, 1},                  // first page: its own header, no first footer
-        {u"偶数页眉"_s, u"偶数页脚"_s, 2},            // even
-        {u"默认页眉"_s, u"第 3 页 共 6 页"_s, 3},     // odd: default, with the page fields
+        {u"首页页眉"_s, u""_s, 1},                // first page: its own header, no first footer
+        {u"偶数页眉"_s, u"偶数页脚"_s, 2},        // even
+        {u"默认页眉"_s, u"第 3 页 共 6 页"_s, 3}, // odd: default, with the page fields
         {u"偶数页眉"_s, u"偶数页脚"_s, 4},
-        {u"默认页眉"_s, u"第 1 页 共 6 页"_s, 1},     // section two restarts at 1, inherits
+        {u"默认页眉"_s, u"第 1 页 共 6 页"_s, 1}, // section two restarts at 1, inherits
         {u"偶数页眉"_s, u"偶数页脚"_s, 2},
     };
     for (int i = 0; i < 6; ++i) {
@@ -241,9 +287,9 @@ TEST(DocxPageLayoutTest, ListLabels)
         "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"2\"/></w:num>"
         "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"5\"/></w:lvlOverride></w:num>"
         "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"3\"/></w:num>");
-    fixture.styles = QStringLiteral(
-        "<w:style w:type=\"paragraph\" w:styleId=\"Numbered\"><w:name w:val=\"List Number\"/>"
-        "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>");
+    fixture.styles =
+        QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Numbered\"><w:name w:val=\"List Number\"/>"
+                       "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>");
     auto item = [](int numId, int level, const QString &text) {
         return QStringLiteral("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"%1\"/><w:numId w:val=\"%2\"/></w:numPr></w:pPr>"
                               "<w:r><w:t>%3</w:t></w:r></w:p>")
@@ -259,13 +305,13 @@ TEST(DocxPageLayoutTest, ListLabels)
         {item(1, 0, u"甲"_s), u"1.\t甲"_s},
         {item(1, 1, u"乙"_s), u"a)\t乙"_s},
         {item(1, 1, u"丙"_s), u"b)\t丙"_s},
-        {item(1, 2, u"丁"_s), u"•\t丁"_s},           // a Symbol-font bullet shown as a bullet
+        {item(1, 2, u"丁"_s), u"•\t丁"_s}, // a Symbol-font bullet shown as a bullet
         {item(1, 0, u"戊"_s), u"2.\t戊"_s},
-        {item(1, 1, u"己"_s), u"a)\t己"_s},          // a lower level restarts after a higher one
+        {item(1, 1, u"己"_s), u"a)\t己"_s},                                // a lower level restarts after a higher one
         {styledPara(u"Numbered"_s, u"由样式编号"_s), u"3.\t由样式编号"_s}, // numbering of the style
         {QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Numbered\"/><w:numPr><w:numId w:val=\"0\"/></w:numPr></w:pPr>"
                         "<w:r><w:t>不编号</w:t></w:r></w:p>"),
-         u"不编号"_s},                                 // numId 0 switches the style's list off
+         u"不编号"_s}, // numId 0 switches the style's list off
         {item(2, 0, u"庚"_s), u"一、庚"_s},
         {item(2, 0, u"辛"_s), u"二、辛"_s},
         {item(3, 0, u"总则"_s), u"第1章 总则"_s},
@@ -273,10 +319,10 @@ TEST(DocxPageLayoutTest, ListLabels)
         {item(3, 1, u"范围"_s), u"1.2\t范围"_s},
         {item(3, 0, u"细则"_s), u"第2章 细则"_s},
         {item(3, 1, u"条款"_s), u"2.1\t条款"_s},
-        {item(4, 0, u"从五起"_s), u"5.\t从五起"_s},  // start override of its own instance
+        {item(4, 0, u"从五起"_s), u"5.\t从五起"_s}, // start override of its own instance
         {item(5, 0, u"罗马"_s), u"(I)\t罗马"_s},
         {item(5, 0, u"罗马"_s), u"(II)\t罗马"_s},
-        {item(9, 0, u"未定义"_s), u"未定义"_s},       // an undefined instance shows no label
+        {item(9, 0, u"未定义"_s), u"未定义"_s}, // an undefined instance shows no label
     };
     for (const Line &l : lines)
         fixture.body += l.xml;
@@ -298,17 +344,20 @@ TEST(DocxPageLayoutTest, TableCellsSpansAndMerges)
     const QString restart = QStringLiteral("<w:vMerge w:val=\"restart\"/>");
     const QString cont = QStringLiteral("<w:vMerge/>");
     DocxFixture fixture;
-    fixture.body = QStringLiteral("<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:insideH w:val=\"single\" w:sz=\"4\"/>"
-                                  "</w:tblBorders></w:tblPr>")
-                   + grid({2000, 2000, 2000})
-                   + row(cell(para(u"甲"_s), QStringLiteral("<w:gridSpan w:val=\"2\"/>")) + cell(para(u"乙"_s), restart))
-                   + row(cell(para(u"丙"_s)) + cell(para(u"丁"_s)) + cell(para(u"被合并"_s), cont))
-                   + QStringLiteral("<w:tr><w:trPr><w:del w:id=\"1\" w:author=\"a\" w:date=\"2024-01-01T00:00:00Z\"/></w:trPr>")
-                   + cell(para(u"删除的行"_s)) + cell(QString()) + cell(QString()) + QStringLiteral("</w:tr>")
-                   + row(cell(para(u"戊"_s)) + cell(QStringLiteral("<w:tbl><w:tblPr/>") + grid({900}) + row(cell(para(u"内"_s)))
-                                                     + QStringLiteral("</w:tbl><w:p/>"),
-                                                 QStringLiteral("<w:gridSpan w:val=\"2\"/>")))
-                   + QStringLiteral("</w:tbl>") + para(u"表后"_s);
+    fixture.body =
+        QStringLiteral(
+            "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:insideH w:val=\"single\" w:sz=\"4\"/>"
+            "</w:tblBorders></w:tblPr>")
+        + grid({2000, 2000, 2000})
+        + row(cell(para(u"甲"_s), QStringLiteral("<w:gridSpan w:val=\"2\"/>")) + cell(para(u"乙"_s), restart))
+        + row(cell(para(u"丙"_s)) + cell(para(u"丁"_s)) + cell(para(u"被合并"_s), cont))
+        + QStringLiteral("<w:tr><w:trPr><w:del w:id=\"1\" w:author=\"a\" w:date=\"2024-01-01T00:00:00Z\"/></w:trPr>")
+        + cell(para(u"删除的行"_s)) + cell(QString()) + cell(QString()) + QStringLiteral("</w:tr>")
+        + row(cell(para(u"戊"_s))
+              + cell(QStringLiteral("<w:tbl><w:tblPr/>") + grid({900}) + row(cell(para(u"内"_s)))
+                         + QStringLiteral("</w:tbl><w:p/>"),
+                     QStringLiteral("<w:gridSpan w:val=\"2\"/>")))
+        + QStringLiteral("</w:tbl>") + para(u"表后"_s);
     const DocxPageLayout layout = layoutOf(fixture);
     ASSERT_EQ(layout.pageCount(), 1);
     const DocxPageFacts facts = layout.facts(0);
@@ -335,7 +384,8 @@ TEST(DocxPageLayoutTest, TableCellsSpansAndMerges)
         EXPECT_TRUE(it->text.startsWith(e.text)) << it->text.toStdString();
     }
     // Deleted rows are no rows: three rows of two cells each, the merge's continuation absorbed.
-    const auto cellsOfFirst = std::count_if(facts.cells.begin(), facts.cells.end(), [](const DocxPageCell &c) { return c.table == 0; });
+    const auto cellsOfFirst =
+        std::count_if(facts.cells.begin(), facts.cells.end(), [](const DocxPageCell &c) { return c.table == 0; });
     EXPECT_EQ(cellsOfFirst, 6);
     // A spanned cell is as wide as the grid columns it covers (100 pt each, less the padding).
     auto find = [&](int r, int c) {
@@ -356,8 +406,9 @@ TEST(DocxPageLayoutTest, LongTableContinuesOnNextPages)
     for (int i = 0; i < 80; ++i)
         rows += row(cell(para(QStringLiteral("第%1行").arg(i))) + cell(para(u"内容"_s)));
     DocxFixture fixture;
-    fixture.body = QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>")
-                   + rows + QStringLiteral("</w:tbl>");
+    fixture.body =
+        QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>")
+        + rows + QStringLiteral("</w:tbl>");
     const DocxPageLayout layout = layoutOf(fixture);
     ASSERT_GE(layout.pageCount(), 2);
     int seen = 0;
@@ -388,22 +439,31 @@ TEST(DocxPageLayoutTest, RevisionsHiddenTextAndFields)
         QString shown;
     };
     const Case cases[] = {
-        {"inserted text", QStringLiteral("<w:p><w:r><w:t>原</w:t></w:r><w:ins w:id=\"1\" w:author=\"a\"><w:r><w:t>新增</w:t></w:r></w:ins></w:p>"),
+        {"inserted text",
+         QStringLiteral(
+             "<w:p><w:r><w:t>原</w:t></w:r><w:ins w:id=\"1\" w:author=\"a\"><w:r><w:t>新增</w:t></w:r></w:ins></w:p>"),
          u"原新增"_s},
-        {"deleted text", QStringLiteral("<w:p><w:r><w:t>留</w:t></w:r><w:del w:id=\"1\" w:author=\"a\"><w:r><w:delText>删除</w:delText></w:r></w:del></w:p>"),
+        {"deleted text",
+         QStringLiteral(
+             "<w:p><w:r><w:t>留</w:t></w:r><w:del w:id=\"1\" w:author=\"a\"><w:r><w:delText>删除</w:delText></w:r></w:del></w:p>"),
          u"留"_s},
-        {"moved text", QStringLiteral("<w:p><w:moveFrom w:id=\"1\" w:author=\"a\"><w:r><w:t>旧处</w:t></w:r></w:moveFrom>"
-                                      "<w:moveTo w:id=\"2\" w:author=\"a\"><w:r><w:t>新处</w:t></w:r></w:moveTo></w:p>"),
+        {"moved text",
+         QStringLiteral("<w:p><w:moveFrom w:id=\"1\" w:author=\"a\"><w:r><w:t>旧处</w:t></w:r></w:moveFrom>"
+                        "<w:moveTo w:id=\"2\" w:author=\"a\"><w:r><w:t>新处</w:t></w:r></w:moveTo></w:p>"),
          u"新处"_s},
-        {"hidden text", QStringLiteral("<w:p><w:r><w:t>见</w:t></w:r><w:r><w:rPr><w:vanish/></w:rPr><w:t>隐藏</w:t></w:r></w:p>"), u"见"_s},
+        {"hidden text",
+         QStringLiteral("<w:p><w:r><w:t>见</w:t></w:r><w:r><w:rPr><w:vanish/></w:rPr><w:t>隐藏</w:t></w:r></w:p>"),
+         u"见"_s},
         {"field code and result",
-         QStringLiteral("<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> MERGEFIELD 姓名 </w:instrText></w:r>"
-                        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>结果</w:t></w:r>"
-                        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"),
+         QStringLiteral(
+             "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> MERGEFIELD 姓名 </w:instrText></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>结果</w:t></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"),
          u"结果"_s},
         {"deleted paragraph content in a content control",
-         QStringLiteral("<w:sdt><w:sdtContent><w:p><w:r><w:t>控件</w:t></w:r></w:p><w:del w:id=\"1\" w:author=\"a\"><w:p><w:r>"
-                        "<w:t>删</w:t></w:r></w:p></w:del></w:sdtContent></w:sdt>"),
+         QStringLiteral(
+             "<w:sdt><w:sdtContent><w:p><w:r><w:t>控件</w:t></w:r></w:p><w:del w:id=\"1\" w:author=\"a\"><w:p><w:r>"
+             "<w:t>删</w:t></w:r></w:p></w:del></w:sdtContent></w:sdt>"),
          u"控件"_s},
     };
     for (const Case &c : cases) {
@@ -422,24 +482,26 @@ TEST(DocxPageLayoutTest, PicturesAndTextBoxesAtTheirSize)
     const QString inlineId = fixture.addMedia(u"a.png"_s, pngOf(40, 20));
     const QString anchoredId = fixture.addMedia(u"b.png"_s, pngOf(10, 10, Qt::red));
     auto anchor = [&](const QString &wrap, const QString &content) {
-        return QStringLiteral("<w:r><w:drawing><wp:anchor behindDoc=\"0\" simplePos=\"0\" relativeHeight=\"1\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\">"
-                              "<wp:simplePos x=\"0\" y=\"0\"/>"
-                              "<wp:positionH relativeFrom=\"page\"><wp:posOffset>1270000</wp:posOffset></wp:positionH>"
-                              "<wp:positionV relativeFrom=\"page\"><wp:posOffset>2540000</wp:posOffset></wp:positionV>"
-                              "<wp:extent cx=\"635000\" cy=\"381000\"/>")
-               + wrap + QStringLiteral("<wp:docPr id=\"2\" name=\"b\"/><a:graphic><a:graphicData>") + content
-               + QStringLiteral("</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>");
+        return QStringLiteral(
+                   "<w:r><w:drawing><wp:anchor behindDoc=\"0\" simplePos=\"0\" relativeHeight=\"1\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\">"
+                   "<wp:simplePos x=\"0\" y=\"0\"/>"
+                   "<wp:positionH relativeFrom=\"page\"><wp:posOffset>1270000</wp:posOffset></wp:positionH>"
+                   "<wp:positionV relativeFrom=\"page\"><wp:posOffset>2540000</wp:posOffset></wp:positionV>"
+                   "<wp:extent cx=\"635000\" cy=\"381000\"/>")
+            + wrap + QStringLiteral("<wp:docPr id=\"2\" name=\"b\"/><a:graphic><a:graphicData>") + content
+            + QStringLiteral("</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>");
     };
     const QString picture = QStringLiteral("<pic:pic><pic:blipFill><a:blip r:embed=\"") + anchoredId
-                            + QStringLiteral("\"/></pic:blipFill></pic:pic>");
+        + QStringLiteral("\"/></pic:blipFill></pic:pic>");
     const QString textBox = QStringLiteral("<wps:wsp><wps:txbx><w:txbxContent>") + para(u"框内文字"_s)
-                            + QStringLiteral("</w:txbxContent></wps:txbx></wps:wsp>");
-    fixture.body = QStringLiteral("<w:p>") + inlinePicture(inlineId) + QStringLiteral("<w:r><w:t>行内</w:t></w:r></w:p>")
-                   + QStringLiteral("<w:p>") + anchor(QStringLiteral("<wp:wrapNone/>"), picture) + QStringLiteral("<w:r><w:t>浮于文字</w:t></w:r></w:p>")
-                   + QStringLiteral("<w:p>") + anchor(QStringLiteral("<wp:wrapSquare wrapText=\"bothSides\"/>"), picture)
-                   + QStringLiteral("<w:r><w:t>环绕</w:t></w:r></w:p>")
-                   + QStringLiteral("<w:p>") + anchor(QStringLiteral("<wp:wrapSquare wrapText=\"bothSides\"/>"), textBox)
-                   + QStringLiteral("<w:r><w:t>文本框后</w:t></w:r></w:p>");
+        + QStringLiteral("</w:txbxContent></wps:txbx></wps:wsp>");
+    fixture.body = QStringLiteral("<w:p>") + inlinePicture(inlineId)
+        + QStringLiteral("<w:r><w:t>行内</w:t></w:r></w:p>") + QStringLiteral("<w:p>")
+        + anchor(QStringLiteral("<wp:wrapNone/>"), picture) + QStringLiteral("<w:r><w:t>浮于文字</w:t></w:r></w:p>")
+        + QStringLiteral("<w:p>") + anchor(QStringLiteral("<wp:wrapSquare wrapText=\"bothSides\"/>"), picture)
+        + QStringLiteral("<w:r><w:t>环绕</w:t></w:r></w:p>") + QStringLiteral("<w:p>")
+        + anchor(QStringLiteral("<wp:wrapSquare wrapText=\"bothSides\"/>"), textBox)
+        + QStringLiteral("<w:r><w:t>文本框后</w:t></w:r></w:p>");
     const DocxPageLayout layout = layoutOf(fixture);
     ASSERT_EQ(layout.pageCount(), 1);
     const DocxPageFacts facts = layout.facts(0);
@@ -471,19 +533,25 @@ TEST(DocxPageLayoutTest, PicturesAndTextBoxesAtTheirSize)
 TEST(DocxPageLayoutTest, FootnotesAndEndnotesAfterTheBody)
 {
     DocxFixture fixture;
-    const QString refMark = QStringLiteral("<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/></w:r>");
-    fixture.parts = {story(u"rIdN1"_s, u"footnotes"_s, u"footnotes.xml"_s,
-                           QStringLiteral("<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
-                                          "<w:footnote w:id=\"5\"><w:p>")
-                               + refMark + QStringLiteral("<w:r><w:t>第一条注释</w:t></w:r></w:p></w:footnote><w:footnote w:id=\"7\"><w:p>") + refMark
-                               + QStringLiteral("<w:r><w:t>第二条注释</w:t></w:r></w:p></w:footnote>")),
-                     story(u"rIdN2"_s, u"endnotes"_s, u"endnotes.xml"_s,
-                           QStringLiteral("<w:endnote w:id=\"3\"><w:p><w:r><w:endnoteRef/></w:r><w:r><w:t>尾注</w:t></w:r></w:p></w:endnote>"))};
+    const QString refMark =
+        QStringLiteral("<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/></w:r>");
+    fixture.parts = {
+        story(u"rIdN1"_s, u"footnotes"_s, u"footnotes.xml"_s,
+              QStringLiteral(
+                  "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+                  "<w:footnote w:id=\"5\"><w:p>")
+                  + refMark
+                  + QStringLiteral("<w:r><w:t>第一条注释</w:t></w:r></w:p></w:footnote><w:footnote w:id=\"7\"><w:p>")
+                  + refMark + QStringLiteral("<w:r><w:t>第二条注释</w:t></w:r></w:p></w:footnote>")),
+        story(
+            u"rIdN2"_s, u"endnotes"_s, u"endnotes.xml"_s,
+            QStringLiteral(
+                "<w:endnote w:id=\"3\"><w:p><w:r><w:endnoteRef/></w:r><w:r><w:t>尾注</w:t></w:r></w:p></w:endnote>"))};
     // Numbered in the order referenced, not by their ids.
     fixture.body = QStringLiteral("<w:p><w:r><w:t>甲</w:t></w:r><w:r><w:footnoteReference w:id=\"7\"/></w:r>"
                                   "<w:r><w:t>乙</w:t></w:r><w:r><w:footnoteReference w:id=\"5\"/></w:r>"
                                   "<w:r><w:t>丙</w:t></w:r><w:r><w:endnoteReference w:id=\"3\"/></w:r></w:p>")
-                   + pageBreak() + para(u"末页"_s);
+        + pageBreak() + para(u"末页"_s);
     const DocxPageLayout layout = layoutOf(fixture);
     ASSERT_EQ(layout.pageCount(), 2);
     EXPECT_EQ(layout.facts(0).bodyText, u"甲1乙2丙i"_s);
@@ -496,7 +564,8 @@ TEST(DocxPageLayoutTest, BuiltOnWorkerPaintedHere)
 {
     ensureGuiApplication();
     DocxFixture fixture;
-    fixture.body = QStringLiteral("<w:p><w:r><w:rPr><w:sz w:val=\"96\"/><w:rFonts w:eastAsia=\"宋体\"/></w:rPr><w:t>中文字体</w:t></w:r></w:p>");
+    fixture.body = QStringLiteral(
+        "<w:p><w:r><w:rPr><w:sz w:val=\"96\"/><w:rFonts w:eastAsia=\"宋体\"/></w:rPr><w:t>中文字体</w:t></w:r></w:p>");
     const QByteArray bytes = fixture.bytes();
     DocxPageLayout copy;
     {
@@ -554,24 +623,34 @@ TEST(DocxPageLayoutTest, DamagedInput)
         // Deeply nested tables take exponential time in the table layout: inner ones are flattened.
         {"tables nested twenty deep", docx(deepTables(20)), true},
         {"damaged sizes and spans",
-         docx(QStringLiteral("<w:p><w:pPr><w:ind w:left=\"-99999999\" w:firstLine=\"99999999\"/><w:spacing w:line=\"-5\" w:before=\"999999999\"/></w:pPr>"
-                             "<w:r><w:rPr><w:sz w:val=\"-4\"/></w:rPr><w:t>字</w:t></w:r>"
-                             "<w:r><w:drawing><wp:inline><wp:extent cx=\"-1\" cy=\"99999999999999\"/></wp:inline></w:drawing></w:r></w:p>"
-                             "<w:tbl><w:tblGrid><w:gridCol w:w=\"-30\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"100000\"/><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr>"
-                             "<w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>"
-                             "<w:sectPr><w:pgSz w:w=\"0\" w:h=\"-5\"/><w:pgMar w:top=\"99999\" w:bottom=\"99999\" w:left=\"99999\" w:right=\"0\"/></w:sectPr>")),
+         docx(QStringLiteral(
+             "<w:p><w:pPr><w:ind w:left=\"-99999999\" w:firstLine=\"99999999\"/><w:spacing w:line=\"-5\" w:before=\"999999999\"/></w:pPr>"
+             "<w:r><w:rPr><w:sz w:val=\"-4\"/></w:rPr><w:t>字</w:t></w:r>"
+             "<w:r><w:drawing><wp:inline><wp:extent cx=\"-1\" cy=\"99999999999999\"/></wp:inline></w:drawing></w:r></w:p>"
+             "<w:tbl><w:tblGrid><w:gridCol w:w=\"-30\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"100000\"/><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr>"
+             "<w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>"
+             "<w:sectPr><w:pgSz w:w=\"0\" w:h=\"-5\"/><w:pgMar w:top=\"99999\" w:bottom=\"99999\" w:left=\"99999\" w:right=\"0\"/></w:sectPr>")),
          true},
         {"list of an undefined level and a numbering loop",
-         docx(QStringLiteral("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"99\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>项</w:t></w:r></w:p>"),
-              QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:lvlText w:val=\"%9%1%\"/></w:lvl></w:abstractNum>"
-                             "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>")),
+         docx(
+             QStringLiteral(
+                 "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"99\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>项</w:t></w:r></w:p>"),
+             QStringLiteral(
+                 "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:lvlText w:val=\"%9%1%\"/></w:lvl></w:abstractNum>"
+                 "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>")),
          true},
-        {"table claiming far too many cells", docx(QStringLiteral("<w:tbl>") + repeated(3000, [](int) {
-             return QStringLiteral("<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"256\"/></w:tcPr><w:p/></w:tc></w:tr>");
-         }) + QStringLiteral("</w:tbl>")),
+        {"table claiming far too many cells",
+         docx(QStringLiteral("<w:tbl>")
+              + repeated(3000,
+                         [](int) {
+                             return QStringLiteral(
+                                 "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"256\"/></w:tcPr><w:p/></w:tc></w:tr>");
+                         })
+              + QStringLiteral("</w:tbl>")),
          false},
         {"page fields nested far too deep",
-         docx(QStringLiteral("<w:p>") + repeated(20000, [](int) { return QStringLiteral("<w:fldSimple w:instr=\"PAGE\">"); })
+         docx(QStringLiteral("<w:p>")
+              + repeated(20000, [](int) { return QStringLiteral("<w:fldSimple w:instr=\"PAGE\">"); })
               + repeated(20000, [](int) { return QStringLiteral("</w:fldSimple>"); }) + QStringLiteral("</w:p>")),
          false},
         {"picture relationship to a missing part",
@@ -631,16 +710,19 @@ TEST(DocxPageLayoutTest, TallHeaderPushesTheBodyDown)
     for (int lines : {1, 8}) {
         SCOPED_TRACE(lines);
         DocxFixture fixture;
-        const QString line = QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"480\" w:lineRule=\"exact\" w:after=\"0\"/></w:pPr><w:r><w:t>页眉</w:t></w:r></w:p>");
+        const QString line = QStringLiteral(
+            "<w:p><w:pPr><w:spacing w:line=\"480\" w:lineRule=\"exact\" w:after=\"0\"/></w:pPr><w:r><w:t>页眉</w:t></w:r></w:p>");
         QString header;
         for (int i = 0; i < lines; ++i)
             header += line;
         fixture.parts = {story(u"rIdH1"_s, u"header"_s, u"header1.xml"_s, header)};
         const QString picture = fixture.addMedia(u"p.png"_s, pngOf(4, 4));
         // Top margin 72 pt, header 20 pt from the top edge, each header line exactly 24 pt.
-        fixture.body = QStringLiteral("<w:p>") + inlinePicture(picture) + QStringLiteral("</w:p>")
-                       + QStringLiteral("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
-                                        "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"400\" w:footer=\"400\"/></w:sectPr>");
+        fixture.body =
+            QStringLiteral("<w:p>") + inlinePicture(picture) + QStringLiteral("</w:p>")
+            + QStringLiteral(
+                "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+                "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"400\" w:footer=\"400\"/></w:sectPr>");
         const DocxPageLayout layout = layoutOf(fixture);
         ASSERT_EQ(layout.pageCount(), 1);
         const DocxPageFacts facts = layout.facts(0);
@@ -659,7 +741,9 @@ TEST(DocxPageLayoutTest, TallHeaderPushesTheBodyDown)
 TEST(DocxPageLayoutTest, LongTextIsLaidOutInPiecesOrRefused)
 {
     ensureGuiApplication();
-    auto runOf = [](const QString &text) { return QStringLiteral("<w:r><w:t>") + text + QStringLiteral("</w:t></w:r>"); };
+    auto runOf = [](const QString &text) {
+        return QStringLiteral("<w:r><w:t>") + text + QStringLiteral("</w:t></w:r>");
+    };
     // Ideographs in no order, so that the package compresses as text does (a run of one
     // character repeated would be refused by the package reader as a zip bomb).
     QString over(maxPreviewCharacters + 1, Qt::Uninitialized);
@@ -676,9 +760,11 @@ TEST(DocxPageLayoutTest, LongTextIsLaidOutInPiecesOrRefused)
         {"one run just over the limit", QStringLiteral("<w:p>") + runOf(over) + QStringLiteral("</w:p>")},
         {"one run far over the limit (refused before it is converted)",
          QStringLiteral("<w:p>") + runOf(over + over + over + over) + QStringLiteral("</w:p>")},
-        {"many paragraphs over the limit together", repeated(3, [&](int) { return para(over.left(maxPreviewCharacters / 2 + 1)); })},
+        {"many paragraphs over the limit together",
+         repeated(3, [&](int) { return para(over.left(maxPreviewCharacters / 2 + 1)); })},
         {"many runs in one paragraph over the limit together",
-         QStringLiteral("<w:p>") + repeated(3, [&](int) { return runOf(over.left(maxPreviewCharacters / 2 + 1)); }) + QStringLiteral("</w:p>")},
+         QStringLiteral("<w:p>") + repeated(3, [&](int) { return runOf(over.left(maxPreviewCharacters / 2 + 1)); })
+             + QStringLiteral("</w:p>")},
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.name);
@@ -695,8 +781,10 @@ TEST(DocxPageLayoutTest, LongTextIsLaidOutInPiecesOrRefused)
         text += QStringLiteral("word%1 ").arg(i);
     text = text.trimmed();
     DocxFixture fixture;
-    fixture.body = QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"240\" w:after=\"480\"/><w:ind w:firstLine=\"480\"/></w:pPr><w:r><w:t>")
-                   + text + QStringLiteral("</w:t></w:r></w:p>") + para(u"后段"_s);
+    fixture.body =
+        QStringLiteral(
+            "<w:p><w:pPr><w:spacing w:before=\"240\" w:after=\"480\"/><w:ind w:firstLine=\"480\"/></w:pPr><w:r><w:t>")
+        + text + QStringLiteral("</w:t></w:r></w:p>") + para(u"后段"_s);
     const DocxPageLayout layout = layoutOf(fixture);
     ASSERT_GT(layout.pageCount(), 1);
     const QStringList lines = bodyLines(layout);
@@ -715,7 +803,9 @@ TEST(DocxPageLayoutTest, PagesBeyondTheLimitAreRefused)
     ensureGuiApplication();
     const QString limitMessage = u"文档超过 %1 页，无法预览"_s.arg(maxPreviewPages);
     auto breaks = [](int count) {
-        return para(u"首"_s) + repeated(count, [](int) { return QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/><w:t>页</w:t></w:r></w:p>"); });
+        return para(u"首"_s) + repeated(count, [](int) {
+                   return QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/><w:t>页</w:t></w:r></w:p>");
+               });
     };
     struct Case {
         const char *name;
@@ -726,14 +816,21 @@ TEST(DocxPageLayoutTest, PagesBeyondTheLimitAreRefused)
         {"forty thousand page breaks", breaks(40000), 0},
         {"one page break past the limit", breaks(maxPreviewPages), 0},
         {"page breaks up to the limit", breaks(maxPreviewPages - 1), maxPreviewPages},
-        {"paragraphs that start a page past the limit", repeated(maxPreviewPages + 1, [](int) {
-             return QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>页</w:t></w:r></w:p>");
-         }),
+        {"paragraphs that start a page past the limit",
+         repeated(maxPreviewPages + 1,
+                  [](int) {
+                      return QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>页</w:t></w:r></w:p>");
+                  }),
          0},
-        {"sections past the limit", repeated(maxPreviewPages + 1, [](int) { return sectionEnd(u"节"_s, sectPr(a4w, a4h, 1440)); }), 0},
-        {"paragraphs with huge spacing, far taller than the limit", repeated(25000, [](int) {
-             return QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"20000\" w:after=\"20000\"/></w:pPr><w:r><w:t>高</w:t></w:r></w:p>");
-         }),
+        {"sections past the limit",
+         repeated(maxPreviewPages + 1, [](int) { return sectionEnd(u"节"_s, sectPr(a4w, a4h, 1440)); }), 0},
+        {"paragraphs with huge spacing, far taller than the limit",
+         repeated(
+             25000,
+             [](int) {
+                 return QStringLiteral(
+                     "<w:p><w:pPr><w:spacing w:before=\"20000\" w:after=\"20000\"/></w:pPr><w:r><w:t>高</w:t></w:r></w:p>");
+             }),
          0},
     };
     for (const Case &c : cases) {
@@ -778,10 +875,12 @@ TEST(DocxPageLayoutTest, RunningLayoutStops)
 // with the same borders; an empty paragraph with a bottom border is a horizontal rule.
 TEST(DocxPageLayoutTest, ParagraphBorders)
 {
-    const QString box = QStringLiteral("<w:pBdr><w:top w:val=\"single\" w:sz=\"8\"/><w:left w:val=\"single\" w:sz=\"8\"/>"
-                                       "<w:bottom w:val=\"single\" w:sz=\"8\"/><w:right w:val=\"single\" w:sz=\"8\"/></w:pBdr>");
+    const QString box =
+        QStringLiteral("<w:pBdr><w:top w:val=\"single\" w:sz=\"8\"/><w:left w:val=\"single\" w:sz=\"8\"/>"
+                       "<w:bottom w:val=\"single\" w:sz=\"8\"/><w:right w:val=\"single\" w:sz=\"8\"/></w:pBdr>");
     auto with = [](const QString &pPr, const QString &text) {
-        return QStringLiteral("<w:p><w:pPr>") + pPr + QStringLiteral("</w:pPr><w:r><w:t>") + text + QStringLiteral("</w:t></w:r></w:p>");
+        return QStringLiteral("<w:p><w:pPr>") + pPr + QStringLiteral("</w:pPr><w:r><w:t>") + text
+            + QStringLiteral("</w:t></w:r></w:p>");
     };
     struct Case {
         const char *name;
@@ -793,15 +892,20 @@ TEST(DocxPageLayoutTest, ParagraphBorders)
         {"no borders", para(u"文"_s), 0, 0},
         {"a box", with(box, u"框"_s), 2, 2},
         {"a run of two boxed paragraphs: one box", with(box, u"甲"_s) + with(box, u"乙"_s), 2, 4},
-        {"a horizontal rule", QStringLiteral("<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:color=\"FF0000\"/></w:pBdr></w:pPr></w:p>"), 1, 0},
+        {"a horizontal rule",
+         QStringLiteral(
+             "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:color=\"FF0000\"/></w:pBdr></w:pPr></w:p>"),
+         1, 0},
         {"a border of style none", with(u"<w:pBdr><w:bottom w:val=\"none\"/></w:pBdr>"_s, u"无"_s), 0, 0},
-        {"borders from a style", QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Boxed\"/></w:pPr><w:r><w:t>样式</w:t></w:r></w:p>"), 2, 2},
+        {"borders from a style",
+         QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Boxed\"/></w:pPr><w:r><w:t>样式</w:t></w:r></w:p>"), 2, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DocxFixture fixture;
-        fixture.styles = QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Boxed\"><w:name w:val=\"Boxed\"/><w:pPr>") + box
-                         + QStringLiteral("</w:pPr></w:style>");
+        fixture.styles =
+            QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Boxed\"><w:name w:val=\"Boxed\"/><w:pPr>") + box
+            + QStringLiteral("</w:pPr></w:style>");
         fixture.body = c.body + sectPr(a4w, a4h, 1440);
         const DocxPageLayout layout = layoutOf(fixture);
         const QList<QLineF> borders = layout.facts(0).borders;
@@ -838,7 +942,8 @@ TEST(DocxPageLayoutTest, ParagraphBorders)
 TEST(DocxPageLayoutTest, ComplexScriptsTakeTheirOwnSize)
 {
     auto run = [](const QString &rPr, const QString &text) {
-        return QStringLiteral("<w:p><w:r><w:rPr>") + rPr + QStringLiteral("</w:rPr><w:t>") + text + QStringLiteral("</w:t></w:r></w:p>");
+        return QStringLiteral("<w:p><w:r><w:rPr>") + rPr + QStringLiteral("</w:rPr><w:t>") + text
+            + QStringLiteral("</w:t></w:r></w:p>");
     };
     const QString arabic = u"مرحبا"_s, hebrew = u"שלום"_s, latin = u"Hello"_s;
     const QString smallLatinBigComplex = u"<w:sz w:val=\"8\"/><w:szCs w:val=\"48\"/>"_s;
@@ -856,13 +961,16 @@ TEST(DocxPageLayoutTest, ComplexScriptsTakeTheirOwnSize)
         {"Latin in a complex-script run takes szCs", run(smallLatinBigComplex + u"<w:cs/>"_s, latin), {}, true},
         {"Arabic without szCs takes sz", run(u"<w:sz w:val=\"48\"/>"_s, arabic), {}, true},
         {"szCs of the document defaults", run(u"<w:sz w:val=\"8\"/>"_s, arabic), u"<w:szCs w:val=\"48\"/>"_s, true},
-        {"a direct szCs over the defaults'", run(u"<w:sz w:val=\"8\"/><w:szCs w:val=\"8\"/>"_s, arabic), u"<w:szCs w:val=\"48\"/>"_s, false},
+        {"a direct szCs over the defaults'", run(u"<w:sz w:val=\"8\"/><w:szCs w:val=\"8\"/>"_s, arabic),
+         u"<w:szCs w:val=\"48\"/>"_s, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DocxFixture fixture;
-        fixture.styles = QStringLiteral("<w:docDefaults><w:rPrDefault><w:rPr>") + c.defaults
-                         + QStringLiteral("</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:pPrDefault></w:docDefaults>");
+        fixture.styles =
+            QStringLiteral("<w:docDefaults><w:rPrDefault><w:rPr>") + c.defaults
+            + QStringLiteral(
+                "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:pPrDefault></w:docDefaults>");
         fixture.body = repeated(60, [&](int) { return c.paragraph; }) + sectPr(a4w, a4h, 1440);
         const DocxPageLayout layout = layoutOf(fixture);
         if (c.big)
@@ -884,7 +992,8 @@ TEST(DocxPageLayoutTest, LineGrid)
     };
     auto paragraphs = [](const QString &pPr) {
         return repeated(30, [&](int i) {
-            return QStringLiteral("<w:p><w:pPr>") + pPr + QStringLiteral("</w:pPr><w:r><w:t>行 %1</w:t></w:r></w:p>").arg(i);
+            return QStringLiteral("<w:p><w:pPr>") + pPr
+                + QStringLiteral("</w:pPr><w:r><w:t>行 %1</w:t></w:r></w:p>").arg(i);
         });
     };
     struct Case {
@@ -899,14 +1008,16 @@ TEST(DocxPageLayoutTest, LineGrid)
         {"a grid of lines and characters", grid("linesAndChars", 720), {}, 2},
         {"a grid of type default: no line grid", grid("default", 720), {}, 1},
         {"paragraphs off the grid", grid("lines", 720), u"<w:snapToGrid w:val=\"0\"/>"_s, 1},
-        {"exact spacing keeps its height", grid("lines", 720), u"<w:spacing w:line=\"240\" w:lineRule=\"exact\"/>"_s, 1},
+        {"exact spacing keeps its height", grid("lines", 720), u"<w:spacing w:line=\"240\" w:lineRule=\"exact\"/>"_s,
+         1},
         {"single spacing on an 18 pt grid", grid("lines", 360), {}, 1},
         {"1.5 lines on an 18 pt grid", grid("lines", 360), u"<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>"_s, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DocxFixture fixture;
-        fixture.styles = QStringLiteral("<w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:pPrDefault></w:docDefaults>");
+        fixture.styles = QStringLiteral(
+            "<w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:pPrDefault></w:docDefaults>");
         fixture.body = paragraphs(c.pPr) + sectPr(a4w, a4h, 1440, c.grid);
         EXPECT_EQ(layoutOf(fixture).pageCount(), c.pages);
     }
@@ -916,12 +1027,13 @@ TEST(DocxPageLayoutTest, LineGrid)
 // page's text only, and a first-page or even-page header the section does not use moves none.
 TEST(DocxPageLayoutTest, TallFirstPageHeaderMovesOnlyTheFirstPage)
 {
-    const QString line = QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"480\" w:lineRule=\"exact\" w:after=\"0\"/></w:pPr><w:r><w:t>页眉</w:t></w:r></w:p>");
+    const QString line = QStringLiteral(
+        "<w:p><w:pPr><w:spacing w:line=\"480\" w:lineRule=\"exact\" w:after=\"0\"/></w:pPr><w:r><w:t>页眉</w:t></w:r></w:p>");
     struct Case {
         const char *name;
-        QString tallType;  // the header of eight lines; the default one has one
+        QString tallType; // the header of eight lines; the default one has one
         QString sectionMore;
-        qreal firstTop;    // where the first page's text starts at least (points)
+        qreal firstTop; // where the first page's text starts at least (points)
     };
     const Case cases[] = {
         {"first-page header of a section with a title page", u"first"_s, u"<w:titlePg/>"_s, 20 + 8 * 24 - 0.5},
@@ -931,14 +1043,17 @@ TEST(DocxPageLayoutTest, TallFirstPageHeaderMovesOnlyTheFirstPage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DocxFixture fixture;
-        fixture.parts = {story(u"rIdH1"_s, u"header"_s, u"header1.xml"_s, line), story(u"rIdH2"_s, u"header"_s, u"header2.xml"_s, repeated(8, [&](int) { return line; }))};
+        fixture.parts = {story(u"rIdH1"_s, u"header"_s, u"header1.xml"_s, line),
+                         story(u"rIdH2"_s, u"header"_s, u"header2.xml"_s, repeated(8, [&](int) { return line; }))};
         // A table of one cell on each page: the cells' places show where the text starts.
-        const QString table = QStringLiteral("<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>格</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+        const QString table = QStringLiteral(
+            "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>格</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
         fixture.body = table + pageBreak() + table
-                       + QStringLiteral("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/><w:headerReference w:type=\"%1\" r:id=\"rIdH2\"/>%2"
-                                        "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
-                                        "w:header=\"400\" w:footer=\"400\"/></w:sectPr>")
-                             .arg(c.tallType, c.sectionMore);
+            + QStringLiteral(
+                  "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/><w:headerReference w:type=\"%1\" r:id=\"rIdH2\"/>%2"
+                  "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
+                  "w:header=\"400\" w:footer=\"400\"/></w:sectPr>")
+                  .arg(c.tallType, c.sectionMore);
         const DocxPageLayout layout = layoutOf(fixture);
         ASSERT_EQ(layout.pageCount(), 2);
         ASSERT_EQ(layout.facts(0).cells.size(), 1);

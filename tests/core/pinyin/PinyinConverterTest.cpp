@@ -25,40 +25,40 @@ TEST_P(PinyinReadingTest, GivesFullPinyinAndInitials)
     EXPECT_EQ(initials, QStringView(c.initials)) << QStringView(c.text).toString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readings, PinyinReadingTest,
-    ::testing::Values(
-        // lower case, no tone marks, ü kept
-        PinyinCase{u"绿", u"lü", u"l"}, PinyinCase{u"女", u"nü", u"n"}, PinyinCase{u"略", u"lüe", u"l"},
-        // the word a character stands in decides its reading
-        PinyinCase{u"银行", u"yinhang", u"yh"}, PinyinCase{u"行长", u"hangzhang", u"hz"},
-        PinyinCase{u"长大", u"zhangda", u"zd"}, PinyinCase{u"重庆", u"chongqing", u"cq"},
-        PinyinCase{u"音乐", u"yinyue", u"yy"},
-        // a word whose readings agree with the defaults still keeps its characters together
-        PinyinCase{u"人行道", u"renxingdao", u"rxd"},
-        // otherwise the most common reading, and no surname readings
-        PinyinCase{u"了", u"le", u"l"}, PinyinCase{u"长", u"chang", u"c"}, PinyinCase{u"行", u"xing", u"x"},
-        PinyinCase{u"曾", u"ceng", u"c"}, PinyinCase{u"单", u"dan", u"d"},
-        // the documented corrections
-        PinyinCase{u"还款", u"huankuan", u"hk"}, PinyinCase{u"还书", u"huanshu", u"hs"},
-        PinyinCase{u"处长", u"chuzhang", u"cz"}, PinyinCase{u"粘贴", u"zhantie", u"zt"},
-        PinyinCase{u"和面", u"huomian", u"hm"}, PinyinCase{u"系鞋带", u"jixiedai", u"jxd"},
-        PinyinCase{u"慢慢地", u"manmande", u"mmd"}, PinyinCase{u"乐清", u"yueqing", u"yq"},
-        // words inside longer text, next to other characters
-        PinyinCase{u"去银行取钱", u"quyinhangquqian", u"qyhqq"},
-        PinyinCase{u"A栋3号行长室", u"Adong3haohangzhangshi", u"Ad3hhzs"},
-        // everything that is not Chinese passes through unchanged, in both forms
-        PinyinCase{u"Tom 2024!", u"Tom 2024!", u"Tom 2024!"}, PinyinCase{u"", u"", u""},
-        PinyinCase{u"a·b", u"a·b", u"a·b"},
-        // a character outside the Basic Multilingual Plane without a reading stays whole
-        PinyinCase{u"\U0001F600张", u"\U0001F600zhang", u"\U0001F600z"},
-        // a lone surrogate is passed through, not dropped
-        PinyinCase{u"\xD800张", u"\xD800zhang", u"\xD800z"}));
+INSTANTIATE_TEST_SUITE_P(Readings, PinyinReadingTest,
+                         ::testing::Values(
+                             // lower case, no tone marks, ü kept
+                             PinyinCase{u"绿", u"lü", u"l"}, PinyinCase{u"女", u"nü", u"n"},
+                             PinyinCase{u"略", u"lüe", u"l"},
+                             // the word a character stands in decides its reading
+                             PinyinCase{u"银行", u"yinhang", u"yh"}, PinyinCase{u"行长", u"hangzhang", u"hz"},
+                             PinyinCase{u"长大", u"zhangda", u"zd"}, PinyinCase{u"重庆", u"chongqing", u"cq"},
+                             PinyinCase{u"音乐", u"yinyue", u"yy"},
+                             // a word whose readings agree with the defaults still keeps its characters together
+                             PinyinCase{u"人行道", u"renxingdao", u"rxd"},
+                             // otherwise the most common reading, and no surname readings
+                             PinyinCase{u"了", u"le", u"l"}, PinyinCase{u"长", u"chang", u"c"},
+                             PinyinCase{u"行", u"xing", u"x"}, PinyinCase{u"曾", u"ceng", u"c"},
+                             PinyinCase{u"单", u"dan", u"d"},
+                             // the documented corrections
+                             PinyinCase{u"还款", u"huankuan", u"hk"}, PinyinCase{u"还书", u"huanshu", u"hs"},
+                             PinyinCase{u"处长", u"chuzhang", u"cz"}, PinyinCase{u"粘贴", u"zhantie", u"zt"},
+                             PinyinCase{u"和面", u"huomian", u"hm"}, PinyinCase{u"系鞋带", u"jixiedai", u"jxd"},
+                             PinyinCase{u"慢慢地", u"manmande", u"mmd"}, PinyinCase{u"乐清", u"yueqing", u"yq"},
+                             // words inside longer text, next to other characters
+                             PinyinCase{u"去银行取钱", u"quyinhangquqian", u"qyhqq"},
+                             PinyinCase{u"A栋3号行长室", u"Adong3haohangzhangshi", u"Ad3hhzs"},
+                             // everything that is not Chinese passes through unchanged, in both forms
+                             PinyinCase{u"Tom 2024!", u"Tom 2024!", u"Tom 2024!"}, PinyinCase{u"", u"", u""},
+                             PinyinCase{u"a·b", u"a·b", u"a·b"},
+                             // a character outside the Basic Multilingual Plane without a reading stays whole
+                             PinyinCase{u"\U0001F600张", u"\U0001F600zhang", u"\U0001F600z"},
+                             // a lone surrogate is passed through, not dropped
+                             PinyinCase{u"\xD800张", u"\xD800zhang", u"\xD800z"}));
 
 TEST(PinyinConverterTest, PiecesGiveOneEntryPerCharacter)
 {
-    EXPECT_EQ(PinyinConverter::pieces(u"行长A1"),
-              QStringList({u"hang"_qs, u"zhang"_qs, u"A"_qs, u"1"_qs}));
+    EXPECT_EQ(PinyinConverter::pieces(u"行长A1"), QStringList({u"hang"_qs, u"zhang"_qs, u"A"_qs, u"1"_qs}));
     EXPECT_EQ(PinyinConverter::pieces(u"\U0001F600绿"), QStringList({u"\U0001F600"_qs, u"lü"_qs}));
 }
 

@@ -27,8 +27,7 @@ QString describe(const PastedTable &table)
 
 QString normalized(const char *json)
 {
-    return QString::fromUtf8(
-        QJsonDocument::fromJson(QByteArray(json)).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument::fromJson(QByteArray(json)).toJson(QJsonDocument::Compact));
 }
 
 struct ParseCase {
@@ -45,8 +44,7 @@ TEST_P(ParsePastedTableTest, Parses)
     const ParseCase &c = GetParam();
     const QString expected = normalized(c.expected);
     ASSERT_FALSE(expected.isEmpty()) << "bad expectation in " << c.name;
-    EXPECT_EQ(describe(parsePastedTable(QStringView(c.text), kDefaultKeyColumn, c.skipEmptyLines))
-                  .toStdString(),
+    EXPECT_EQ(describe(parsePastedTable(QStringView(c.text), kDefaultKeyColumn, c.skipEmptyLines)).toStdString(),
               expected.toStdString());
 }
 
@@ -61,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"lf_before_first_cr_means_lf", u"a\nx\ry\n", true, R"([["a"],[["x\ry"]]])"},
         ParseCase{"cr_when_under_half_the_pieces_start_with_lf", u"a\rb\r\nc\rd", true,
                   R"([["a"],[["b"]],[["\nc"]],[["d"]]])"},
-        ParseCase{"crlf_when_half_the_pieces_start_with_lf", u"a\r\nb\r\nc\rd", true,
-                  R"([["a"],[["b"]],[["c\rd"]]])"},
+        ParseCase{"crlf_when_half_the_pieces_start_with_lf", u"a\r\nb\r\nc\rd", true, R"([["a"],[["b"]],[["c\rd"]]])"},
         ParseCase{"line_break_judged_outside_quotes", u"\"x\ny\"\r\n1\r\n", true, R"([["x\ny"],[["1"]]])"},
         // every span between two quotes is left out, also quotes inside plain cells
         ParseCase{"line_break_judged_outside_quotes_in_plain_cells", u"x\"y\nz\"\r1\r2", true,
@@ -95,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"([[""],[["a"],["b"]],[[""]],[["1"],["2"]],[[""]]])"},
         ParseCase{"line_of_tabs_or_spaces_is_a_row", u"a\tb\n\t\n  \n1\t2", true,
                   R"([["a","b"],[["",""]],[["  "]],[["1","2"]]])"},
-        ParseCase{"header_only", u"a\tb\n", true, R"([["a","b"]])"},
-        ParseCase{"empty_text", u"", true, R"([])"},
+        ParseCase{"header_only", u"a\tb\n", true, R"([["a","b"]])"}, ParseCase{"empty_text", u"", true, R"([])"},
         ParseCase{"empty_text_keeping_empty_lines", u"", false, R"([])"},
         ParseCase{"only_empty_lines", u"\n\n\n", true, R"([])"},
         // in a LF text a CR is an ordinary character, so "\r" alone is not an empty line
@@ -109,11 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"renamed_title_colliding_repeats_suffix", u"a\ta_1\ta", true, R"([["a","a_1","a_1_1"]])"},
         ParseCase{"empty_titles", u"\t\n1\t2", true, R"([["","_1"],[["1","2"]]])"},
         // the renaming sees the raw pieces "a, b, a", "a: the last one becomes "a_1, an unclosed
-    // quoted cell
+        // quoted cell
         ParseCase{"duplicates_split_at_every_tab_before_quoting", u"\"a\tb\ta\"\t\"a\n1\t2", true,
                   R"([["a\tb\ta","a_1\n1\t2"]])"},
-        ParseCase{"duplicates_behind_a_leading_empty_line", u"\na\ta\n1\t2", true,
-                  R"([["a","a_1"],[["1","2"]]])"},
+        ParseCase{"duplicates_behind_a_leading_empty_line", u"\na\ta\n1\t2", true, R"([["a","a_1"],[["1","2"]]])"},
         ParseCase{"duplicates_made_by_quoting", u"\"a\"\ta\n1\t2", true, R"([["a","a_1"],[["1","2"]]])"}),
     [](const ::testing::TestParamInfo<ParseCase> &info) { return std::string(info.param.name); });
 
@@ -129,8 +124,13 @@ TEST(ParsePastedTable, DetectsLineBreakFromTheFirstMebiCharactersOnly)
 TEST(ParsePastedTable, NeverFailsOnArbitraryText)
 {
     // A few hostile texts: stray quotes, lone surrogates, control characters, only separators.
-    const QString texts[] = {u"\""_qs, u"\"\""_qs, u"\"\"\""_qs, u"\t\t\t"_qs, u"\r"_qs,
-                             u"\"a\"\"\r\n\"\t\"\r"_qs, QString(QChar(0xD800)) + u"\t\"\n"_qs,
+    const QString texts[] = {u"\""_qs,
+                             u"\"\""_qs,
+                             u"\"\"\""_qs,
+                             u"\t\t\t"_qs,
+                             u"\r"_qs,
+                             u"\"a\"\"\r\n\"\t\"\r"_qs,
+                             QString(QChar(0xD800)) + u"\t\"\n"_qs,
                              QString(3, QChar(0))};
     for (const QString &t : texts) {
         for (bool skip : {true, false}) {
@@ -169,8 +169,11 @@ TEST(ParsePastedTable, QuoteFreeTextIsAPlainSplit)
             got.append(row.cells() + row.extra());
         if (!lines.isEmpty())
             lines[0] = makeTitlesUnique(lines[0]);
-        ASSERT_EQ(got, lines) << QString(text).replace(u'\r', u"\\r"_qs).replace(u'\n', u"\\n"_qs)
-                                     .replace(u'\t', u"\\t"_qs).toStdString();
+        ASSERT_EQ(got, lines) << QString(text)
+                                     .replace(u'\r', u"\\r"_qs)
+                                     .replace(u'\n', u"\\n"_qs)
+                                     .replace(u'\t', u"\\t"_qs)
+                                     .toStdString();
     }
 }
 

@@ -18,23 +18,24 @@ TEST_P(BuildSearchKeyTest, JoinsValueFullPinyinAndInitials)
     EXPECT_EQ(buildSearchKey(QStringView(GetParam().value)), QStringView(GetParam().key));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, BuildSearchKeyTest,
-    ::testing::Values(KeyCase{u"张三", u"张三|zhangsan|zs"},
-                      // the first middle dot is left out of the pinyin only
-                      KeyCase{u"李·明", u"李·明|liming|lm"},
-                      // a second dot stays in both pinyin parts
-                      KeyCase{u"阿·卜·杜", u"阿·卜·杜|abu·du|ab·d"},
-                      KeyCase{u"王5", u"王5|wang5|w5"}, KeyCase{u"Tom", u"Tom|Tom|Tom"},
-                      // white space only is not empty
-                      KeyCase{u"  ", u"  |  |  "}, KeyCase{u"", u""},
-                      // a word is read across the removed dot
-                      KeyCase{u"银·行", u"银·行|yinhang|yh"},
-                      KeyCase{u"|", u"|||||"}));
+INSTANTIATE_TEST_SUITE_P(Keys, BuildSearchKeyTest,
+                         ::testing::Values(KeyCase{u"张三", u"张三|zhangsan|zs"},
+                                           // the first middle dot is left out of the pinyin only
+                                           KeyCase{u"李·明", u"李·明|liming|lm"},
+                                           // a second dot stays in both pinyin parts
+                                           KeyCase{u"阿·卜·杜", u"阿·卜·杜|abu·du|ab·d"},
+                                           KeyCase{u"王5", u"王5|wang5|w5"}, KeyCase{u"Tom", u"Tom|Tom|Tom"},
+                                           // white space only is not empty
+                                           KeyCase{u"  ", u"  |  |  "}, KeyCase{u"", u""},
+                                           // a word is read across the removed dot
+                                           KeyCase{u"银·行", u"银·行|yinhang|yh"}, KeyCase{u"|", u"|||||"}));
 
 const char16_t *const kNames = u"姓名\t电话\n张三\t1\n李四\t2\n张伟\t3\n\t4\n张三\t5\n";
 
-std::vector<qsizetype> rows(std::initializer_list<qsizetype> list) { return list; }
+std::vector<qsizetype> rows(std::initializer_list<qsizetype> list)
+{
+    return list;
+}
 
 TEST(FilterRowsByKey, MatchesValueFullPinyinOrInitials)
 {
@@ -84,8 +85,7 @@ TEST(KeySuggestions, OneOptionPerMatchingRowInTableOrder)
     EXPECT_EQ(values, QStringList({u"张三"_qs, u"张伟"_qs, u"张三"_qs}));
 
     // From rows the filter already found: the same options.
-    const QList<KeySuggestion> fromRows =
-        keySuggestions(table, u"姓名", filterRowsByKey(table, u"z"));
+    const QList<KeySuggestion> fromRows = keySuggestions(table, u"姓名", filterRowsByKey(table, u"z"));
     ASSERT_EQ(fromRows.size(), z.size());
     for (qsizetype i = 0; i < z.size(); ++i)
         EXPECT_EQ(fromRows[i].value, z[i].value);
@@ -128,7 +128,7 @@ TEST(PastedTable, EntriesOfShortAndLongRows)
 {
     const PastedTable table = parsePastedTable(u"a\tb\n1\n1\t\t3");
     EXPECT_EQ(table.entry(0, 0), std::optional<QString>(u"1"_qs));
-    EXPECT_EQ(table.entry(0, 1), std::nullopt); // no cell: no entry
+    EXPECT_EQ(table.entry(0, 1), std::nullopt);                   // no cell: no entry
     EXPECT_EQ(table.entry(1, 1), std::optional<QString>(u""_qs)); // empty cell: empty entry
     EXPECT_EQ(table.cellText(0, 1), QString());
     EXPECT_EQ(table.rows[1].extra(), QStringList({u"3"_qs}));

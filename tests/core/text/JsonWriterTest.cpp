@@ -28,17 +28,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(JsonStringCase{"Empty", QString(), "\"\""},
                     JsonStringCase{"QuoteAndReverseSolidus", u"a\"b\\c/"_qs, "\"a\\\"b\\\\c/\""},
                     JsonStringCase{"ShortControlEscapes", u"\b\t\n\f\r"_qs, "\"\\b\\t\\n\\f\\r\""},
-                    JsonStringCase{"OtherControlsAsHex", QString(QChar(0)) + QChar(0x1F) + QChar(0x0B), "\"\\u0000\\u001f\\u000b\""},
-                    JsonStringCase{"DeleteAndNonAsciiAsThemselves", QString(QChar(0x7F)) + u"é中"_qs, "\"\x7f\xc3\xa9\xe4\xb8\xad\""},
+                    JsonStringCase{"OtherControlsAsHex", QString(QChar(0)) + QChar(0x1F) + QChar(0x0B),
+                                   "\"\\u0000\\u001f\\u000b\""},
+                    JsonStringCase{"DeleteAndNonAsciiAsThemselves", QString(QChar(0x7F)) + u"é中"_qs,
+                                   "\"\x7f\xc3\xa9\xe4\xb8\xad\""},
                     JsonStringCase{"SurrogatePairAsFourBytes", u"😀"_qs, "\"\xf0\x9f\x98\x80\""},
-                    JsonStringCase{"LoneSurrogatesAsQuestionMarks", QString(QChar(0xD800)) + u"x"_qs + QChar(0xDC00), "\"?x?\""}),
+                    JsonStringCase{"LoneSurrogatesAsQuestionMarks", QString(QChar(0xD800)) + u"x"_qs + QChar(0xDC00),
+                                   "\"?x?\""}),
     [](const testing::TestParamInfo<JsonStringCase> &info) { return std::string(info.param.name); });
 
 TEST(JsonWriter, GathersInMemoryUntilTaken)
 {
     JsonWriter out;
     out.raw('[');
-    for (int i = 0; i < 5000; ++i) {  // far past the first room of the buffer
+    for (int i = 0; i < 5000; ++i) { // far past the first room of the buffer
         out.string(u"值"_qs);
         out.raw(i + 1 < 5000 ? "," : "]");
     }
@@ -69,10 +72,10 @@ TEST(JsonWriter, HandsChunksToItsSinkInOrder)
             out.raw(',');
             whole += "\"" + std::to_string(i) + "\",";
         }
-        out.string(QString(5000, u'a'));  // a piece larger than a chunk
+        out.string(QString(5000, u'a')); // a piece larger than a chunk
         whole += "\"" + std::string(5000, 'a') + "\"";
         EXPECT_GT(chunks.size(), 10u);
-    }  // what is left goes to the sink as the writer ends
+    } // what is left goes to the sink as the writer ends
     std::string joined;
     for (const QByteArray &c : chunks) {
         EXPECT_FALSE(c.isEmpty());

@@ -31,23 +31,22 @@ TEST_P(NaturalCompareCases, OrdersLikeTheLibrary)
     EXPECT_EQ(sign(naturalCompare(b, a)), -c.expected) << c.b << " vs " << c.a;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, NaturalCompareCases,
-    ::testing::Values(
-        // digit runs by value
-        CompareCase{"第2页", "第10页", -1}, CompareCase{"第1页", "第2页", -1},
-        CompareCase{"page9.jpg", "page10.jpg", -1}, CompareCase{"扫描2.jpg", "扫描10.JPG", -1},
-        CompareCase{"a100", "a20", 1},
-        // the number decides before the extension does
-        CompareCase{"第1页.png", "第2页.jpg", -1}, CompareCase{"第10页.JPG", "第2页.jpg", 1},
-        // letter case and accents are ignored
-        CompareCase{"abc", "ABC", 0}, CompareCase{"Photo.JPG", "photo.jpg", 0},
-        CompareCase{"resume", "résumé", 0}, CompareCase{"b", "A", 1},
-        // Han characters by pinyin: li < wang < yong < zhang
-        CompareCase{"李四", "张三", -1}, CompareCase{"王五", "李四", 1},
-        CompareCase{"用户", "张三", -1}, CompareCase{"阿", "白", -1}, CompareCase{"陈", "白", 1},
-        // a prefix comes first
-        CompareCase{"张", "张三", -1}, CompareCase{"", "a", -1}));
+INSTANTIATE_TEST_SUITE_P(Examples, NaturalCompareCases,
+                         ::testing::Values(
+                             // digit runs by value
+                             CompareCase{"第2页", "第10页", -1}, CompareCase{"第1页", "第2页", -1},
+                             CompareCase{"page9.jpg", "page10.jpg", -1}, CompareCase{"扫描2.jpg", "扫描10.JPG", -1},
+                             CompareCase{"a100", "a20", 1},
+                             // the number decides before the extension does
+                             CompareCase{"第1页.png", "第2页.jpg", -1}, CompareCase{"第10页.JPG", "第2页.jpg", 1},
+                             // letter case and accents are ignored
+                             CompareCase{"abc", "ABC", 0}, CompareCase{"Photo.JPG", "photo.jpg", 0},
+                             CompareCase{"resume", "résumé", 0}, CompareCase{"b", "A", 1},
+                             // Han characters by pinyin: li < wang < yong < zhang
+                             CompareCase{"李四", "张三", -1}, CompareCase{"王五", "李四", 1},
+                             CompareCase{"用户", "张三", -1}, CompareCase{"阿", "白", -1}, CompareCase{"陈", "白", 1},
+                             // a prefix comes first
+                             CompareCase{"张", "张三", -1}, CompareCase{"", "a", -1}));
 
 TEST(NaturalSort, SortsPagesByNumberAndKeepsEqualNamesInOrder)
 {

@@ -49,7 +49,8 @@ inline QString resolve(const QString &folder, const QString &target)
 // or none when the name is not a relationships part name.
 inline std::optional<QString> sourceOfRels(const QString &relsName)
 {
-    static const QRegularExpression form(QStringLiteral("^(?:(.*)/)?_rels/([^/]*)\\.rels$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression form(QStringLiteral("^(?:(.*)/)?_rels/([^/]*)\\.rels$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     const auto m = form.match(relsName);
     if (!m.hasMatch())
         return std::nullopt;
@@ -81,7 +82,7 @@ inline void collectIds(const pugi::xml_node &node, QHash<QString, QString> scope
         const char *name = a.name();
         const char *colon = std::strchr(name, ':');
         if (!colon || std::strncmp(name, "xmlns", 5) == 0)
-            continue;  // unprefixed attributes are in no namespace
+            continue; // unprefixed attributes are in no namespace
         const QString ns = scope.value(QString::fromUtf8(name, int(colon - name)));
         const bool relationship = ns == QLatin1String(relationshipsNs) || ns == QLatin1String(strictRelationshipsNs);
         const bool vmlRelation = ns == QLatin1String(vmlOfficeNs) && std::strcmp(colon + 1, "relid") == 0;
@@ -106,7 +107,7 @@ inline QStringList packageProblems(const QByteArray &package)
     if (!zip)
         return {QStringLiteral("not a readable package: ") + zip.error().message};
 
-    QHash<QString, const ZipEntry *> parts;  // lower-case name → entry (part names ignore case)
+    QHash<QString, const ZipEntry *> parts; // lower-case name → entry (part names ignore case)
     for (const ZipEntry &e : zip->entries()) {
         if (!e.name.endsWith(u'/'))
             parts.insert(e.name.toLower(), &e);
@@ -145,7 +146,7 @@ inline QStringList packageProblems(const QByteArray &package)
     }
 
     // Relationships: targets exist; ids used by each part are declared.
-    QHash<QString, QSet<QString>> declared;  // lower-case source part → ids
+    QHash<QString, QSet<QString>> declared; // lower-case source part → ids
     for (const ZipEntry *e : std::as_const(parts)) {
         const auto source = sourceOfRels(e->name);
         if (!source)
@@ -184,7 +185,7 @@ inline QStringList packageProblems(const QByteArray &package)
             continue;
         pugi::xml_document doc;
         if (!doc.load_buffer(e->data.constData(), size_t(e->data.size()))) {
-            if (!lower.endsWith(u".vml"))  // legacy VML is often not well-formed XML
+            if (!lower.endsWith(u".vml")) // legacy VML is often not well-formed XML
                 problems.append(e->name + QStringLiteral(": not well-formed"));
             continue;
         }

@@ -28,7 +28,7 @@ inline QString schemaForPart(const QString &part)
     if (part == u"docProps/app.xml")
         return QStringLiteral("shared-documentPropertiesExtended.xsd");
     if (part == u"xl/cellimages.xml")
-        return QString();  // WPS Office's own part: no public schema
+        return QString(); // WPS Office's own part: no public schema
     if (part.startsWith(u"xl/drawings/") && part.endsWith(u".xml"))
         return QStringLiteral("dml-spreadsheetDrawing.xsd");
     if (part.startsWith(u"xl/theme/"))
@@ -64,7 +64,8 @@ inline std::optional<QStringList> schemaErrors(const QByteArray &package, QStrin
                                                QString (*schemaFor)(const QString &) = schemaForPart)
 {
     const QString schemas = QStringLiteral(TOLVANE_TEST_DATA "/data/ooxml-schemas");
-    if (!QFileInfo::exists(schemas + QStringLiteral("/sml.xsd")) || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()
+    if (!QFileInfo::exists(schemas + QStringLiteral("/sml.xsd"))
+        || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("xsltproc")).isEmpty())
         return std::nullopt;
     QStringList errors;
@@ -91,14 +92,16 @@ inline std::optional<QStringList> schemaErrors(const QByteArray &package, QStrin
         f.close();
         QProcess strip;
         strip.setStandardOutputFile(clean);
-        strip.start(QStringLiteral("xsltproc"), {QStringLiteral("--nonet"), schemas + QStringLiteral("/mce-strip.xsl"), raw});
+        strip.start(QStringLiteral("xsltproc"),
+                    {QStringLiteral("--nonet"), schemas + QStringLiteral("/mce-strip.xsl"), raw});
         if (!strip.waitForFinished(60000) || strip.exitCode() != 0) {
             errors.append(e.name + QStringLiteral(": xsltproc failed"));
             continue;
         }
         QProcess lint;
-        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                               schemas + u'/' + schema, clean});
+        lint.start(QStringLiteral("xmllint"),
+                   {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
+                    schemas + u'/' + schema, clean});
         if (!lint.waitForFinished(60000) || lint.exitCode() != 0)
             errors.append(e.name + QStringLiteral(": ") + QString::fromUtf8(lint.readAllStandardError()));
         if (checked)

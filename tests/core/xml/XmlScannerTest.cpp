@@ -23,16 +23,12 @@ std::string trace(const std::string &xml, XmlScanner::Kind kind = XmlScanner::Ki
             out += '>';
             break;
         }
-        case XmlScanner::Token::EndElement:
-            out += "</" + std::string(scan.localName()) + '>';
-            break;
+        case XmlScanner::Token::EndElement: out += "</" + std::string(scan.localName()) + '>'; break;
         case XmlScanner::Token::Text:
             out += scan.isCData() ? '[' + std::string(scan.text()) + ']' : '"' + std::string(scan.text()) + '"';
             break;
-        case XmlScanner::Token::End:
-            return out;
-        case XmlScanner::Token::Error:
-            return out + "ERROR";
+        case XmlScanner::Token::End: return out;
+        case XmlScanner::Token::Error: return out + "ERROR";
         }
     }
 }
@@ -98,8 +94,8 @@ TEST(XmlScanner, TakeTextOnlyForPlainContent)
     const struct {
         std::string xml;
         bool taken;
-        std::string text;  // when taken
-        std::string rest;  // trace of the tokens after the <v> start tag
+        std::string text; // when taken
+        std::string rest; // trace of the tokens after the <v> start tag
     } cases[] = {
         {"<c><v>12</v></c>", true, "12", "</c>"},
         {"<c><x:v>a&amp;b</x:v></c>", true, "a&amp;b", "</c>"},
@@ -125,18 +121,12 @@ TEST(XmlScanner, TakeTextOnlyForPlainContent)
         std::string rest;
         for (bool done = false; !done;) {
             switch (scan.next()) {
-            case XmlScanner::Token::StartElement:
-                rest += '<' + std::string(scan.localName()) + '>';
-                break;
-            case XmlScanner::Token::EndElement:
-                rest += "</" + std::string(scan.localName()) + '>';
-                break;
+            case XmlScanner::Token::StartElement: rest += '<' + std::string(scan.localName()) + '>'; break;
+            case XmlScanner::Token::EndElement: rest += "</" + std::string(scan.localName()) + '>'; break;
             case XmlScanner::Token::Text:
                 rest += scan.isCData() ? '[' + std::string(scan.text()) + ']' : '"' + std::string(scan.text()) + '"';
                 break;
-            case XmlScanner::Token::End:
-                done = true;
-                break;
+            case XmlScanner::Token::End: done = true; break;
             case XmlScanner::Token::Error:
                 rest += "ERROR";
                 done = true;

@@ -14,7 +14,8 @@ QByteArray compress(const QByteArray &raw, int level)
 {
     libdeflate_compressor *c = libdeflate_alloc_compressor(level);
     QByteArray out(qsizetype(libdeflate_deflate_compress_bound(c, size_t(raw.size()))), Qt::Uninitialized);
-    out.truncate(qsizetype(libdeflate_deflate_compress(c, raw.constData(), size_t(raw.size()), out.data(), size_t(out.size()))));
+    out.truncate(
+        qsizetype(libdeflate_deflate_compress(c, raw.constData(), size_t(raw.size()), out.data(), size_t(out.size()))));
     libdeflate_free_compressor(c);
     return out;
 }
@@ -49,8 +50,8 @@ QByteArray sheetLike(int rows, quint32 seed)
     QByteArray out;
     for (int r = 1; r <= rows; ++r) {
         out += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>"
-               + QByteArray::number(rng.bounded(5000)) + "</v></c><c r=\"B" + QByteArray::number(r) + "\"><v>"
-               + QByteArray::number(rng.bounded(100000) / 100.0) + "</v></c></row>";
+            + QByteArray::number(rng.bounded(5000)) + "</v></c><c r=\"B" + QByteArray::number(r) + "\"><v>"
+            + QByteArray::number(rng.bounded(100000) / 100.0) + "</v></c></row>";
     }
     return out;
 }
@@ -63,12 +64,9 @@ QByteArray sheetLike(int rows, quint32 seed)
 TEST(DeflateJoin, PiecesLaidEndToEndInflateAsOneStream)
 {
     const std::vector<std::pair<const char *, QByteArray>> kinds = {
-        {"one byte", QByteArray("x")},
-        {"tiny text", QByteArray("<c r=\"A1\"/>")},
-        {"noise", randomBytes(70000, 3)},
-        {"sheet rows", sheetLike(20000, 4)},
-        {"a long run", QByteArray(300000, 'a')},
-        {"text then noise", sheetLike(500, 5) + randomBytes(5000, 6)},
+        {"one byte", QByteArray("x")},           {"tiny text", QByteArray("<c r=\"A1\"/>")},
+        {"noise", randomBytes(70000, 3)},        {"sheet rows", sheetLike(20000, 4)},
+        {"a long run", QByteArray(300000, 'a')}, {"text then noise", sheetLike(500, 5) + randomBytes(5000, 6)},
     };
     for (const int level : {1, 6, 9, 12}) {
         QByteArray joined;
@@ -104,11 +102,11 @@ TEST(DeflateJoin, AnythingButOneCompleteStreamIsRefusedUnchanged)
     const QByteArray good = compress(sheetLike(3000, 9), 6);
     const QByteArray noiseStream = compress(randomBytes(2000, 1), 6);
     QByteArray flippedHeader = good;
-    flippedHeader[0] = char(flippedHeader[0] | 0x06);  // block type 3 does not exist
+    flippedHeader[0] = char(flippedHeader[0] | 0x06); // block type 3 does not exist
     QByteArray corrupted = good;
     for (qsizetype i = 20; i < corrupted.size(); i += 7)
         corrupted[i] = char(~corrupted[i]);
-    const QByteArray farBack = QByteArray("\x03\x02\x00", 3);  // fixed codes: a match before any byte
+    const QByteArray farBack = QByteArray("\x03\x02\x00", 3); // fixed codes: a match before any byte
     const std::vector<std::pair<const char *, QByteArray>> cases = {
         {"empty", QByteArray()},
         {"cut short", good.left(good.size() / 2)},

@@ -47,7 +47,7 @@ TEST(ZipArchive, RoundTripKeepsOrderBytesAndCompressionChoice)
         EXPECT_EQ(read->entries()[i].data, entries[i].data);
         EXPECT_EQ(read->entries()[i].compressed, entries[i].compressed) << i;
     }
-    ASSERT_NE(read->find(QStringLiteral("DIR/表格数据.XLSX")), nullptr);  // found ignoring case
+    ASSERT_NE(read->find(QStringLiteral("DIR/表格数据.XLSX")), nullptr); // found ignoring case
     EXPECT_EQ(read->find(QStringLiteral("missing")), nullptr);
 }
 
@@ -78,10 +78,10 @@ TEST(ZipArchive, ManyEntriesUseZip64AndReadBack)
 
 TEST(ZipArchive, RefusesInputOutsideTheLimits)
 {
-    QByteArray bomb(64 << 20, '\0');  // 64 MiB of zeros deflate to about 64 KiB
+    QByteArray bomb(64 << 20, '\0'); // 64 MiB of zeros deflate to about 64 KiB
     QByteArray bombZip = mustWrite({{QStringLiteral("zeros.bin"), bomb, true}}, 9);
-    QByteArray fewEntries = mustWrite({{QStringLiteral("a"), "1", true}, {QStringLiteral("b"), "2", true},
-                                       {QStringLiteral("c"), "3", true}});
+    QByteArray fewEntries = mustWrite(
+        {{QStringLiteral("a"), "1", true}, {QStringLiteral("b"), "2", true}, {QStringLiteral("c"), "3", true}});
     QByteArray plain = mustWrite({{QStringLiteral("a"), QByteArray(3000, 'x'), true}});
 
     struct Case {
@@ -106,8 +106,8 @@ TEST(ZipArchive, RefusesInputOutsideTheLimits)
     for (const Case &c : cases) {
         auto read = ZipArchive::read(c.bytes, c.limits);
         ASSERT_FALSE(read.has_value()) << c.what;
-        EXPECT_TRUE(read.error().message.contains(QString::fromUtf8(c.errorPart))) << c.what << ": "
-                                                                                  << read.error().message.toStdString();
+        EXPECT_TRUE(read.error().message.contains(QString::fromUtf8(c.errorPart)))
+            << c.what << ": " << read.error().message.toStdString();
     }
     // The same bomb passes when the caller allows it.
     ZipLimits generous;
@@ -183,7 +183,8 @@ TEST(ZipArchive, LargeEntriesInflateInSteps)
     QByteArray data(70 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < data.size(); ++i)
         data[i] = "<c r=\"A1\"><v>0123456789</v></c>\n"[(i * 7 + i / 4099) % 31];
-    const QByteArray zip = mustWrite({{QStringLiteral("big.txt"), data, true}, {QStringLiteral("small.txt"), "x", true}}, 1);
+    const QByteArray zip =
+        mustWrite({{QStringLiteral("big.txt"), data, true}, {QStringLiteral("small.txt"), "x", true}}, 1);
     auto read = ZipArchive::read(zip);
     ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
     EXPECT_EQ(read->find(QStringLiteral("big.txt"))->data, data);
@@ -194,7 +195,8 @@ TEST(ZipArchive, LargeEntriesInflateInSteps)
 // folders, encryption and methods this reader does not take.
 TEST(ZipArchive, ReadsRecordsOfOtherWriters)
 {
-    QByteArray zip = mustWrite({{QStringLiteral("dir/"), QByteArray(), false}, {QStringLiteral("dir/a.txt"), "hello", true}});
+    QByteArray zip =
+        mustWrite({{QStringLiteral("dir/"), QByteArray(), false}, {QStringLiteral("dir/a.txt"), "hello", true}});
     // An archive comment after the end record.
     QByteArray commented = zip;
     const qsizetype end = commented.lastIndexOf(QByteArray("PK\x05\x06", 4));
@@ -202,7 +204,7 @@ TEST(ZipArchive, ReadsRecordsOfOtherWriters)
     commented.append("comment");
     auto read = ZipArchive::read(commented);
     ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
-    ASSERT_EQ(read->entries().size(), 1);  // the folder entry gives no file
+    ASSERT_EQ(read->entries().size(), 1); // the folder entry gives no file
     EXPECT_EQ(read->entries()[0].data, QByteArray("hello"));
 
     // The encryption flag and an unknown method on the second entry.
@@ -224,7 +226,8 @@ namespace {
 // Changes the checksum that the central directory gives for the entry named `name`.
 void breakChecksum(QByteArray &zip, const QByteArray &name)
 {
-    for (qsizetype at = zip.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0; at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+    for (qsizetype at = zip.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
+         at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
         const int nameLength = quint8(zip[at + 28]) | quint8(zip[at + 29]) << 8;
         if (zip.mid(at + 46, nameLength) == name) {
             zip[at + 16] = char(zip[at + 16] ^ 0x01);
@@ -268,11 +271,12 @@ TEST(ZipArchive, RatioIsCheckedForTheWholeArchiveToo)
         zeros.append({QStringLiteral("unused/%1.bin").arg(i), QByteArray(64 << 10, '\0'), true});
     zeros.append({QStringLiteral("used.txt"), QByteArray("text"), true});
     const QByteArray bomb = mustWrite(zeros, 9);
-    ZipLimits floor1M;  // each entry (64 KiB) is under the floor, the total (2.5 MiB) above it
+    ZipLimits floor1M; // each entry (64 KiB) is under the floor, the total (2.5 MiB) above it
     for (auto open : {&ZipArchive::read, &ZipArchive::open}) {
         auto refused = open(bomb, floor1M);
         ASSERT_FALSE(refused.has_value());
-        EXPECT_TRUE(refused.error().message.contains(QStringLiteral("压缩比"))) << refused.error().message.toStdString();
+        EXPECT_TRUE(refused.error().message.contains(QStringLiteral("压缩比")))
+            << refused.error().message.toStdString();
     }
     ZipLimits generous;
     generous.maxRatio = 5000;
@@ -336,8 +340,10 @@ TEST(ZipArchive, StreamsGiveTheDataInPiecesAndCheckItAtTheEnd)
         QByteArray expected;
     };
     const QList<Case> cases = {
-        {"deflated.txt", 1000, text}, {"deflated.txt", 1 << 20, text},
-        {"stored.txt", 777, text},    {"empty.txt", 64, QByteArray()},
+        {"deflated.txt", 1000, text},
+        {"deflated.txt", 1 << 20, text},
+        {"stored.txt", 777, text},
+        {"empty.txt", 64, QByteArray()},
     };
     for (const Case &c : cases) {
         auto stream = opened->stream(QString::fromUtf8(c.name));

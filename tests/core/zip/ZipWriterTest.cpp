@@ -51,8 +51,10 @@ TEST(ZipWriter, EntriesWrittenInPiecesReadBackWhole)
     QStringList names;
     for (const ZipEntry &e : zip->entries())
         names.append(e.name);
-    EXPECT_EQ(names, QStringList({QStringLiteral("[Content_Types].xml"), QStringLiteral("a/pieces.xml"),
-                                  QStringLiteral("a/stored.xml"), QStringLiteral("empty.bin"), QStringLiteral("a/whole.xml")}));
+    EXPECT_EQ(
+        names,
+        QStringList({QStringLiteral("[Content_Types].xml"), QStringLiteral("a/pieces.xml"),
+                     QStringLiteral("a/stored.xml"), QStringLiteral("empty.bin"), QStringLiteral("a/whole.xml")}));
     EXPECT_EQ(zip->find(QStringLiteral("a/pieces.xml"))->data, big);
     EXPECT_TRUE(zip->find(QStringLiteral("a/pieces.xml"))->compressed);
     EXPECT_EQ(zip->find(QStringLiteral("a/stored.xml"))->data, big);
@@ -86,7 +88,8 @@ TEST(ZipWriter, EqualInputsGiveEqualArchives)
     };
     const QByteArray whole = archive(0);
     EXPECT_EQ(archive(0), whole);
-    for (const qsizetype writeSize : {qsizetype(1000), qsizetype(65536), ZipWriter::pieceSize, ZipWriter::pieceSize + 1})
+    for (const qsizetype writeSize :
+         {qsizetype(1000), qsizetype(65536), ZipWriter::pieceSize, ZipWriter::pieceSize + 1})
         EXPECT_EQ(archive(writeSize), whole) << "writes of " << writeSize;
     auto zip = ZipArchive::read(whole);
     ASSERT_TRUE(zip.has_value());

@@ -100,8 +100,10 @@ private Q_SLOTS:
     void routesOpenTheConverters()
     {
         TestHost host;
-        std::unique_ptr<QWidget> toJson(ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/ExcelToJSON"_s), host.services));
-        std::unique_ptr<QWidget> toTable(ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/JSONToExcel"_s), host.services));
+        std::unique_ptr<QWidget> toJson(
+            ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/ExcelToJSON"_s), host.services));
+        std::unique_ptr<QWidget> toTable(
+            ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/JSONToExcel"_s), host.services));
         QVERIFY(qobject_cast<ExcelToJSON *>(toJson.get()));
         QVERIFY(qobject_cast<JSONToExcel *>(toTable.get()));
     }
@@ -120,8 +122,9 @@ private Q_SLOTS:
 
         putIn(screen, u"姓名\t电话\n张三\t001\n李四\t2\t多\n"_s);
         QVERIFY(!screen.inputDialog()->isOpen());
-        const QString expected = u"[\n  {\n    \"姓名\": \"张三\",\n    \"电话\": \"001\"\n  },\n"
-                                 u"  {\n    \"姓名\": \"李四\",\n    \"电话\": \"2\",\n    \"__parsed_extra\": [\n      \"多\"\n    ]\n  }\n]"_s;
+        const QString expected =
+            u"[\n  {\n    \"姓名\": \"张三\",\n    \"电话\": \"001\"\n  },\n"
+            u"  {\n    \"姓名\": \"李四\",\n    \"电话\": \"2\",\n    \"__parsed_extra\": [\n      \"多\"\n    ]\n  }\n]"_s;
         QCOMPARE(screen.resultBox()->toPlainText(), expected);
         QVERIFY(settle(screen));
         QVERIFY(screen.resultWorkbook().has_value());
@@ -239,7 +242,8 @@ private Q_SLOTS:
         const QString tooLong(32768, u'长');
         putIn(screen, u"姓名\t备注\n张三\t"_s + tooLong + u'\n');
         QVERIFY(!screen.inputDialog()->isOpen());
-        QCOMPARE(screen.resultText(), u"[\n  {\n    \"姓名\": \"张三\",\n    \"备注\": \""_s + tooLong + u"\"\n  }\n]"_s);
+        QCOMPARE(screen.resultText(),
+                 u"[\n  {\n    \"姓名\": \"张三\",\n    \"备注\": \""_s + tooLong + u"\"\n  }\n]"_s);
         QVERIFY(settle(screen));
         QVERIFY(!screen.resultWorkbook().has_value());
         QCOMPARE(host.messages.toasts().size(), 1);
@@ -470,7 +474,7 @@ private Q_SLOTS:
         QCOMPARE(host.toastTexts().size(), toasts + 1);
         QCOMPARE(host.toastTexts().last(), u"生成成功"_s);
         QCOMPARE(sheetRowCounts(*screen.resultWorkbook()), QList<qsizetype>{120});
-        QCOMPARE(screen.resultText(), text); // the text never changes with the split
+        QCOMPARE(screen.resultText(), text);           // the text never changes with the split
         QCOMPARE(screen.sheetLimitBox()->value(), 25); // the hidden box keeps its value
     }
 

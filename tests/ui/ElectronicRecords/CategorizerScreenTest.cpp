@@ -139,8 +139,14 @@ QColor drawnAt(ImageViewer *viewer, qreal fx, qreal fy)
     return shot.pixelColor(QPointF(r.left() + fx * r.width(), r.top() + fy * r.height()).toPoint());
 }
 
-bool isReddish(const QColor &c) { return c.red() > 150 && c.blue() < 100; }
-bool isBluish(const QColor &c) { return c.blue() > 150 && c.red() < 100; }
+bool isReddish(const QColor &c)
+{
+    return c.red() > 150 && c.blue() < 100;
+}
+bool isBluish(const QColor &c)
+{
+    return c.blue() > 150 && c.red() < 100;
+}
 
 quint16 closedPort()
 {
@@ -317,16 +323,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages"); // per field; "*" = any refusal
         QTest::newRow("all empty") << QString() << QString() << QString()
                                    << QStringList{u"请输入文件名！"_s, u"请输入所属者！"_s, u"请选择类型"_s};
-        QTest::newRow("file name with a slash") << u"a/b"_s << u"张三"_s << u"默认"_s
-                                                << QStringList{u"*"_s, QString(), QString()};
-        QTest::newRow("owner climbing out") << u"第1页"_s << u".."_s << u"默认"_s
-                                            << QStringList{QString(), u"*"_s, QString()};
-        QTest::newRow("owner with a backslash") << u"第1页"_s << u"..\\..\\x"_s << u"默认"_s
-                                                << QStringList{QString(), u"*"_s, QString()};
-        QTest::newRow("device name") << u"CON"_s << u"张三"_s << u"默认"_s
-                                     << QStringList{u"*"_s, QString(), QString()};
-        QTest::newRow("windows character") << u"第1页?"_s << u"张*三"_s << u"默认"_s
-                                           << QStringList{u"*"_s, u"*"_s, QString()};
+        QTest::newRow("file name with a slash")
+            << u"a/b"_s << u"张三"_s << u"默认"_s << QStringList{u"*"_s, QString(), QString()};
+        QTest::newRow("owner climbing out")
+            << u"第1页"_s << u".."_s << u"默认"_s << QStringList{QString(), u"*"_s, QString()};
+        QTest::newRow("owner with a backslash")
+            << u"第1页"_s << u"..\\..\\x"_s << u"默认"_s << QStringList{QString(), u"*"_s, QString()};
+        QTest::newRow("device name") << u"CON"_s << u"张三"_s << u"默认"_s << QStringList{u"*"_s, QString(), QString()};
+        QTest::newRow("windows character")
+            << u"第1页?"_s << u"张*三"_s << u"默认"_s << QStringList{u"*"_s, u"*"_s, QString()};
     }
     void namesAreCheckedUnderTheirFields()
     {
@@ -567,7 +572,9 @@ private Q_SLOTS:
         QCOMPARE(screen->panelWidth(), CategorizerScreen::initialPanelWidth);
         auto *edge = child<QWidget>(screen.get(), u"panelEdge"_s);
         QCOMPARE(edge->cursor().shape(), Qt::SplitHCursor);
-        const auto at = [&](int fromRight) { return edge->mapFrom(screen.get(), QPoint(screen->width() - fromRight, 50)); };
+        const auto at = [&](int fromRight) {
+            return edge->mapFrom(screen.get(), QPoint(screen->width() - fromRight, 50));
+        };
         QTest::mousePress(edge, Qt::LeftButton, {}, QPoint(1, 50));
         QTest::mouseMove(edge, at(300));
         QCOMPARE(screen->panelWidth(), 300);
@@ -639,9 +646,10 @@ private Q_SLOTS:
         f.putScan(u"scan.png"_s, bytes);
         FakeOcrServer server;
         QVERIFY(server.start());
-        server.ocrAnswers = {{Mode::Json, FakeOcrServer::boxesAnswer({{QRect(10, 20, 100, 20), u"姓名"_s, QString()},
-                                                                      {QRect(120, 20, 60, 20), u"张三"_s, u"\n"_s},
-                                                                      {QRect(10, 60, 90, 30), u"户口本"_s, u"\n"_s}})}};
+        server.ocrAnswers = {{Mode::Json,
+                              FakeOcrServer::boxesAnswer({{QRect(10, 20, 100, 20), u"姓名"_s, QString()},
+                                                          {QRect(120, 20, 60, 20), u"张三"_s, u"\n"_s},
+                                                          {QRect(10, 60, 90, 30), u"户口本"_s, u"\n"_s}})}};
         auto screen = f.open();
         screen->ocrClient()->setPort(server.port());
         QSignalSpy finished(screen.get(), &CategorizerScreen::recognitionFinished);
@@ -725,7 +733,8 @@ private Q_SLOTS:
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts[0].kind, MessageKind::Error);
         // the service's advice, and what the built-in engine is missing
-        QCOMPARE(toasts[0].text, u"文本识别失败！请开启Umi-OCR并且启用HTTP服务（"_s + FakeRecognizer::missingDataText() + u"）"_s);
+        QCOMPARE(toasts[0].text,
+                 u"文本识别失败！请开启Umi-OCR并且启用HTTP服务（"_s + FakeRecognizer::missingDataText() + u"）"_s);
         QCOMPARE(toasts[0].links.size(), 2);
         QCOMPARE(toasts[0].links[0].text, u"下载地址1："_s + ocrDownloadAddress1());
         QCOMPARE(toasts[0].links[0].url, ocrDownloadAddress1());

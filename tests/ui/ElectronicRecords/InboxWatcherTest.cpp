@@ -65,8 +65,7 @@ private Q_SLOTS:
         InboxWatcher watcher;
         QSignalSpy spy(&watcher, &InboxWatcher::fileChanged);
         QList<QThread *> threads;
-        connect(&watcher, &InboxWatcher::fileChanged, this,
-                [&threads] { threads.append(QThread::currentThread()); });
+        connect(&watcher, &InboxWatcher::fileChanged, this, [&threads] { threads.append(QThread::currentThread()); });
         startWatching(watcher, dir.path());
         QVERIFY(spy.isEmpty());
 

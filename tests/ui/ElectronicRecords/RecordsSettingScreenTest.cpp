@@ -108,8 +108,7 @@ private Q_SLOTS:
                                << QByteArray(R"({"types":["户口本","身份证"]})");
         QTest::newRow("empty list kept") << QByteArray(R"({"types":[]})") << QStringList{}
                                          << QByteArray(R"({"types":[]})");
-        QTest::newRow("missing") << QByteArray() << QStringList{u"默认"_s}
-                                 << QByteArray(R"({"types":["默认"]})");
+        QTest::newRow("missing") << QByteArray() << QStringList{u"默认"_s} << QByteArray(R"({"types":["默认"]})");
         QTest::newRow("damaged") << QByteArray("{types:") << QStringList{u"默认"_s}
                                  << QByteArray(R"({"types":["默认"]})");
     }
@@ -140,8 +139,7 @@ private Q_SLOTS:
         addType(*screen, u"户口本"_s);  // already there: nothing happens
         addType(*screen, u" 户口本"_s); // a leading space makes another type
         addType(*screen, QString());    // nothing typed: nothing added
-        QCOMPARE(screen->editingList(),
-                 (QStringList{u"默认"_s, u"户口本"_s, u"默认"_s, u"身份证"_s, u" 户口本"_s}));
+        QCOMPARE(screen->editingList(), (QStringList{u"默认"_s, u"户口本"_s, u"默认"_s, u"身份证"_s, u" 户口本"_s}));
         removeType(*screen, u"默认"_s); // every equal entry goes
         QCOMPARE(screen->editingList(), (QStringList{u"户口本"_s, u"身份证"_s, u" 户口本"_s}));
         QCOMPARE(tagTexts(*screen), screen->editingList());

@@ -46,7 +46,8 @@ struct Fixture {
     {
         return library + u'/' + owner + u'/' + type + u'/' + file;
     }
-    void putPage(const QString &owner, const QString &type, const QString &file, const QByteArray &bytes = pngBytes(8, 8))
+    void putPage(const QString &owner, const QString &type, const QString &file,
+                 const QByteArray &bytes = pngBytes(8, 8))
     {
         writeFile(page(owner, type, file), bytes);
     }

@@ -122,8 +122,10 @@ private Q_SLOTS:
     void menuRoutesOpenTheScreens()
     {
         TestHost host;
-        std::unique_ptr<QWidget> sheets(ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/ExcelFileTools/GetWorksheetData"_s), host.services));
-        std::unique_ptr<QWidget> documents(ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/ExcelFileTools/GetDocxTableData"_s), host.services));
+        std::unique_ptr<QWidget> sheets(ToolRegistry::createScreen(
+            *tolvaneTools().findRoute(u"/ExcelFileTools/GetWorksheetData"_s), host.services));
+        std::unique_ptr<QWidget> documents(ToolRegistry::createScreen(
+            *tolvaneTools().findRoute(u"/ExcelFileTools/GetDocxTableData"_s), host.services));
         QVERIFY(qobject_cast<GetWorksheetData *>(sheets.get()));
         QVERIFY(qobject_cast<GetDocxTableData *>(documents.get()));
     }
@@ -312,7 +314,8 @@ private Q_SLOTS:
         LabelRulesDialog *dialog = screen.rulesDialog();
         QTest::mouseClick(screen.rulesButton(), Qt::LeftButton);
         QVERIFY(dialog->isOpen());
-        QVERIFY(dialog->findChild<QLabel *>(u"rulesNote"_s)->text() == u"注意：提取的逻辑为匹配对应标签名右边一格的单元格"_s);
+        QVERIFY(dialog->findChild<QLabel *>(u"rulesNote"_s)->text()
+                == u"注意：提取的逻辑为匹配对应标签名右边一格的单元格"_s);
         host.dialogs.openAnswers.enqueue(firstEnding(files, u".json"_s));
         QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
         QCOMPARE(host.toastTexts().last(), u"导入成功"_s);
@@ -345,7 +348,8 @@ private Q_SLOTS:
         screen.dropArea()->takeFiles(dropped);
         QVERIFY(screen.isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(host.toastTexts().contains(u"上传完成"_s), 10000);
-        QVERIFY(host.toastTexts().contains(u"坏文件.docx 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s));
+        QVERIFY(host.toastTexts().contains(
+            u"坏文件.docx 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s));
         QCOMPARE(screen.documents().size(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(screen.result().has_value(), 10000);
         QVERIFY(!screen.isBusy());
@@ -377,7 +381,8 @@ private Q_SLOTS:
         QVERIFY(host.dialogs.confirmTexts.isEmpty()); // no message box
         const QRect button(remove->mapToGlobal(QPoint(0, 0)), remove->size());
         const QRect asked = bubble->frameGeometry();
-        QVERIFY2(asked.top() >= button.bottom() && asked.top() - button.bottom() <= 12, "the bubble opens just under 删除");
+        QVERIFY2(asked.top() >= button.bottom() && asked.top() - button.bottom() <= 12,
+                 "the bubble opens just under 删除");
         QVERIFY(asked.left() <= button.right() && asked.right() >= button.left());
         QTest::mouseClick(bubble->cancelButton(), Qt::LeftButton);
         QCOMPARE(screen.documents().size(), 3);
@@ -418,7 +423,8 @@ private Q_SLOTS:
         QVERIFY(!screen.exportButton()->isEnabled());
         QVERIFY(!screen.previewButton()->isEnabled());
 
-        const QStringList files = unpackSample(u"文档表格数据提取_示例文件.zip"_s, host.resourceDir.filePath(u"sample"_s));
+        const QStringList files =
+            unpackSample(u"文档表格数据提取_示例文件.zip"_s, host.resourceDir.filePath(u"sample"_s));
         const QString form = firstEnding(files, u".docx"_s);
         // The readings end when the test says so: each hand-over gets a promise of its own.
         std::vector<std::unique_ptr<QPromise<Result<DocxNode>>>> readings;
@@ -452,7 +458,8 @@ private Q_SLOTS:
             finish(i);
         QTRY_VERIFY_WITH_TIMEOUT(host.toastTexts().contains(u"上传完成"_s), 10000);
         QCOMPARE(documentNames(screen), (QStringList{u"1 表单1.docx"_s, u"2 表单2.docx"_s, u"3 模板.docx"_s}));
-        QVERIFY(host.toastTexts().contains(u"坏文件.docx 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s));
+        QVERIFY(host.toastTexts().contains(
+            u"坏文件.docx 解析失败，请检查此文件是否是正确的 docx 格式文件，而不是只修改了文件后缀"_s));
         QCOMPARE(host.toastTexts().count(u"上传完成"_s), 1);
         QVERIFY(!screen.isBusy());
         QVERIFY(screen.exportButton()->isEnabled());

@@ -42,7 +42,8 @@ QByteArray classBook(const QStringList &names, const QString &title = u"名单"_
     for (const QString &n : names)
         (void)wb.addSheet(CellValue::text(n));
     Worksheet &s = *wb.sheetAt(0);
-    const QList<QStringList> rows{{title}, {u"姓名"_s, u"班级"_s}, {u"甲"_s, u"一班"_s}, {u"乙"_s, u"二班"_s}, {u"丙"_s, u"一班"_s}};
+    const QList<QStringList> rows{
+        {title}, {u"姓名"_s, u"班级"_s}, {u"甲"_s, u"一班"_s}, {u"乙"_s, u"二班"_s}, {u"丙"_s, u"一班"_s}};
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows[r].size(); ++c)
             s.setCellValue(r + 1, c + 1, CellValue::text(rows[r][c]));
@@ -99,11 +100,11 @@ class WorkbookToolsScreensTest : public QObject {
 private Q_SLOTS:
     void menuOpensEveryToolAndRenameByBothSpellings()
     {
-        const QStringList keys{u"/ExcelFileTools/ExcelDivide"_s, u"/ExcelFileTools/ExcelContact"_s, u"/ExcelFileTools/WorkSheetDivide"_s,
-                               u"/ExcelFileTools/WorkSheetContact"_s, u"/ExcelFileTools/WorkSheetRename"_s,
-                               u"/ExcelFileTools/WorksheetRename"_s};
-        const QStringList screens{u"ExcelDivide"_s, u"ExcelContact"_s, u"WorkSheetDivide"_s, u"WorkSheetContact"_s,
-                                  u"WorksheetRename"_s, u"WorksheetRename"_s};
+        const QStringList keys{u"/ExcelFileTools/ExcelDivide"_s,     u"/ExcelFileTools/ExcelContact"_s,
+                               u"/ExcelFileTools/WorkSheetDivide"_s, u"/ExcelFileTools/WorkSheetContact"_s,
+                               u"/ExcelFileTools/WorkSheetRename"_s, u"/ExcelFileTools/WorksheetRename"_s};
+        const QStringList screens{u"ExcelDivide"_s,      u"ExcelContact"_s,    u"WorkSheetDivide"_s,
+                                  u"WorkSheetContact"_s, u"WorksheetRename"_s, u"WorksheetRename"_s};
         TestHost host;
         for (int i = 0; i < keys.size(); ++i) {
             auto route = tolvaneTools().findRoute(keys[i]);
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(!screen.exportButton()->isEnabled() && !screen.previewButton()->isEnabled());
         // An export without a result.
         screen.headerBox()->setValue(2);
-        screen.matchBox()->setFocus();  // the header box loses focus: remembered, nothing built
+        screen.matchBox()->setFocus(); // the header box loses focus: remembered, nothing built
         QCOMPARE(screen.appliedOptions().headerNumber, 2);
         QVERIFY(notificationTexts(host).isEmpty());
 
@@ -212,14 +213,14 @@ private Q_SLOTS:
         QCOMPARE(sheetNames(*screen.result()), QStringList{u"原表"_s});
 
         typeInto(screen.matchBox(), u"班级"_s);
-        screen.headerBox()->setFocus();  // the match box loses focus: rebuilt
+        screen.headerBox()->setFocus(); // the match box loses focus: rebuilt
         QTRY_VERIFY(!screen.isBusy());
         QVERIFY(settle(screen));
         QCOMPARE(notificationTexts(host).last(), u"生成成功"_s);
         QCOMPARE(sheetNames(*screen.result()), (QStringList{u"原表"_s, u"一班"_s, u"二班"_s}));
         const int shown = int(host.messages.notifications().size());
         screen.matchBox()->setFocus();
-        screen.headerBox()->setFocus();  // left again without a change: nothing rebuilt
+        screen.headerBox()->setFocus(); // left again without a change: nothing rebuilt
         QTest::qWait(50);
         QCOMPARE(int(host.messages.notifications().size()), shown);
         QVERIFY(host.messages.visibleNotifications().size() <= 3);
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(sheetNames(*screen.result()), (QStringList{u"原表"_s, u"一班"_s, u"二班"_s}));
         auto wb = loadWorkbook(*screen.result());
         QVERIFY(wb);
-        QCOMPARE(wb->sheetAt(0)->cellValue(1, 1).plainText(), u"第二份"_s);  // the second file's first sheet
+        QCOMPARE(wb->sheetAt(0)->cellValue(1, 1).plainText(), u"第二份"_s); // the second file's first sheet
     }
 
     void sheetContactBuildsAndRebuildsOnTheCheckBox()
@@ -261,7 +262,7 @@ private Q_SLOTS:
         TestHost host;
         WorkSheetContact screen(host.services);
         QCOMPARE(screen.widthBox()->text(), u"根据第一张表设置列宽"_s);
-        screen.widthBox()->setChecked(true);  // no file: only remembered
+        screen.widthBox()->setChecked(true); // no file: only remembered
         QVERIFY(host.toastTexts().isEmpty());
         screen.dropArea()->takeFiles({putFile(host, u"s.xlsx"_s, classBook({u"名单"_s, u"另一张"_s}))});
         QVERIFY(settle(screen));
@@ -294,7 +295,7 @@ private Q_SLOTS:
         WorksheetRename screen(host.services);
         QVERIFY(showActiveWindow(screen));
         QCOMPARE(screen.namesButton()->text(), u"工作表名数据"_s);
-        QTest::mouseClick(screen.exportButton(), Qt::LeftButton);  // disabled: nothing happens
+        QTest::mouseClick(screen.exportButton(), Qt::LeftButton); // disabled: nothing happens
         QVERIFY(host.toastTexts().isEmpty());
 
         screen.dropArea()->takeFiles({putFile(host, u"m.xlsx"_s, classBook({u"一月"_s, u"二月"_s, u"三月"_s}))});
@@ -342,7 +343,8 @@ private Q_SLOTS:
         total.setCellValue(2, 1, CellValue::text(u"甲"_s));
         total.setCellValue(2, 2, CellValue::formula(u"一班!C2*2"_s));
         const QByteArray book = saveWorkbook(wb).value_or(QByteArray());
-        const QString warned = u"工作表“%1”的单元格 B2 引用了不在此文件中的工作表“一班”，且没有可显示的值，已保留原公式"_s;
+        const QString warned =
+            u"工作表“%1”的单元格 B2 引用了不在此文件中的工作表“一班”，且没有可显示的值，已保留原公式"_s;
 
         TestHost host;
         ExcelDivide divide(host.services);

@@ -33,7 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 // The shown page as rows of cell texts.
 QList<QStringList> page(const LookupScreen &screen)
 {
@@ -56,7 +55,6 @@ QStringList firstColumn(const LookupScreen &screen)
     return values;
 }
 
-
 void type(QLineEdit *box, const QString &text)
 {
     box->clear();
@@ -70,7 +68,6 @@ void leaveKeyField(LookupScreen &screen, const QString &text)
     screen.keyColumnField()->setText(text);
     screen.searchBox()->setFocus();
 }
-
 
 } // namespace
 
@@ -302,8 +299,7 @@ private Q_SLOTS:
         QCOMPARE(menu->actions().size(), 1);
         QVERIFY(menu->actions()[0]->isEnabled());
         menu->actions()[0]->trigger();
-        QCOMPARE(host.clipboard.content,
-                 std::optional<QString>(u"138\t\"东街\t1号\"\t否\n139\t西街\t是"_s));
+        QCOMPARE(host.clipboard.content, std::optional<QString>(u"138\t\"东街\t1号\"\t否\n139\t西街\t是"_s));
 
         // Nothing selected: the menu's copy is disabled.
         view->clearSelection();
@@ -377,8 +373,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QList<QStringList>>("expected");
         QTest::newRow("plain") << false << u"张三"_s
-                               << QList<QStringList>{{u"张三"_s, u"1"_s}, {u"三张"_s, u"1"_s},
-                                                     {u"张三丰"_s, u"0.6666666666666666"_s}, {u"李四"_s, u"0"_s}};
+                               << QList<QStringList>{{u"张三"_s, u"1"_s},
+                                                     {u"三张"_s, u"1"_s},
+                                                     {u"张三丰"_s, u"0.6666666666666666"_s},
+                                                     {u"李四"_s, u"0"_s}};
         QTest::newRow("with pinyin") << true << u"zs"_s
                                      << QList<QStringList>{{u"张三"_s, u"0.3333333333333333"_s},
                                                            {u"三张"_s, u"0.3333333333333333"_s},
@@ -386,7 +384,8 @@ private Q_SLOTS:
                                                            {u"张三丰"_s, u"0.25"_s}};
         QTest::newRow("empty query keeps pasted order")
             << false << QString()
-            << QList<QStringList>{{u"张三"_s, QString()}, {u"李四"_s, QString()}, {u"张三丰"_s, QString()}, {u"三张"_s, QString()}};
+            << QList<QStringList>{
+                   {u"张三"_s, QString()}, {u"李四"_s, QString()}, {u"张三丰"_s, QString()}, {u"三张"_s, QString()}};
     }
     void similarityRanksByCharacterSets()
     {

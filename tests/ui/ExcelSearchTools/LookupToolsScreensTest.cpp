@@ -34,8 +34,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
-
 // The editor widget of the added column in view row `row`.
 template <class T>
 T *editorAt(LookupScreen &screen, int row, const QString &name)
@@ -71,7 +69,8 @@ QList<QStringList> exportAndRead(TestHost &host, LookupScreen &screen, const QSt
     for (const TableRecord &record : *records) {
         QStringList cells;
         for (const CellValue &value : record.values())
-            cells << (value.kind() == CellValue::Kind::Number ? formatJsNumber(value.numberValue()) : value.plainText());
+            cells << (value.kind() == CellValue::Kind::Number ? formatJsNumber(value.numberValue())
+                                                              : value.plainText());
         rows << cells;
     }
     return rows;
@@ -102,10 +101,11 @@ private Q_SLOTS:
         QCOMPARE(host.dialogs.saveRequests.last().defaultName, u"表格标记.xlsx"_s);
         QCOMPARE(host.dialogs.saveRequests.last().title, u"导出文件"_s);
         QCOMPARE(host.toastTexts().last(), u"导出成功"_s);
-        QCOMPARE(rows, (QList<QStringList>{{u"姓名"_s, u"电话"_s, u"选择"_s},
-                                           {u"张三"_s, u"001"_s, u"否"_s},
-                                           {u"李四"_s, u"002"_s, u"是"_s},
-                                           {u"王五"_s, u"003"_s, u"否"_s}}));
+        QCOMPARE(rows,
+                 (QList<QStringList>{{u"姓名"_s, u"电话"_s, u"选择"_s},
+                                     {u"张三"_s, u"001"_s, u"否"_s},
+                                     {u"李四"_s, u"002"_s, u"是"_s},
+                                     {u"王五"_s, u"003"_s, u"否"_s}}));
     }
 
     void markFeedbackKeepsTheLastThreeNotifications()
@@ -162,10 +162,9 @@ private Q_SLOTS:
 
         const QList<QStringList> rows = exportAndRead(host, screen, u"votes.xlsx"_s);
         QCOMPARE(host.dialogs.saveRequests.last().defaultName, u"投票统计.xlsx"_s);
-        QCOMPARE(rows, (QList<QStringList>{{u"姓名"_s, u"投票数"_s},
-                                           {u"张三"_s, u"1"_s},
-                                           {u"李四"_s, u"3.5"_s},
-                                           {u"王五"_s, QString()}}));
+        QCOMPARE(rows,
+                 (QList<QStringList>{
+                     {u"姓名"_s, u"投票数"_s}, {u"张三"_s, u"1"_s}, {u"李四"_s, u"3.5"_s}, {u"王五"_s, QString()}}));
     }
 
     void notesAreWrittenInTheRowAndExported()
@@ -194,10 +193,11 @@ private Q_SLOTS:
 
         const QList<QStringList> rows = exportAndRead(host, screen, u"notes.xlsx"_s);
         QCOMPARE(host.dialogs.saveRequests.last().defaultName, u"表格备注.xlsx"_s);
-        QCOMPARE(rows, (QList<QStringList>{{u"姓名"_s, u"备注"_s},
-                                           {u"甲"_s, QString()},
-                                           {u"乙"_s, QString()},
-                                           {u"丙"_s, u"第一行\n第二行\n第三行"_s}}));
+        QCOMPARE(rows,
+                 (QList<QStringList>{{u"姓名"_s, u"备注"_s},
+                                     {u"甲"_s, QString()},
+                                     {u"乙"_s, QString()},
+                                     {u"丙"_s, u"第一行\n第二行\n第三行"_s}}));
     }
 
     void columnsShareTheWidthAtTheDefaultWindowSize_data()

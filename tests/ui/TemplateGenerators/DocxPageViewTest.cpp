@@ -17,11 +17,14 @@ DocxPageLayout sixtyOnePages()
 {
     test::DocxFixture fixture;
     for (int i = 0; i < 60; ++i)
-        fixture.body += test::para(QStringLiteral("第%1页").arg(i + 1)) + u"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"_s;
+        fixture.body +=
+            test::para(QStringLiteral("第%1页").arg(i + 1)) + u"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"_s;
     fixture.body.chop(QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>").size());
-    fixture.body = fixture.body.replace(u"<w:p><w:r><w:t xml:space=\"preserve\">第60页</w:t></w:r></w:p>"_s,
-                                        u"<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:pPr><w:r><w:t>第60页</w:t></w:r></w:p>"_s)
-                   + test::para(u"横向"_s) + u"<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\"/></w:sectPr>"_s;
+    fixture.body =
+        fixture.body.replace(
+            u"<w:p><w:r><w:t xml:space=\"preserve\">第60页</w:t></w:r></w:p>"_s,
+            u"<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:pPr><w:r><w:t>第60页</w:t></w:r></w:p>"_s)
+        + test::para(u"横向"_s) + u"<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\"/></w:sectPr>"_s;
     auto layout = layoutDocxPages(fixture.bytes());
     return layout ? *layout : DocxPageLayout();
 }

@@ -255,7 +255,9 @@ private Q_SLOTS:
         // A new paste generates again from those bytes, and fails again.
         paste(screen, u"表名\t姓名\n李\t李四\n"_s);
         QVERIFY(settle(screen));
-        QCOMPARE(count(host.toastTexts(), u"上传失败，请检查表格文件是否是正确的 xlsx 格式文件，而不是只修改了文件后缀"_s), 2);
+        QCOMPARE(
+            count(host.toastTexts(), u"上传失败，请检查表格文件是否是正确的 xlsx 格式文件，而不是只修改了文件后缀"_s),
+            2);
         QCOMPARE(*screen.result(), first);
     }
 
@@ -267,8 +269,10 @@ private Q_SLOTS:
         ExcelTemplateGenerator screen(host.services);
         QVERIFY(showActive(screen));
         paste(screen, u"表名\t姓名\n张\t张三\n"_s);
-        drop(host, screen, {{u"a.xlsx"_s, smallTemplate(u"甲"_s)}, {u"b.xlsx"_s, smallTemplate(u"乙"_s)},
-                            {u"c.xlsx"_s, smallTemplate(u"丙"_s)}});
+        drop(host, screen,
+             {{u"a.xlsx"_s, smallTemplate(u"甲"_s)},
+              {u"b.xlsx"_s, smallTemplate(u"乙"_s)},
+              {u"c.xlsx"_s, smallTemplate(u"丙"_s)}});
         QVERIFY(screen.isBusy());
         QVERIFY(settle(screen));
         QTest::qWait(50); // let any dropped worker finish too

@@ -237,8 +237,9 @@ private Q_SLOTS:
             names << e.name;
             QCOMPARE(documentXml(e.data).count("w:type=\"page\""), 0);
         }
-        QCOMPARE(names, (QStringList{u"1.docx"_s, u"2.docx"_s, u"3.docx"_s, u"4.docx"_s, u"5.docx"_s, u"6.docx"_s,
-                                     u"7.docx"_s, u"8.docx"_s, u"9.docx"_s}));
+        QCOMPARE(names,
+                 (QStringList{u"1.docx"_s, u"2.docx"_s, u"3.docx"_s, u"4.docx"_s, u"5.docx"_s, u"6.docx"_s, u"7.docx"_s,
+                              u"8.docx"_s, u"9.docx"_s}));
         QCOMPARE(host.toastTexts().last(), u"导出成功"_s);
         // The held records keep their next flags for the next whole-table export.
         QCOMPARE(*screen.records().first().find(u"next"_s), TemplateValue(true));
@@ -300,7 +301,8 @@ private Q_SLOTS:
             QVERIFY(settle(screen));
             QCOMPARE(host.toastTexts().at(host.toastTexts().size() - 2), u"模板上传完成"_s);
             const QString told = host.toastTexts().last();
-            QVERIFY2(told.startsWith(u"模板生成失败："_s) && told != kTemplateFailed && told.contains(u"标签"_s), qPrintable(told));
+            QVERIFY2(told.startsWith(u"模板生成失败："_s) && told != kTemplateFailed && told.contains(u"标签"_s),
+                     qPrintable(told));
             QVERIFY(!screen.templateBytes().has_value());
             QVERIFY(!screen.templateCheckMark()->isVisible());
             QVERIFY(!screen.exportButton()->isEnabled());

@@ -64,7 +64,8 @@ private Q_SLOTS:
         QCOMPARE(tolvaneTools().routes().size(), 21);
         QCOMPARE(tolvaneTools().findRoute(u"/ElectronicRecords/setting"_s)->title, u"电子档案库设置"_s);
         // The menu key and the registered route differ in case only.
-        QCOMPARE(tolvaneTools().findRoute(u"/ExcelFileTools/WorkSheetRename"_s)->key, u"/ExcelFileTools/WorksheetRename"_s);
+        QCOMPARE(tolvaneTools().findRoute(u"/ExcelFileTools/WorkSheetRename"_s)->key,
+                 u"/ExcelFileTools/WorksheetRename"_s);
         QVERIFY(tolvaneTools().findRoute(u"/excelsearchtools/SEARCH/"_s));
         QVERIFY(!tolvaneTools().findRoute(u"/ExcelSearchTools"_s)); // groups are not pages
     }
@@ -405,7 +406,8 @@ private Q_SLOTS:
                 QVERIFY(closeMark && closeMark->isVisible());
                 QVERIFY(strip->shownArea().contains(closeMark->geometry()));
                 QCOMPARE(tornTab(*strip), -1);
-                QVERIFY(strip->geometry().right() < window.titleBar()->findChild<QWidget *>(u"titleDragArea"_s)->geometry().left());
+                QVERIFY(strip->geometry().right()
+                        < window.titleBar()->findChild<QWidget *>(u"titleDragArea"_s)->geometry().left());
             }
         }
     }

@@ -57,7 +57,7 @@ private Q_SLOTS:
 
     void exceptionsBecomeErrorValues_data()
     {
-        QTest::addColumn<int>("thrown");  // 0 bad_alloc, 1 runtime_error, 2 something else
+        QTest::addColumn<int>("thrown"); // 0 bad_alloc, 1 runtime_error, 2 something else
         QTest::addColumn<QString>("message");
         QTest::addColumn<ErrorKind>("kind");
         QTest::newRow("out of memory") << 0 << outOfMemory << ErrorKind::OutOfMemory;

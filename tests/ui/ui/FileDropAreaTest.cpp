@@ -99,7 +99,7 @@ private Q_SLOTS:
         cover->show();
         QVERIFY(mark->isHidden());
         QCOMPARE(mark->objectName(), u"mark"_s);
-        mark->show();  // as the tool does once it holds a file
+        mark->show(); // as the tool does once it holds a file
         for (const int width : {520, 180, 300}) {
             area.resize(width, 140);
             QCOMPARE(mark->geometry().topRight(), QPoint(width - 11, 10));

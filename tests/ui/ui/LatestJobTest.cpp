@@ -46,10 +46,10 @@ private Q_SLOTS:
                 report(1, 2);
                 return 1;
             },
-            [&](int done, int) { progress << done; },
-            [&](Result<int> result) { received << result.value_or(-1); });
+            [&](int done, int) { progress << done; }, [&](Result<int> result) { received << result.value_or(-1); });
         QVERIFY(job.isBusy());
-        job.run(&owner, [] { return 2; }, [&](Result<int> result) { received << result.value_or(-1); });
+        job.run(
+            &owner, [] { return 2; }, [&](Result<int> result) { received << result.value_or(-1); });
         QTRY_COMPARE(received, QList<int>{2});
         QVERIFY(!job.isBusy());
         QCOMPARE(busyChanges, (QList<bool>{true, true, false}));
@@ -68,7 +68,8 @@ private Q_SLOTS:
         LatestJob job;
         bool received = false;
         auto gate = std::make_shared<QSemaphore>();
-        job.run(&owner, [gate] { gate->acquire(); }, [&](Result<void>) { received = true; });
+        job.run(
+            &owner, [gate] { gate->acquire(); }, [&](Result<void>) { received = true; });
         QVERIFY(job.isBusy());
         job.cancel();
         QVERIFY(!job.isBusy());
@@ -82,7 +83,8 @@ private Q_SLOTS:
         QObject owner;
         LatestJob job({}, u"上传失败："_s);
         std::optional<Result<int>> received;
-        job.run(&owner, []() -> int { throw std::bad_alloc(); }, [&](Result<int> result) { received = std::move(result); });
+        job.run(
+            &owner, []() -> int { throw std::bad_alloc(); }, [&](Result<int> result) { received = std::move(result); });
         QTRY_VERIFY(received.has_value());
         QVERIFY(!job.isBusy());
         QVERIFY(!received->has_value());

@@ -66,24 +66,23 @@ private Q_SLOTS:
         // The tool's own buttons are made after the table, the row editors after everything:
         // Tab still takes them in the order they are seen.
         const QStringList vote{u"pasteButton"_s, u"searchBox"_s, u"keyColumnField"_s, u"exportButton"_s,
-                               u"allMinus"_s, u"allPlus"_s, u"feedbackCheck"_s, u"lookupTable"_s,
-                               u"voteMinus"_s, u"voteField"_s, u"votePlus"_s, u"pagerNumber"_s};
+                               u"allMinus"_s,    u"allPlus"_s,   u"feedbackCheck"_s,  u"lookupTable"_s,
+                               u"voteMinus"_s,   u"voteField"_s, u"votePlus"_s,       u"pagerNumber"_s};
         QTest::newRow("vote 800") << u"/ExcelSearchTools/vote"_s << QSize(800, 600) << vote;
         QTest::newRow("vote 600") << u"/ExcelSearchTools/vote"_s << QSize(600, 600) << vote;
         // Note boxes pass Tab on to the next row's note.
         QTest::newRow("note") << u"/ExcelSearchTools/note"_s << QSize(800, 600)
                               << QStringList{u"pasteButton"_s, u"searchBox"_s, u"keyColumnField"_s, u"exportButton"_s,
-                                             u"lookupTable"_s, u"noteBox"_s, u"pagerNumber"_s};
+                                             u"lookupTable"_s, u"noteBox"_s,   u"pagerNumber"_s};
         // The inbox column, then the filing panel beside it.
-        QTest::newRow("categorizer")
-            << u"/ElectronicRecords/categorizer"_s << QSize(1280, 800)
-            << QStringList{u"waitingScans"_s, u"reloadScan"_s, u"recognition"_s, u"preview"_s,
-                           u"fileName"_s, u"owner"_s, u"type"_s, u"deleteScan"_s, u"fileScan"_s};
+        QTest::newRow("categorizer") << u"/ElectronicRecords/categorizer"_s << QSize(1280, 800)
+                                     << QStringList{u"waitingScans"_s, u"reloadScan"_s, u"recognition"_s,
+                                                    u"preview"_s,      u"fileName"_s,   u"owner"_s,
+                                                    u"type"_s,         u"deleteScan"_s, u"fileScan"_s};
         // The result box is the last: it takes Tab as a character (pasted tables need it).
-        QTest::newRow("JSON to table")
-            << u"/DataConverter/JSONToExcel"_s << QSize(800, 600)
-            << QStringList{u"inputButton"_s, u"copyButton"_s, u"exportButton"_s, u"divideSheet"_s,
-                           u"sheetLimit"_s, u"resultText"_s};
+        QTest::newRow("JSON to table") << u"/DataConverter/JSONToExcel"_s << QSize(800, 600)
+                                       << QStringList{u"inputButton"_s, u"copyButton"_s, u"exportButton"_s,
+                                                      u"divideSheet"_s, u"sheetLimit"_s, u"resultText"_s};
     }
     void tabFollowsReadingOrder()
     {

@@ -67,8 +67,7 @@ QByteArray styledWorkbook(const QString &title = u"二〇二四年一季度报�
         s.alignment.vertical = u"center"_s;
         s.border.left = s.border.right = s.border.top = s.border.bottom = thin();
     });
-    auto body = [&](const QString &format, const QString &horizontal = QString(), bool wrap = false,
-                    quint32 fill = 0) {
+    auto body = [&](const QString &format, const QString &horizontal = QString(), bool wrap = false, quint32 fill = 0) {
         return addStyle(wb, [&](CellStyle &s) {
             s.numberFormat = format;
             s.alignment.horizontal = horizontal;
@@ -128,8 +127,9 @@ QByteArray styledWorkbook(const QString &title = u"二〇二四年一季度报�
         sheet->setCellValue(row, 7, CellValue::number(l.share));
         sheet->setCellStyle(row, 7, percent);
         if (QByteArray(l.note) == "图片")
-            sheet->setCellValue(row, 8, CellValue::formula(u"_xlfn.DISPIMG(\"ID_9A7B\",1)"_s,
-                                                           CellValue::text(u"=DISPIMG(\"ID_9A7B\",1)"_s)));
+            sheet->setCellValue(
+                row, 8,
+                CellValue::formula(u"_xlfn.DISPIMG(\"ID_9A7B\",1)"_s, CellValue::text(u"=DISPIMG(\"ID_9A7B\",1)"_s)));
         else
             sheet->setCellValue(row, 8, CellValue::text(QString::fromUtf8(l.note)));
         sheet->setCellStyle(row, 8, note);
@@ -235,12 +235,12 @@ private Q_SLOTS:
         QTableView *table = preview.table();
         QCOMPARE(table->columnSpan(0, 0), 8); // A1:H1
         QCOMPARE(table->rowSpan(0, 0), 1);
-        QCOMPARE(table->horizontalHeader()->sectionSize(0), 36); // width 6
-        QCOMPARE(table->horizontalHeader()->sectionSize(1), 80); // no width
+        QCOMPARE(table->horizontalHeader()->sectionSize(0), 36);  // width 6
+        QCOMPARE(table->horizontalHeader()->sectionSize(1), 80);  // no width
         QCOMPARE(table->horizontalHeader()->sectionSize(7), 132); // width 22
-        QCOMPARE(table->verticalHeader()->sectionSize(0), 36);   // 36 pt
+        QCOMPARE(table->verticalHeader()->sectionSize(0), 36);    // 36 pt
         QCOMPARE(table->verticalHeader()->sectionSize(3), 40);
-        QCOMPARE(table->verticalHeader()->sectionSize(50), 24);  // no height
+        QCOMPARE(table->verticalHeader()->sectionSize(50), 24); // no height
         QCOMPARE(table->verticalHeader()->width(), 60);
         QCOMPARE(preview.model()->rowCount(), 100);
         QCOMPARE(preview.model()->columnCount(), 20);

@@ -23,12 +23,12 @@ struct BorderLine {
 struct CellLook {
     QFont font;
     QColor textColor = Qt::black;
-    QColor fill;                               // invalid = no fill
+    QColor fill; // invalid = no fill
     Qt::BrushStyle fillPattern = Qt::SolidPattern;
-    QColor patternBackground;                  // under a patterned fill (invalid = none)
+    QColor patternBackground; // under a patterned fill (invalid = none)
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignBottom;
     bool wrap = false;
-    int indent = 0;                            // pixels from the aligned edge
+    int indent = 0; // pixels from the aligned edge
     BorderLine left, top, right, bottom;
 };
 

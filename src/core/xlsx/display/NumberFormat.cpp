@@ -13,26 +13,61 @@ namespace {
 const QHash<int, QString> &builtinCodes()
 {
     static const QHash<int, QString> codes = {
-        {0, u"General"_qs}, {1, u"0"_qs}, {2, u"0.00"_qs}, {3, u"#,##0"_qs}, {4, u"#,##0.00"_qs},
-        {5, u"¥#,##0;¥-#,##0"_qs}, {6, u"¥#,##0;[Red]¥-#,##0"_qs}, {7, u"¥#,##0.00;¥-#,##0.00"_qs},
-        {8, u"¥#,##0.00;[Red]¥-#,##0.00"_qs}, {9, u"0%"_qs}, {10, u"0.00%"_qs}, {11, u"0.00E+00"_qs},
-        {12, u"# ?/?"_qs}, {13, u"# ??/??"_qs}, {14, u"yyyy/m/d"_qs}, {15, u"d-mmm-yy"_qs},
-        {16, u"d-mmm"_qs}, {17, u"mmm-yy"_qs}, {18, u"h:mm AM/PM"_qs}, {19, u"h:mm:ss AM/PM"_qs},
-        {20, u"h:mm"_qs}, {21, u"h:mm:ss"_qs}, {22, u"yyyy/m/d h:mm"_qs},
-        {27, u"yyyy\"年\"m\"月\""_qs}, {28, u"m\"月\"d\"日\""_qs}, {29, u"m\"月\"d\"日\""_qs},
-        {30, u"m-d-yy"_qs}, {31, u"yyyy\"年\"m\"月\"d\"日\""_qs}, {32, u"h\"时\"mm\"分\""_qs},
-        {33, u"h\"时\"mm\"分\"ss\"秒\""_qs}, {34, u"上午/下午h\"时\"mm\"分\""_qs},
-        {35, u"上午/下午h\"时\"mm\"分\"ss\"秒\""_qs}, {36, u"yyyy\"年\"m\"月\""_qs},
-        {37, u"#,##0 ;(#,##0)"_qs}, {38, u"#,##0 ;[Red](#,##0)"_qs}, {39, u"#,##0.00;(#,##0.00)"_qs},
+        {0, u"General"_qs},
+        {1, u"0"_qs},
+        {2, u"0.00"_qs},
+        {3, u"#,##0"_qs},
+        {4, u"#,##0.00"_qs},
+        {5, u"¥#,##0;¥-#,##0"_qs},
+        {6, u"¥#,##0;[Red]¥-#,##0"_qs},
+        {7, u"¥#,##0.00;¥-#,##0.00"_qs},
+        {8, u"¥#,##0.00;[Red]¥-#,##0.00"_qs},
+        {9, u"0%"_qs},
+        {10, u"0.00%"_qs},
+        {11, u"0.00E+00"_qs},
+        {12, u"# ?/?"_qs},
+        {13, u"# ??/??"_qs},
+        {14, u"yyyy/m/d"_qs},
+        {15, u"d-mmm-yy"_qs},
+        {16, u"d-mmm"_qs},
+        {17, u"mmm-yy"_qs},
+        {18, u"h:mm AM/PM"_qs},
+        {19, u"h:mm:ss AM/PM"_qs},
+        {20, u"h:mm"_qs},
+        {21, u"h:mm:ss"_qs},
+        {22, u"yyyy/m/d h:mm"_qs},
+        {27, u"yyyy\"年\"m\"月\""_qs},
+        {28, u"m\"月\"d\"日\""_qs},
+        {29, u"m\"月\"d\"日\""_qs},
+        {30, u"m-d-yy"_qs},
+        {31, u"yyyy\"年\"m\"月\"d\"日\""_qs},
+        {32, u"h\"时\"mm\"分\""_qs},
+        {33, u"h\"时\"mm\"分\"ss\"秒\""_qs},
+        {34, u"上午/下午h\"时\"mm\"分\""_qs},
+        {35, u"上午/下午h\"时\"mm\"分\"ss\"秒\""_qs},
+        {36, u"yyyy\"年\"m\"月\""_qs},
+        {37, u"#,##0 ;(#,##0)"_qs},
+        {38, u"#,##0 ;[Red](#,##0)"_qs},
+        {39, u"#,##0.00;(#,##0.00)"_qs},
         {40, u"#,##0.00;[Red](#,##0.00)"_qs},
         {41, u"_ * #,##0_ ;_ * \\-#,##0_ ;_ * \"-\"_ ;_ @_ "_qs},
         {42, u"_ ¥* #,##0_ ;_ ¥* \\-#,##0_ ;_ ¥* \"-\"_ ;_ @_ "_qs},
         {43, u"_ * #,##0.00_ ;_ * \\-#,##0.00_ ;_ * \"-\"??_ ;_ @_ "_qs},
         {44, u"_ ¥* #,##0.00_ ;_ ¥* \\-#,##0.00_ ;_ ¥* \"-\"??_ ;_ @_ "_qs},
-        {45, u"mm:ss"_qs}, {46, u"[h]:mm:ss"_qs}, {47, u"mm:ss.0"_qs}, {48, u"##0.0E+0"_qs}, {49, u"@"_qs},
-        {50, u"yyyy\"年\"m\"月\""_qs}, {51, u"m\"月\"d\"日\""_qs}, {52, u"yyyy\"年\"m\"月\""_qs},
-        {53, u"m\"月\"d\"日\""_qs}, {54, u"m\"月\"d\"日\""_qs}, {55, u"上午/下午h\"时\"mm\"分\""_qs},
-        {56, u"上午/下午h\"时\"mm\"分\"ss\"秒\""_qs}, {57, u"yyyy\"年\"m\"月\""_qs}, {58, u"m\"月\"d\"日\""_qs},
+        {45, u"mm:ss"_qs},
+        {46, u"[h]:mm:ss"_qs},
+        {47, u"mm:ss.0"_qs},
+        {48, u"##0.0E+0"_qs},
+        {49, u"@"_qs},
+        {50, u"yyyy\"年\"m\"月\""_qs},
+        {51, u"m\"月\"d\"日\""_qs},
+        {52, u"yyyy\"年\"m\"月\""_qs},
+        {53, u"m\"月\"d\"日\""_qs},
+        {54, u"m\"月\"d\"日\""_qs},
+        {55, u"上午/下午h\"时\"mm\"分\""_qs},
+        {56, u"上午/下午h\"时\"mm\"分\"ss\"秒\""_qs},
+        {57, u"yyyy\"年\"m\"月\""_qs},
+        {58, u"m\"月\"d\"日\""_qs},
     };
     return codes;
 }
@@ -78,7 +113,7 @@ QStringList splitSections(const QString &code)
 // One piece of a parsed section.
 struct Token {
     enum Kind { Literal, Comma, Digit, Point, Percent, Exponent, Slash, Text, General, Date, AmPm, Elapsed } kind;
-    QString text;   // literal text, the digit placeholder char, the date token, ...
+    QString text; // literal text, the digit placeholder char, the date token, ...
 };
 
 struct Section {
@@ -90,14 +125,14 @@ struct Section {
     bool hasText = false;
     bool hasDigits = false;
     bool hasAmPm = false;
-    int chineseDigits = 0;  // [DBNum1], [DBNum2] or [DBNum3]; 0 for none
+    int chineseDigits = 0; // [DBNum1], [DBNum2] or [DBNum3]; 0 for none
 };
 
 bool isDateLetter(QChar c)
 {
     char16_t ch = c.toLower().unicode();
-    return ch == u'y' || ch == u'm' || ch == u'd' || ch == u'h' || ch == u's' || ch == u'e' || ch == u'a'
-        || ch == u'g' || ch == u'b';
+    return ch == u'y' || ch == u'm' || ch == u'd' || ch == u'h' || ch == u's' || ch == u'e' || ch == u'a' || ch == u'g'
+        || ch == u'b';
 }
 
 Section parseSection(const QString &src)
@@ -245,7 +280,8 @@ QString formatGeneral(double v)
                 mant.chop(1);
         }
         int expValue = exp.toInt();
-        return mant + u'E' + (expValue < 0 ? u'-' : u'+') + QStringLiteral("%1").arg(std::abs(expValue), 2, 10, QChar(u'0'));
+        return mant + u'E' + (expValue < 0 ? u'-' : u'+')
+            + QStringLiteral("%1").arg(std::abs(expValue), 2, 10, QChar(u'0'));
     }
     for (int precision = 11; precision >= 1; --precision) {
         std::snprintf(buf, sizeof buf, "%.*G", precision, v);
@@ -405,17 +441,11 @@ QString formatNumberTokens(const Section &s, double value)
                 out += u'.';
             }
             break;
-        case Token::Percent:
-            out += u'%';
-            break;
-        case Token::Literal:
-            out += t.text;
-            break;
+        case Token::Percent: out += u'%'; break;
+        case Token::Literal: out += t.text; break;
         case Token::Text:
-        case Token::General:
-            break;
-        default:
-            break;
+        case Token::General: break;
+        default: break;
         }
     }
     return out;
@@ -587,9 +617,9 @@ QString formatFraction(const Section &s, double value)
 // ---- Chinese numerals ([DBNum1] 一二三, [DBNum2] 壹贰叁, [DBNum3] full-width digits)
 
 struct ChineseDigits {
-    const char16_t *digits;  // 0-9 read one by one (years, decimals)
-    const char16_t *units;   // 十, 百, 千 (or their financial forms)
-    QChar zero;              // the zero that fills a gap inside a number (一万零五)
+    const char16_t *digits; // 0-9 read one by one (years, decimals)
+    const char16_t *units;  // 十, 百, 千 (or their financial forms)
+    QChar zero;             // the zero that fills a gap inside a number (一万零五)
 };
 
 const ChineseDigits &chineseDigits(int kind)
@@ -667,7 +697,9 @@ QString withChineseDigits(const QString &text, int kind, bool general)
         const bool afterPoint = i > 0 && text[i - 1] == u'.';
         qsizetype j = i;
         QString digits;
-        while (j < n && ((text[j] >= u'0' && text[j] <= u'9') || (text[j] == u',' && !afterPoint && j + 1 < n && text[j + 1].isDigit()))) {
+        while (j < n
+               && ((text[j] >= u'0' && text[j] <= u'9')
+                   || (text[j] == u',' && !afterPoint && j + 1 < n && text[j + 1].isDigit()))) {
             if (text[j] != u',')
                 digits += text[j];
             ++j;
@@ -718,9 +750,15 @@ DateTimeParts dateTimeParts(const Section &s, double serial, bool date1904)
     p.subSecond = secondsOfDay - std::floor(secondsOfDay);
 
     if (!date1904 && days == 60) {
-        p.year = 1900; p.month = 2; p.day = 29; p.weekday = 3;
+        p.year = 1900;
+        p.month = 2;
+        p.day = 29;
+        p.weekday = 3;
     } else if (!date1904 && days == 0) {
-        p.year = 1900; p.month = 1; p.day = 0; p.weekday = 6;
+        p.year = 1900;
+        p.month = 1;
+        p.day = 0;
+        p.weekday = 6;
     } else {
         QDate base = date1904 ? QDate(1904, 1, 1) : (days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
         QDate date = base.addDays(days);
@@ -742,7 +780,8 @@ QList<Token> withMinuteTokens(QList<Token> tokens)
         bool minute = false;
         for (int b = k - 1; b >= 0; --b) {
             if (tokens[b].kind == Token::Date || tokens[b].kind == Token::Elapsed) {
-                minute = tokens[b].text.startsWith(u'h') || (tokens[b].kind == Token::Elapsed && tokens[b].text.startsWith(u'h'));
+                minute = tokens[b].text.startsWith(u'h')
+                    || (tokens[b].kind == Token::Elapsed && tokens[b].text.startsWith(u'h'));
                 break;
             }
         }
@@ -763,9 +802,10 @@ QList<Token> withMinuteTokens(QList<Token> tokens)
 // One date or time field `x` ("yyyy", "mm", "M" for minutes, "ddd", "aaaa", "h", "ss", ".00", …).
 QString dateField(const QString &x, const DateTimeParts &p, bool hasAmPm)
 {
-    static const char *const monthNames[] = {"January", "February", "March", "April", "May", "June", "July",
-                                             "August", "September", "October", "November", "December"};
-    static const char *const dayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char *const monthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                             "July",    "August",   "September", "October", "November", "December"};
+    static const char *const dayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                           "Thursday", "Friday", "Saturday"};
     static const char16_t *const cnDays[] = {u"日", u"一", u"二", u"三", u"四", u"五", u"六"};
     auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')); };
     if (x.startsWith(u'.')) {
@@ -799,7 +839,8 @@ QString dateField(const QString &x, const DateTimeParts &p, bool hasAmPm)
         return QString::fromLatin1(dayNames[p.weekday]);
     }
     if (x[0] == u'a')
-        return x.size() == 3 ? QString::fromUtf16(cnDays[p.weekday]) : u"星期"_qs + QString::fromUtf16(cnDays[p.weekday]);
+        return x.size() == 3 ? QString::fromUtf16(cnDays[p.weekday])
+                             : u"星期"_qs + QString::fromUtf16(cnDays[p.weekday]);
     if (x[0] == u'h') {
         const int h = hasAmPm ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;
         return x.size() == 1 ? QString::number(h) : two(h);
@@ -831,12 +872,8 @@ QString formatDate(const Section &s, double serial, bool date1904)
     QString out;
     for (const Token &t : withMinuteTokens(s.tokens)) {
         switch (t.kind) {
-        case Token::Literal:
-            out += t.text;
-            break;
-        case Token::Comma:
-            out += u',';
-            break;
+        case Token::Literal: out += t.text; break;
+        case Token::Comma: out += u','; break;
         case Token::AmPm:
             if (t.text == u"上午/下午")
                 out += parts.hour < 12 ? u"上午"_qs : u"下午"_qs;
@@ -848,8 +885,8 @@ QString formatDate(const Section &s, double serial, bool date1904)
         case Token::Elapsed: {
             double totalSeconds = std::round(serial * 86400.0);
             qint64 value = t.text[0] == u'h' ? qint64(totalSeconds / 3600)
-                : t.text[0] == u'm'           ? qint64(totalSeconds / 60)
-                                              : qint64(totalSeconds);
+                : t.text[0] == u'm'          ? qint64(totalSeconds / 60)
+                                             : qint64(totalSeconds);
             out += QString::number(value).rightJustified(t.text.size(), u'0');
             break;
         }
@@ -858,13 +895,11 @@ QString formatDate(const Section &s, double serial, bool date1904)
             out += s.chineseDigits ? chineseDateField(t.text, field, s.chineseDigits) : field;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return out;
 }
-
 
 bool conditionHolds(const Section &s, double v)
 {
@@ -928,9 +963,9 @@ QString formatNumber(double value, const QString &code, bool date1904)
     const Section &s = *chosen;
     if (s.chineseDigits && !s.isDate) {
         // A section of nothing but the codes ([DBNum1][$-804]) reads as General.
-        const bool bare = !s.hasDigits && !s.hasText && std::none_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) {
-            return t.kind != Token::Literal || !t.text.isEmpty();
-        });
+        const bool bare = !s.hasDigits && !s.hasText
+            && std::none_of(s.tokens.begin(), s.tokens.end(),
+                            [](const Token &t) { return t.kind != Token::Literal || !t.text.isEmpty(); });
         const bool general = bare
             || std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) { return t.kind == Token::General; });
         Section plain = s;
@@ -952,7 +987,8 @@ QString formatSection(const Section &s, double value, bool dropSign, bool date19
         return formatDate(s, value, date1904);
     }
     double v = dropSign ? std::fabs(value) : value;
-    bool general = std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) { return t.kind == Token::General; });
+    bool general =
+        std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) { return t.kind == Token::General; });
     QString body;
     if (general) {
         QString prefix, suffix;
@@ -977,8 +1013,10 @@ QString formatSection(const Section &s, double value, bool dropSign, bool date19
         }
         return (v < 0 ? u"-"_qs : QString()) + out;
     }
-    bool exponent = std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) { return t.kind == Token::Exponent; });
-    bool fraction = std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) { return t.kind == Token::Slash; });
+    bool exponent =
+        std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) { return t.kind == Token::Exponent; });
+    bool fraction =
+        std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &t) { return t.kind == Token::Slash; });
     if (exponent)
         body = formatScientific(s, v);
     else if (fraction)
@@ -1062,7 +1100,7 @@ double NumberFormat::toSerial(const QDateTime &dateTime, bool date1904)
     qint64 days = base.daysTo(dateTime.date());
     double fraction = double(dateTime.time().msecsSinceStartOfDay()) / 86400000.0;
     if (!date1904 && days < 61 && days > 0)
-        days -= 1;  // serials before 1900-03-01 count from 1899-12-31
+        days -= 1; // serials before 1900-03-01 count from 1899-12-31
     return double(days) + fraction;
 }
 
@@ -1082,21 +1120,15 @@ QString formatCellText(const CellValue &value, const QString &code, bool date190
 {
     CellValue v = value.resolved();
     switch (v.kind()) {
-    case CellValue::Kind::Empty:
-        return QString();
-    case CellValue::Kind::Boolean:
-        return v.booleanValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case CellValue::Kind::Error:
-        return v.plainText();
+    case CellValue::Kind::Empty: return QString();
+    case CellValue::Kind::Boolean: return v.booleanValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case CellValue::Kind::Error: return v.plainText();
     case CellValue::Kind::Text:
     case CellValue::Kind::RichText:
-    case CellValue::Kind::Link:
-        return formatText(v.plainText(), code);
+    case CellValue::Kind::Link: return formatText(v.plainText(), code);
     case CellValue::Kind::Number:
-    case CellValue::Kind::Date:
-        return formatNumber(v.numberValue(), code, date1904);
-    case CellValue::Kind::Formula:
-        break;
+    case CellValue::Kind::Date: return formatNumber(v.numberValue(), code, date1904);
+    case CellValue::Kind::Formula: break;
     }
     return QString();
 }

@@ -99,8 +99,8 @@ const BorderLine &stronger(const BorderLine &a, const BorderLine &b)
 QColor sectionColor(const QString &section, const WorkbookPalette &palette)
 {
     static const QList<std::pair<QString, QRgb>> named = {
-        {u"black"_s, 0x000000}, {u"blue"_s, 0x0000FF},    {u"cyan"_s, 0x00FFFF},  {u"green"_s, 0x00FF00},
-        {u"magenta"_s, 0xFF00FF}, {u"red"_s, 0xFF0000}, {u"white"_s, 0xFFFFFF}, {u"yellow"_s, 0xFFFF00},
+        {u"black"_s, 0x000000},   {u"blue"_s, 0x0000FF}, {u"cyan"_s, 0x00FFFF},  {u"green"_s, 0x00FF00},
+        {u"magenta"_s, 0xFF00FF}, {u"red"_s, 0xFF0000},  {u"white"_s, 0xFFFFFF}, {u"yellow"_s, 0xFFFF00},
     };
     bool quoted = false;
     for (qsizetype i = 0; i < section.size(); ++i) {
@@ -172,9 +172,7 @@ bool SheetDisplay::showsCellPicture(const CellValue &value)
 }
 
 SheetDisplay::SheetDisplay(const Workbook &workbook, const Worksheet &sheet)
-    : m_workbook(workbook)
-    , m_sheet(sheet)
-    , m_palette(workbook)
+    : m_workbook(workbook), m_sheet(sheet), m_palette(workbook)
 {
     const StyleTable &styles = workbook.styles();
     const StyleFont base = styles.fonts.isEmpty() ? StyleFont() : styles.fonts.first();

@@ -75,8 +75,8 @@ public:
     // when aligned right, both ways when centred. Numbers, wrapped text and merged ranges never
     // run on.
     struct Overflow {
-        int fromLeft = 0;   // column of the text on the left that may run into the cell (0 = none)
-        int fromRight = 0;  // column of the text on the right that may run into the cell (0 = none)
+        int fromLeft = 0;  // column of the text on the left that may run into the cell (0 = none)
+        int fromRight = 0; // column of the text on the right that may run into the cell (0 = none)
         bool operator==(const Overflow &) const = default;
     };
     // Which texts may run into an empty cell (none for a cell that is not empty).
@@ -92,7 +92,7 @@ public:
 private:
     struct FormatLook {
         CellLook look;
-        bool generalAlignment = true;  // horizontal alignment follows the value
+        bool generalAlignment = true; // horizontal alignment follows the value
         QString numberFormat;
         // Text colours that the number format gives its positive, negative and zero sections
         // (invalid = the font's colour).
@@ -113,7 +113,7 @@ private:
     int m_commonRowHeight = defaultRowHeight;
     QList<MergedRange> m_spans;
     std::vector<std::pair<int, int>> m_explicitHeights; // (row, pixels) of rows with a height, in order
-    std::vector<int> m_spansByTop;  // indices into m_spans sorted by first row
+    std::vector<int> m_spansByTop;                      // indices into m_spans sorted by first row
     int m_tallestSpan = 1;
     mutable QHash<int, FormatLook> m_looks;
 };

@@ -8,10 +8,8 @@
 namespace tolvane {
 
 SheetPreviewModel::SheetPreviewModel(std::shared_ptr<const SheetDisplay> display, QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_display(std::move(display))
-{
-}
+    : QAbstractTableModel(parent), m_display(std::move(display))
+{}
 
 int SheetPreviewModel::rowCount(const QModelIndex &parent) const
 {
@@ -34,22 +32,16 @@ QVariant SheetPreviewModel::data(const QModelIndex &index, int role) const
     const int row = index.row() + 1;
     const int column = index.column() + 1;
     switch (role) {
-    case Qt::DisplayRole:
-        return m_display->text(row, column);
-    case LookRole:
-        return QVariant::fromValue(m_display->look(row, column));
-    case Qt::FontRole:
-        return m_display->look(row, column).font;
-    case Qt::ForegroundRole:
-        return QBrush(m_display->look(row, column).textColor);
+    case Qt::DisplayRole: return m_display->text(row, column);
+    case LookRole: return QVariant::fromValue(m_display->look(row, column));
+    case Qt::FontRole: return m_display->look(row, column).font;
+    case Qt::ForegroundRole: return QBrush(m_display->look(row, column).textColor);
     case Qt::BackgroundRole: {
         const CellLook look = m_display->look(row, column);
         return look.fill.isValid() ? QVariant(QBrush(look.fill, look.fillPattern)) : QVariant();
     }
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_display->look(row, column).alignment);
-    default:
-        return {};
+    case Qt::TextAlignmentRole: return QVariant::fromValue(m_display->look(row, column).alignment);
+    default: return {};
     }
 }
 

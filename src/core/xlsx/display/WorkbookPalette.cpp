@@ -18,14 +18,12 @@ constexpr std::array<QRgb, 12> defaultTheme = {
 
 // The legacy palette of indexed colours.
 constexpr std::array<QRgb, 64> defaultIndexed = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF, 0xFF0000,
+    0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080,
+    0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080,
+    0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99,
+    0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699,
+    0x969696, 0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
 
 // Parses "RRGGBB" or "AARRGGBB" (the alpha is ignored, as spreadsheet programs do).
@@ -73,14 +71,9 @@ pugi::xml_node findDescendant(const pugi::xml_node &node, const char *name)
 
 } // namespace
 
-WorkbookPalette::WorkbookPalette()
-    : m_theme(defaultTheme)
-    , m_indexed(defaultIndexed)
-{
-}
+WorkbookPalette::WorkbookPalette() : m_theme(defaultTheme), m_indexed(defaultIndexed) {}
 
-WorkbookPalette::WorkbookPalette(const Workbook &workbook)
-    : WorkbookPalette()
+WorkbookPalette::WorkbookPalette(const Workbook &workbook) : WorkbookPalette()
 {
     if (workbook.theme())
         setThemeXml(workbook.theme()->bytes);
@@ -97,8 +90,8 @@ void WorkbookPalette::setThemeXml(const QByteArray &themeXml)
     if (!scheme)
         return;
     // Scheme slot names by style theme index: the light and dark pairs swap places.
-    static const char *const slots[12] = {"lt1", "dk1", "lt2", "dk2", "accent1", "accent2",
-                                          "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
+    static const char *const slots[12] = {"lt1",     "dk1",     "lt2",     "dk2",     "accent1", "accent2",
+                                          "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
     for (int i = 0; i < 12; ++i) {
         if (pugi::xml_node slot = xml::child(scheme, slots[i])) {
             if (auto c = slotColor(slot))
@@ -153,14 +146,9 @@ QColor WorkbookPalette::resolve(const StyleColor &color, const QColor &automatic
     QColor base;
     switch (color.kind) {
     case StyleColor::Kind::None:
-    case StyleColor::Kind::Auto:
-        return automatic;
-    case StyleColor::Kind::Rgb:
-        base = QColor(QRgb(color.argb & 0xFFFFFF));
-        break;
-    case StyleColor::Kind::Theme:
-        base = themeColor(color.index);
-        break;
+    case StyleColor::Kind::Auto: return automatic;
+    case StyleColor::Kind::Rgb: base = QColor(QRgb(color.argb & 0xFFFFFF)); break;
+    case StyleColor::Kind::Theme: base = themeColor(color.index); break;
     case StyleColor::Kind::Indexed:
         if (color.index == 64)
             return automatic.isValid() ? automatic : QColor(Qt::black);

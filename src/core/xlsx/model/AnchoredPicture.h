@@ -24,13 +24,13 @@ struct AnchoredPicture {
     // How the anchor ties the object to the grid.
     enum class Anchor : quint8 { TwoCell, OneCell, Absolute, Other };
     Anchor anchor = Anchor::TwoCell;
-    int mediaIndex = -1;          // index of the image in the workbook's media list
-    DrawingMarker from;           // top-left cell with offsets
-    DrawingMarker to;             // bottom-right cell with offsets (two-cell anchors)
-    qint64 extentCx = 0;          // size in EMU (one-cell and absolute anchors)
+    int mediaIndex = -1; // index of the image in the workbook's media list
+    DrawingMarker from;  // top-left cell with offsets
+    DrawingMarker to;    // bottom-right cell with offsets (two-cell anchors)
+    qint64 extentCx = 0; // size in EMU (one-cell and absolute anchors)
     qint64 extentCy = 0;
-    QString editAs;               // "twoCell", "oneCell", "absolute" or "" (how it moves with cells)
-    QByteArray xml;               // the anchor element as written
+    QString editAs;                // "twoCell", "oneCell", "absolute" or "" (how it moves with cells)
+    QByteArray xml;                // the anchor element as written
     QList<PartRelation> relations; // relationships its XML refers to (image, hyperlinks, charts)
 
     // True for a picture of the media list.

@@ -10,8 +10,8 @@ namespace tolvane {
 struct StyleColor {
     enum class Kind : quint8 { None, Auto, Rgb, Theme, Indexed };
     Kind kind = Kind::None;
-    quint32 argb = 0;  // Rgb: 0xAARRGGBB
-    int index = 0;     // Theme or Indexed
+    quint32 argb = 0; // Rgb: 0xAARRGGBB
+    int index = 0;    // Theme or Indexed
     double tint = 0.0;
     bool operator==(const StyleColor &) const = default;
     // True when a colour is set.
@@ -21,7 +21,7 @@ struct StyleColor {
 // A font record: every property of a font in the styles part.
 struct StyleFont {
     QString name;
-    double size = 0.0;  // points; 0 = not given
+    double size = 0.0; // points; 0 = not given
     bool bold = false;
     bool italic = false;
     bool strike = false;
@@ -29,18 +29,18 @@ struct StyleFont {
     bool shadow = false;
     bool condense = false;
     bool extend = false;
-    QString underline;     // "", "single", "double", "singleAccounting", "doubleAccounting", "none"
-    QString vertAlign;     // "", "superscript", "subscript", "baseline"
-    QString scheme;        // "", "major", "minor", "none"
-    int family = -1;       // -1 = not given
-    int charset = -1;      // -1 = not given
+    QString underline; // "", "single", "double", "singleAccounting", "doubleAccounting", "none"
+    QString vertAlign; // "", "superscript", "subscript", "baseline"
+    QString scheme;    // "", "major", "minor", "none"
+    int family = -1;   // -1 = not given
+    int charset = -1;  // -1 = not given
     StyleColor color;
     bool operator==(const StyleFont &) const = default;
 };
 
 // A fill record: a pattern fill with its two colours, or a gradient kept as written.
 struct StyleFill {
-    QString patternType;   // "none", "solid", "gray125", ...; empty = no patternType attribute
+    QString patternType; // "none", "solid", "gray125", ...; empty = no patternType attribute
     StyleColor foreground;
     StyleColor background;
     QByteArray gradientXml; // a gradientFill element as written, when the fill is a gradient
@@ -51,7 +51,7 @@ struct StyleFill {
 struct StyleBorderSide {
     QString style;
     StyleColor color;
-    bool present = false;  // the element is written even when it has no style
+    bool present = false; // the element is written even when it has no style
     bool operator==(const StyleBorderSide &) const = default;
 };
 
@@ -66,8 +66,8 @@ struct StyleBorder {
 
 // Alignment of a cell format.
 struct StyleAlignment {
-    QString horizontal;    // "" = general
-    QString vertical;      // "" = bottom
+    QString horizontal; // "" = general
+    QString vertical;   // "" = bottom
     int textRotation = 0;
     bool wrapText = false;
     int indent = 0;
@@ -98,7 +98,7 @@ struct CellStyle {
     StyleBorder border;
     StyleAlignment alignment;
     StyleProtection protection;
-    int parentStyle = 0;   // index of the named cell style (cellStyleXfs) it derives from
+    int parentStyle = 0; // index of the named cell style (cellStyleXfs) it derives from
     bool quotePrefix = false;
     bool operator==(const CellStyle &) const = default;
 };

@@ -16,10 +16,11 @@ struct CellValue::Detail : CellValue::DetailCount {
     {
         bool sameResultDetail = (resultDetail == o.resultDetail)
             || (resultDetail && o.resultDetail
-                && *static_cast<const Detail *>(resultDetail.get()) == *static_cast<const Detail *>(o.resultDetail.get()));
-        return runs == o.runs && linkTarget == o.linkTarget && formula == o.formula && share == o.share
-            && ref == o.ref && sharedIndex == o.sharedIndex && attributes == o.attributes
-            && resultKind == o.resultKind && sameResultDetail;
+                && *static_cast<const Detail *>(resultDetail.get())
+                    == *static_cast<const Detail *>(o.resultDetail.get()));
+        return runs == o.runs && linkTarget == o.linkTarget && formula == o.formula && share == o.share && ref == o.ref
+            && sharedIndex == o.sharedIndex && attributes == o.attributes && resultKind == o.resultKind
+            && sameResultDetail;
     }
 };
 
@@ -126,10 +127,8 @@ QString CellValue::plainText() const
     case Kind::Text:
     case Kind::RichText:
     case Kind::Link:
-    case Kind::Error:
-        return m_text;
-    default:
-        return QString();
+    case Kind::Error: return m_text;
+    default: return QString();
     }
 }
 

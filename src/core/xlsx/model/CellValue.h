@@ -96,7 +96,7 @@ private:
     struct DetailCount {
         mutable QAtomicInt refs{1};
         DetailCount() = default;
-        DetailCount(const DetailCount &) : refs(1) {}  // a copy is a new, unshared detail
+        DetailCount(const DetailCount &) : refs(1) {} // a copy is a new, unshared detail
         DetailCount &operator=(const DetailCount &) = delete;
         virtual ~DetailCount() = default;
     };

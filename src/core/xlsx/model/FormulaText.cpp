@@ -56,7 +56,8 @@ QString translateFormula(const QString &formula, int rows, int columns)
                 ++j;
             }
             qsizetype letterStart = j;
-            while (j < n && j - letterStart < 4 && ((formula[j] >= u'A' && formula[j] <= u'Z') || (formula[j] >= u'a' && formula[j] <= u'z')))
+            while (j < n && j - letterStart < 4
+                   && ((formula[j] >= u'A' && formula[j] <= u'Z') || (formula[j] >= u'a' && formula[j] <= u'z')))
                 ++j;
             qsizetype letters = j - letterStart;
             if (j < n && formula[j] == u'$') {
@@ -75,7 +76,8 @@ QString translateFormula(const QString &formula, int rows, int columns)
                 if (column > 0 && ok) {
                     int newColumn = colAbs ? column : column + columns;
                     int newRow = rowAbs ? row : row + rows;
-                    if (newColumn < 1 || newColumn > CellAddress::maxColumn || newRow < 1 || newRow > CellAddress::maxRow) {
+                    if (newColumn < 1 || newColumn > CellAddress::maxColumn || newRow < 1
+                        || newRow > CellAddress::maxRow) {
                         out += QStringLiteral("#REF!");
                     } else {
                         out += (colAbs ? QStringLiteral("$") : QString()) + CellAddress::columnName(newColumn)
@@ -140,7 +142,7 @@ qsizetype bracketEnd(const QString &f, qsizetype from)
     int depth = 0;
     for (qsizetype j = from; j < n; ++j) {
         if (f[j] == u'\'') {
-            ++j;  // an escaped character inside a structured reference
+            ++j; // an escaped character inside a structured reference
             continue;
         }
         if (f[j] == u'[')
@@ -187,7 +189,7 @@ QString rewriteSheetReferences(const QString &f, const SheetPrefixRewrite &rewri
     out.reserve(f.size() + 8);
     const qsizetype n = f.size();
     qsizetype i = 0;
-    qsizetype bracketClosedAt = -1;  // a name right after "]" belongs to another workbook
+    qsizetype bracketClosedAt = -1; // a name right after "]" belongs to another workbook
     // Handles a sheet prefix [start, bang) naming first..last; returns the new position.
     auto apply = [&](qsizetype start, qsizetype bang, const QString &first, const QString &last) {
         const qsizetype end = referenceEnd(f, bang + 1);

@@ -7,11 +7,26 @@ namespace tolvane {
 
 namespace {
 
-quint32 be16(const uchar *p) { return quint32(p[0]) << 8 | p[1]; }
-quint32 be32(const uchar *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
-quint32 le16(const uchar *p) { return quint32(p[1]) << 8 | p[0]; }
-quint32 le24(const uchar *p) { return quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
-qint32 le32(const uchar *p) { return qint32(quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]); }
+quint32 be16(const uchar *p)
+{
+    return quint32(p[0]) << 8 | p[1];
+}
+quint32 be32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+quint32 le16(const uchar *p)
+{
+    return quint32(p[1]) << 8 | p[0];
+}
+quint32 le24(const uchar *p)
+{
+    return quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
+}
+qint32 le32(const uchar *p)
+{
+    return qint32(quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]);
+}
 
 std::optional<QSize> valid(qint64 w, qint64 h)
 {

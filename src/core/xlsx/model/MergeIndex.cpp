@@ -156,7 +156,8 @@ bool MergeIndex::erase(const MergedRange &range)
     return found;
 }
 
-template<typename Visit> void MergeIndex::stab(int node, int firstRow, int lastRow, Visit &visit) const
+template <typename Visit>
+void MergeIndex::stab(int node, int firstRow, int lastRow, Visit &visit) const
 {
     // The tree's expected depth is logarithmic (random priorities), so recursion stays shallow.
     while (node >= 0) {

@@ -50,7 +50,8 @@ private:
         int maxLastRow = 0;
         int left = -1, right = -1;
     };
-    template<typename Visit> void stab(int node, int firstRow, int lastRow, Visit &visit) const;
+    template <typename Visit>
+    void stab(int node, int firstRow, int lastRow, Visit &visit) const;
     void update(int node);
     int rotateRight(int node);
     int rotateLeft(int node);
@@ -63,7 +64,7 @@ private:
     int m_root = -1;
     std::uint64_t m_nextSequence = 0;
     std::uint32_t m_seed = 0x9E3779B9u;
-    std::map<std::uint64_t, MergedRange> m_order;  // sequence → range
+    std::map<std::uint64_t, MergedRange> m_order; // sequence → range
     mutable QList<MergedRange> m_list;
     mutable bool m_listValid = true;
 };

@@ -30,10 +30,7 @@ struct MergedRange {
             && o.first.column <= last.column;
     }
     // Number of cells.
-    qint64 cellCount() const
-    {
-        return qint64(last.row - first.row + 1) * qint64(last.column - first.column + 1);
-    }
+    qint64 cellCount() const { return qint64(last.row - first.row + 1) * qint64(last.column - first.column + 1); }
 };
 
 } // namespace tolvane

@@ -17,7 +17,8 @@ StyleTable StyleTable::minimal(const StyleFont &defaultFont)
     t.borders.append(StyleBorder());
     t.styleFormats.append(CellFormatRecord());
     t.cellFormats.append(CellFormatRecord());
-    t.cellStylesXml = QByteArrayLiteral("<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>");
+    t.cellStylesXml = QByteArrayLiteral(
+        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>");
     return t;
 }
 
@@ -84,8 +85,9 @@ int StyleTable::numberFormatIdFor(const QString &code)
 int StyleTable::indexOf(const CellStyle &style)
 {
     CellFormatRecord r;
-    r.numberFormatId = style.numberFormat == numberFormatCode(style.numberFormatId) ? style.numberFormatId
-                                                                                   : numberFormatIdFor(style.numberFormat);
+    r.numberFormatId = style.numberFormat == numberFormatCode(style.numberFormatId)
+        ? style.numberFormatId
+        : numberFormatIdFor(style.numberFormat);
     r.fontId = findOrAdd(fonts, style.font);
     r.fillId = findOrAdd(fills, style.fill);
     r.borderId = findOrAdd(borders, style.border);

@@ -17,9 +17,9 @@ struct CellFormatRecord {
     int fontId = 0;
     int fillId = 0;
     int borderId = 0;
-    int parentId = 0;               // xfId: the named style it derives from (cellXfs only)
-    quint8 applyGiven = 0;          // which apply* attributes were written (bits of ApplyBits)
-    quint8 applyValues = 0;         // and their values
+    int parentId = 0;       // xfId: the named style it derives from (cellXfs only)
+    quint8 applyGiven = 0;  // which apply* attributes were written (bits of ApplyBits)
+    quint8 applyValues = 0; // and their values
     bool quotePrefix = false;
     bool pivotButton = false;
     bool hasAlignment = false;
@@ -30,7 +30,11 @@ struct CellFormatRecord {
 
     // Bits of applyGiven / applyValues.
     enum ApplyBits : quint8 {
-        ApplyNumberFormat = 1, ApplyFont = 2, ApplyFill = 4, ApplyBorder = 8, ApplyAlignment = 16,
+        ApplyNumberFormat = 1,
+        ApplyFont = 2,
+        ApplyFill = 4,
+        ApplyBorder = 8,
+        ApplyAlignment = 16,
         ApplyProtection = 32
     };
 };
@@ -45,17 +49,17 @@ public:
     // fills, one border, one cell format and the Normal style).
     static StyleTable minimal(const StyleFont &defaultFont);
 
-    QMap<int, QString> numberFormats;          // custom formats: id (≥ 164) → code
+    QMap<int, QString> numberFormats; // custom formats: id (≥ 164) → code
     QList<StyleFont> fonts;
     QList<StyleFill> fills;
     QList<StyleBorder> borders;
-    QList<CellFormatRecord> cellFormats;       // cellXfs: what cells refer to
-    QList<CellFormatRecord> styleFormats;      // cellStyleXfs: named styles' formats
-    QByteArray cellStylesXml;                  // <cellStyles> as written (names of styles)
-    QList<QByteArray> dxfs;                    // each <dxf> element as written
-    QByteArray tableStylesXml;                 // <tableStyles> as written
-    QByteArray colorsXml;                      // <colors> as written
-    QByteArray extLstXml;                      // <extLst> as written
+    QList<CellFormatRecord> cellFormats;           // cellXfs: what cells refer to
+    QList<CellFormatRecord> styleFormats;          // cellStyleXfs: named styles' formats
+    QByteArray cellStylesXml;                      // <cellStyles> as written (names of styles)
+    QList<QByteArray> dxfs;                        // each <dxf> element as written
+    QByteArray tableStylesXml;                     // <tableStyles> as written
+    QByteArray colorsXml;                          // <colors> as written
+    QByteArray extLstXml;                          // <extLst> as written
     QList<std::pair<QString, QString>> namespaces; // namespace declarations of the root
 
     // The code of number format `id` (built-in or custom); "General" when unknown.

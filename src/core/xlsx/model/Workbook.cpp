@@ -15,8 +15,7 @@
 
 namespace tolvane {
 
-Workbook::Workbook()
-    : m_styles(StyleTable::minimal(StyleFont{QStringLiteral("宋体"), 11.0}))
+Workbook::Workbook() : m_styles(StyleTable::minimal(StyleFont{QStringLiteral("宋体"), 11.0}))
 {
     m_styles.fonts[0].family = 2;
     m_styles.fonts[0].charset = 134;
@@ -135,8 +134,8 @@ std::expected<QString, SheetNameError> Workbook::checkSheetName(const CellValue 
         return std::unexpected(SheetNameError{R::Reserved, QStringLiteral("工作表名不能是 History")});
     for (QChar c : name) {
         if (c == u'*' || c == u'?' || c == u':' || c == u'\\' || c == u'/' || c == u'[' || c == u']')
-            return std::unexpected(SheetNameError{R::ForbiddenCharacter,
-                                                  QStringLiteral("工作表名不能包含以下字符：* ? : \\ / [ ]")});
+            return std::unexpected(
+                SheetNameError{R::ForbiddenCharacter, QStringLiteral("工作表名不能包含以下字符：* ? : \\ / [ ]")});
     }
     // Control characters (tab and line breaks among them) cannot stand in a tab's name, and
     // most cannot be written in the file at all.
@@ -241,7 +240,8 @@ CellValue withFormulaText(const CellValue &value, const QString &text)
 }
 
 // Rewrites the charts and drawings reached from a list of relationships, each part once.
-void rewriteParts(const QList<PartRelation> &relations, const SheetPrefixRewrite &rewrite, QSet<const CarriedPart *> &seen)
+void rewriteParts(const QList<PartRelation> &relations, const SheetPrefixRewrite &rewrite,
+                  QSet<const CarriedPart *> &seen)
 {
     for (const PartRelation &r : relations) {
         if (!r.part || seen.contains(r.part.get()))
@@ -292,7 +292,8 @@ void Workbook::rewriteSheetReferences(const SheetPrefixRewrite &rewrite)
         for (const AnchoredPicture &p : sheet->m_pictures)
             rewriteParts(p.relations, rewrite, seen);
         if (sheet->m_otherSheetPart)
-            rewriteParts({PartRelation{QString(), QString(), false, QString(), sheet->m_otherSheetPart, -1}}, rewrite, seen);
+            rewriteParts({PartRelation{QString(), QString(), false, QString(), sheet->m_otherSheetPart, -1}}, rewrite,
+                         seen);
     }
 }
 
@@ -306,7 +307,7 @@ void Workbook::moveSheet(Worksheet *sheet, int position)
     m_sheets.erase(m_sheets.begin() + from);
     m_sheets.insert(m_sheets.begin() + position, std::move(owned));
     if (m_nameClash)
-        reindexSheets();  // the first sheet of a shared name may have changed
+        reindexSheets(); // the first sheet of a shared name may have changed
 }
 
 std::expected<void, SheetNameError> Workbook::renameSheet(Worksheet *sheet, const CellValue &name)
@@ -357,8 +358,8 @@ QString Workbook::displayedText(const Worksheet &sheet, int row, int column) con
     const Cell *cell = sheet.findCell(masterRow, masterColumn);
     if (!cell)
         return QString();
-    return formatCellText(cell->value, m_styles.numberFormatCode(m_styles.cellFormats.value(cell->style).numberFormatId),
-                          m_date1904);
+    return formatCellText(
+        cell->value, m_styles.numberFormatCode(m_styles.cellFormats.value(cell->style).numberFormatId), m_date1904);
 }
 
 // ---- copying between workbooks
@@ -531,7 +532,8 @@ CellValue shiftDateSystem(const CellValue &value, double shift)
 
 } // namespace
 
-std::expected<Worksheet *, SheetNameError> Workbook::copySheet(const Worksheet &source, const CellValue &name, bool keepPictures)
+std::expected<Worksheet *, SheetNameError> Workbook::copySheet(const Worksheet &source, const CellValue &name,
+                                                               bool keepPictures)
 {
     auto checked = checkSheetName(name);
     if (!checked)
@@ -543,7 +545,9 @@ std::expected<Worksheet *, SheetNameError> Workbook::copySheet(const Worksheet &
         return std::unexpected(added.error());
     Worksheet &copy = **added;
     QHash<int, int> styleCache, dxfCache;
-    auto mapStyle = [&](int index) { return same ? index : m_styles.importFormat(sourceBook.m_styles, index, styleCache); };
+    auto mapStyle = [&](int index) {
+        return same ? index : m_styles.importFormat(sourceBook.m_styles, index, styleCache);
+    };
     // Dates keep their calendar day when the two workbooks count days differently.
     const double shift = sourceBook.m_date1904 == m_date1904 ? 0.0 : (sourceBook.m_date1904 ? 1462.0 : -1462.0);
 
@@ -570,7 +574,7 @@ std::expected<Worksheet *, SheetNameError> Workbook::copySheet(const Worksheet &
             c.style = mapStyle(cell.style);
             c.value = shiftDateSystem(cell.value, shift);
             if (!same) {
-                c.valueMetadata = 0;  // metadata indices belong to the source workbook
+                c.valueMetadata = 0; // metadata indices belong to the source workbook
                 c.cellMetadata = 0;
             }
             r.cells.push_back(std::move(c));
@@ -642,15 +646,16 @@ void Workbook::copyNamesOf(const Worksheet &source, Worksheet &copy)
     // Whether a name's formula refers to the source sheet and to no other sheet.
     auto refersToSourceOnly = [&](const QString &formula) {
         bool source = false, other = false;
-        (void)tolvane::rewriteSheetReferences(formula, [&](const QString &first, const QString &last) -> std::optional<QString> {
-            for (const QString &n : {first, last}) {
-                if (n.compare(sourceName, Qt::CaseInsensitive) == 0)
-                    source = true;
-                else
-                    other = true;
-            }
-            return std::nullopt;
-        });
+        (void)tolvane::rewriteSheetReferences(formula,
+                                              [&](const QString &first, const QString &last) -> std::optional<QString> {
+                                                  for (const QString &n : {first, last}) {
+                                                      if (n.compare(sourceName, Qt::CaseInsensitive) == 0)
+                                                          source = true;
+                                                      else
+                                                          other = true;
+                                                  }
+                                                  return std::nullopt;
+                                              });
         return source && !other;
     };
     QList<DefinedName> added;
@@ -722,7 +727,8 @@ std::expected<void, SheetNameError> renameSheet(Worksheet *sheet, const CellValu
     return sheet->workbook()->renameSheet(sheet, name);
 }
 
-std::expected<Worksheet *, SheetNameError> copySheet(Workbook &target, const Worksheet &source, const CellValue &name, bool keepPictures)
+std::expected<Worksheet *, SheetNameError> copySheet(Workbook &target, const Worksheet &source, const CellValue &name,
+                                                     bool keepPictures)
 {
     return target.copySheet(source, name, keepPictures);
 }
@@ -767,7 +773,8 @@ const Cell *sharedMaster(const Worksheet &sheet, int si, int *masterRow)
 // A copied formula that no longer shares: a shared formula becomes a plain formula (followers
 // get the master's text moved to their own position); array and data-table formulas keep
 // their kind only while their range stays the cell itself.
-CellValue unshare(const Worksheet &source, int row, int column, const CellValue &value, QHash<int, std::pair<int, const Cell *>> &masters)
+CellValue unshare(const Worksheet &source, int row, int column, const CellValue &value,
+                  QHash<int, std::pair<int, const Cell *>> &masters)
 {
     if (value.kind() != CellValue::Kind::Formula || value.formulaShare() == FormulaShare::None)
         return value;
@@ -809,19 +816,22 @@ void copyRowInto(Worksheet &target, int targetRow, const Worksheet &source, int 
     const Workbook &sourceBook = *source.workbook();
     const bool same = &targetBook == &sourceBook;
     QHash<int, int> styleCache;
-    auto mapStyle = [&](int index) { return same ? index : targetBook.styles().importFormat(sourceBook.styles(), index, styleCache); };
-    const double shift = sourceBook.date1904() == targetBook.date1904() ? 0.0 : (sourceBook.date1904() ? 1462.0 : -1462.0);
+    auto mapStyle = [&](int index) {
+        return same ? index : targetBook.styles().importFormat(sourceBook.styles(), index, styleCache);
+    };
+    const double shift =
+        sourceBook.date1904() == targetBook.date1904() ? 0.0 : (sourceBook.date1904() ? 1462.0 : -1462.0);
     QHash<int, std::pair<int, const Cell *>> masters;
 
     const int last = source.lastCellColumn(sourceRow);
     // The source's merged ranges across this row, left to right.
     std::vector<MergedRange> ranges;
     source.mergeIndex().forRows(sourceRow, sourceRow, [&](const MergedRange &m) { ranges.push_back(m); });
-    std::sort(ranges.begin(), ranges.end(), [](const MergedRange &a, const MergedRange &b) {
-        return a.first.column < b.first.column;
-    });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const MergedRange &a, const MergedRange &b) { return a.first.column < b.first.column; });
     auto rangeAt = [&](int c) -> const MergedRange * {
-        auto it = std::upper_bound(ranges.begin(), ranges.end(), c, [](int col, const MergedRange &m) { return col < m.first.column; });
+        auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                   [](int col, const MergedRange &m) { return col < m.first.column; });
         return it != ranges.begin() && std::prev(it)->contains(sourceRow, c) ? &*std::prev(it) : nullptr;
     };
     // The merges this row makes. Covered cells of one source range are met left to right
@@ -833,10 +843,10 @@ void copyRowInto(Worksheet &target, int targetRow, const Worksheet &source, int 
         int masterTargetRow;
         const MergedRange *source;
     };
-    std::vector<Wanted> merges;  // in column order, like the ranges
+    std::vector<Wanted> merges; // in column order, like the ranges
     for (const MergedRange &range : ranges) {
         if (range.first.row == sourceRow && range.first.column == range.last.column)
-            continue;  // no covered cell in this row
+            continue; // no covered cell in this row
         std::optional<int> masterTarget = rule ? rule(sourceRow, range.first.row, targetRow) : std::nullopt;
         if (!masterTarget || *masterTarget < 1 || *masterTarget > CellAddress::maxRow)
             continue;
@@ -849,9 +859,8 @@ void copyRowInto(Worksheet &target, int targetRow, const Worksheet &source, int 
     }
     // The merge that covers target cell (targetRow, c), if any.
     auto coveredBy = [&](int c) -> const Wanted * {
-        auto it = std::upper_bound(merges.begin(), merges.end(), c, [](int col, const Wanted &w) {
-            return col < w.rectangle.first.column;
-        });
+        auto it = std::upper_bound(merges.begin(), merges.end(), c,
+                                   [](int col, const Wanted &w) { return col < w.rectangle.first.column; });
         if (it == merges.begin())
             return nullptr;
         const Wanted &w = *std::prev(it);
@@ -879,7 +888,8 @@ void copyRowInto(Worksheet &target, int targetRow, const Worksheet &source, int 
                                        value.formulaResult());
         if (value.kind() == CellValue::Kind::Formula && targetRow != sourceRow)
             value = value.formulaShare() == FormulaShare::None
-                ? CellValue::formula(value.formulaText(), value.formulaResult()).withFormulaAttributes(value.formulaAttributes())
+                ? CellValue::formula(value.formulaText(), value.formulaResult())
+                      .withFormulaAttributes(value.formulaAttributes())
                 : value;
         value = shiftDateSystem(value, shift);
         Cell &cell = row.at(c);
@@ -889,7 +899,7 @@ void copyRowInto(Worksheet &target, int targetRow, const Worksheet &source, int 
     };
     for (int c = 1; c <= last; ++c) {
         if (const Wanted *w = coveredBy(c)) {
-            c = w->rectangle.last.column;  // emptied by the merge
+            c = w->rectangle.last.column; // emptied by the merge
             continue;
         }
         writeValue(c);
@@ -970,7 +980,7 @@ Result<QString> placeCellImage(Workbook &workbook, Worksheet &sheet, int row, in
     QString name;
     do {
         QString token = base36(quint64(QDateTime::currentMSecsSinceEpoch()));
-        quint64 random = QRandomGenerator::global()->generate64() % 3656158440062976ULL;  // 36^10
+        quint64 random = QRandomGenerator::global()->generate64() % 3656158440062976ULL; // 36^10
         token += base36(random);
         name = QStringLiteral("ID_") + token;
     } while (std::any_of(workbook.cellImages().begin(), workbook.cellImages().end(),
@@ -983,7 +993,8 @@ Result<QString> placeCellImage(Workbook &workbook, Worksheet &sheet, int row, in
     int n = int(workbook.media().size()) + 1;
     auto taken = [&](const QString &mediaName) {
         return std::any_of(workbook.media().begin(), workbook.media().end(), [&](const MediaImage &m) {
-            return m.name.compare(mediaName, Qt::CaseInsensitive) == 0 && m.extension.compare(ext, Qt::CaseInsensitive) == 0;
+            return m.name.compare(mediaName, Qt::CaseInsensitive) == 0
+                && m.extension.compare(ext, Qt::CaseInsensitive) == 0;
         });
     };
     while (taken(QStringLiteral("image%1").arg(n)))
@@ -1013,7 +1024,8 @@ Result<QString> placeCellImage(Workbook &workbook, Worksheet &sheet, int row, in
 
     // 6. the cell
     const QString shown = QStringLiteral("=DISPIMG(\"%1\",1)").arg(name);
-    sheet.setCellValue(row, column, CellValue::formula(QStringLiteral("_xlfn.DISPIMG(\"%1\",1)").arg(name), CellValue::text(shown)));
+    sheet.setCellValue(row, column,
+                       CellValue::formula(QStringLiteral("_xlfn.DISPIMG(\"%1\",1)").arg(name), CellValue::text(shown)));
     return name;
 }
 

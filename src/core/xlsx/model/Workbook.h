@@ -20,8 +20,8 @@ namespace tolvane {
 // A defined name of the workbook other than a print area.
 struct DefinedName {
     QString name;
-    QString formula;                 // the text of the name, e.g. "Sheet1!$A$1:$B$2"
-    Worksheet *localSheet = nullptr; // the sheet it belongs to, or null for a global name
+    QString formula;                               // the text of the name, e.g. "Sheet1!$A$1:$B$2"
+    Worksheet *localSheet = nullptr;               // the sheet it belongs to, or null for a global name
     QList<std::pair<QString, QString>> attributes; // other attributes as written (hidden, comment, ...)
 };
 
@@ -68,7 +68,8 @@ public:
     // Formulas, defined names, settings and charts that name the sheet follow the new name.
     std::expected<void, SheetNameError> renameSheet(Worksheet *sheet, const CellValue &name);
     // Copies a sheet (of this or another workbook) to a new sheet after the last tab (see copySheet).
-    std::expected<Worksheet *, SheetNameError> copySheet(const Worksheet &source, const CellValue &name, bool keepPictures);
+    std::expected<Worksheet *, SheetNameError> copySheet(const Worksheet &source, const CellValue &name,
+                                                         bool keepPictures);
     // Moves a sheet to a tab position.
     void moveSheet(Worksheet *sheet, int position);
 
@@ -99,12 +100,12 @@ public:
 
     // Carried workbook content (used by the reader and writer).
     struct Carried {
-        QList<SheetFragment> fragments;                 // workbook.xml children kept as written
+        QList<SheetFragment> fragments; // workbook.xml children kept as written
         QList<std::pair<QString, QString>> workbookPrAttributes;
-        QList<std::pair<QString, QString>> namespaces;  // of workbook.xml's root
-        QList<PartRelation> relations;                  // workbook-level parts kept as read
-        QList<PartRelation> packageRelations;           // package-level parts kept as read
-        QByteArray appProperties;                       // docProps/app.xml as read
+        QList<std::pair<QString, QString>> namespaces; // of workbook.xml's root
+        QList<PartRelation> relations;                 // workbook-level parts kept as read
+        QList<PartRelation> packageRelations;          // package-level parts kept as read
+        QByteArray appProperties;                      // docProps/app.xml as read
     };
     Carried &carried() { return m_carried; }
     const Carried &carried() const { return m_carried; }
@@ -129,8 +130,8 @@ private:
     // and adding a sheet cost the same however many sheets there are.
     QHash<QString, Worksheet *> m_sheetsByName;
     QSet<int> m_usedNumbers;
-    mutable int m_freeNumberFrom = 1;  // every number below it is in use
-    bool m_nameClash = false;          // two sheets share a name (a damaged file): reindex on change
+    mutable int m_freeNumberFrom = 1; // every number below it is in use
+    bool m_nameClash = false;         // two sheets share a name (a damaged file): reindex on change
     StyleTable m_styles;
     bool m_date1904 = false;
     std::shared_ptr<CarriedPart> m_theme;
@@ -164,7 +165,8 @@ Result<QByteArray> saveWorkbook(const Workbook &workbook, const SaveOptions &opt
 // The sheets in tab order, hidden ones included.
 QList<Worksheet *> sheetsInOrder(const Workbook &workbook);
 // Adds a sheet after the last tab (see Workbook::addSheet).
-std::expected<Worksheet *, SheetNameError> addSheet(Workbook &workbook, const std::optional<CellValue> &name = std::nullopt);
+std::expected<Worksheet *, SheetNameError> addSheet(Workbook &workbook,
+                                                    const std::optional<CellValue> &name = std::nullopt);
 // Removes a sheet; references to it become #REF! (see Workbook::removeSheet).
 void removeSheet(Workbook &workbook, Worksheet *sheet);
 // Removes several sheets in one pass.
@@ -173,7 +175,8 @@ void removeSheets(Workbook &workbook, const QList<Worksheet *> &sheets);
 std::expected<void, SheetNameError> renameSheet(Worksheet *sheet, const CellValue &name);
 // Copies `source` into `target` after its last tab, named `name`; anchored pictures only
 // when keepPictures.
-std::expected<Worksheet *, SheetNameError> copySheet(Workbook &target, const Worksheet &source, const CellValue &name, bool keepPictures);
+std::expected<Worksheet *, SheetNameError> copySheet(Workbook &target, const Worksheet &source, const CellValue &name,
+                                                     bool keepPictures);
 
 // For a covered source cell, the target row of its master (or none): arguments are the
 // source row, the master's source row and the target row.
@@ -199,7 +202,7 @@ struct CellImageData {
 std::optional<CellImageData> readCellImage(const Workbook &workbook, const QString &text);
 // Places an image in a cell as an in-cell picture; returns the picture's name. Fails when
 // the image's pixel size cannot be read.
-Result<QString> placeCellImage(Workbook &workbook, Worksheet &sheet, int row, int column,
-                               const QByteArray &bytes, const QString &extension);
+Result<QString> placeCellImage(Workbook &workbook, Worksheet &sheet, int row, int column, const QByteArray &bytes,
+                               const QString &extension);
 
 } // namespace tolvane

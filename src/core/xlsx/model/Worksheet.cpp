@@ -9,8 +9,8 @@ namespace tolvane {
 
 const Cell *Row::find(int column) const
 {
-    auto it = std::lower_bound(cells.begin(), cells.end(), column,
-                               [](const Cell &c, int col) { return c.column < col; });
+    auto it =
+        std::lower_bound(cells.begin(), cells.end(), column, [](const Cell &c, int col) { return c.column < col; });
     return it != cells.end() && it->column == column ? &*it : nullptr;
 }
 
@@ -20,8 +20,8 @@ Cell &Row::at(int column)
         cells.push_back(Cell{column});
         return cells.back();
     }
-    auto it = std::lower_bound(cells.begin(), cells.end(), column,
-                               [](const Cell &c, int col) { return c.column < col; });
+    auto it =
+        std::lower_bound(cells.begin(), cells.end(), column, [](const Cell &c, int col) { return c.column < col; });
     if (it != cells.end() && it->column == column)
         return *it;
     return *cells.insert(it, Cell{column});
@@ -95,7 +95,8 @@ int Worksheet::cellStyle(int row, int column) const
     }
     if (!m_merges.isEmpty()) {
         auto range = m_merges.at(row, column);
-        if (range && range->cellCount() > coveredCellsStored && (range->first.row != row || range->first.column != column))
+        if (range && range->cellCount() > coveredCellsStored
+            && (range->first.row != row || range->first.column != column))
             return cellStyle(range->first.row, range->first.column);
     }
     if (it != m_rows.end() && it->second.style)
@@ -163,7 +164,7 @@ QList<int> Worksheet::rowsWithValues() const
             for (int r = span->first; r <= span->second && r < row; ++r)
                 rows.append(r);
             if (span->second >= row) {
-                span->first = row;  // the rest of this span comes after `row`
+                span->first = row; // the rest of this span comes after `row`
                 break;
             }
         }
@@ -173,7 +174,7 @@ QList<int> Worksheet::rowsWithValues() const
             continue;
         flushSpansBefore(number);
         if (span != joined.end() && span->first == number)
-            continue;  // the span adds it
+            continue; // the span adds it
         rows.append(number);
     }
     flushSpansBefore(CellAddress::maxRow + 1);
@@ -335,7 +336,8 @@ void Worksheet::setRowStyle(int row, std::optional<int> style)
 namespace {
 
 // Calls `visit` for every stored cell of `rows` inside the rectangle (the master included).
-template<typename Visit> void forStoredCells(std::map<int, Row> &rows, const MergedRange &range, Visit visit)
+template <typename Visit>
+void forStoredCells(std::map<int, Row> &rows, const MergedRange &range, Visit visit)
 {
     for (auto it = rows.lower_bound(range.first.row); it != rows.end() && it->first <= range.last.row; ++it) {
         auto &cells = it->second.cells;
@@ -398,8 +400,9 @@ bool Worksheet::unmerge(int row, int column)
         auto from = std::lower_bound(cells.begin(), cells.end(), m.first.column,
                                      [](const Cell &c, int col) { return c.column < col; });
         if (it->first == m.first.row && from != cells.end() && from->column == m.first.column)
-            ++from;  // the master stays
-        auto to = std::upper_bound(from, cells.end(), m.last.column, [](int col, const Cell &c) { return col < c.column; });
+            ++from; // the master stays
+        auto to =
+            std::upper_bound(from, cells.end(), m.last.column, [](int col, const Cell &c) { return col < c.column; });
         cells.erase(from, to);
     }
     return true;

@@ -35,9 +35,9 @@ struct Cell {
 
 // A row as stored: its size and format, and its cells sorted by column.
 struct Row {
-    std::optional<double> height;   // points; none = default height
+    std::optional<double> height; // points; none = default height
     bool customHeight = false;
-    std::optional<int> style;       // row style (cell format index); none = no row style
+    std::optional<int> style; // row style (cell format index); none = no row style
     bool hidden = false;
     int outlineLevel = 0;
     bool collapsed = false;
@@ -53,10 +53,10 @@ struct Row {
 
 // A column's size and format.
 struct Column {
-    std::optional<double> width;    // character widths; none = default width
+    std::optional<double> width; // character widths; none = default width
     bool customWidth = false;
     bool bestFit = false;
-    std::optional<int> style;       // column style (cell format index)
+    std::optional<int> style; // column style (cell format index)
     bool hidden = false;
     int outlineLevel = 0;
     bool collapsed = false;
@@ -82,14 +82,14 @@ struct SheetFormat {
     bool thickBottom = false;
     int outlineLevelRow = 0;
     int outlineLevelColumn = 0;
-    bool present = false;          // the element was read or set
+    bool present = false; // the element was read or set
 };
 
 // A sheet setting element that the model carries as written (views, page setup, header and
 // footer, validations, conditional formats, protection, auto filter, extLst, ...).
 struct SheetFragment {
-    QString name;      // local element name, e.g. "pageSetup"
-    QByteArray xml;    // the element as written, with its prefix
+    QString name;   // local element name, e.g. "pageSetup"
+    QByteArray xml; // the element as written, with its prefix
 };
 
 // A worksheet: cells with values and styles, rows, columns, merged ranges, pictures and
@@ -242,7 +242,9 @@ public:
 private:
     friend class Workbook;
     friend class WorkbookReader;
-    Worksheet(Workbook *workbook, QString name, int number) : m_workbook(workbook), m_name(std::move(name)), m_sheetNumber(number) {}
+    Worksheet(Workbook *workbook, QString name, int number)
+        : m_workbook(workbook), m_name(std::move(name)), m_sheetNumber(number)
+    {}
     const Cell *masterCellFor(int row, int column, int *masterRow, int *masterColumn) const;
 
     Workbook *m_workbook;

@@ -82,7 +82,7 @@ QList<TitleGroup> withSheets(QList<TitleGroup> groups, const QList<SheetTitle> &
     for (qsizetype i = 0; i < groups.size();) {
         const bool sheetGroup = isWorksheetGroup(groups[i].name), chartGroup = isChartGroup(groups[i].name);
         if ((sheetGroup && worksheetAt >= 0) || (chartGroup && chartAt >= 0)) {
-            groups.removeAt(i);  // one group of each kind
+            groups.removeAt(i); // one group of each kind
             continue;
         }
         if (sheetGroup)
@@ -105,7 +105,8 @@ QList<TitleGroup> withSheets(QList<TitleGroup> groups, const QList<SheetTitle> &
         groups[worksheetAt].titles = worksheets;
     if (chartAt >= 0)
         groups[chartAt].titles = charts;
-    groups.removeIf([](const TitleGroup &g) { return g.titles.isEmpty() && (isWorksheetGroup(g.name) || isChartGroup(g.name)); });
+    groups.removeIf(
+        [](const TitleGroup &g) { return g.titles.isEmpty() && (isWorksheetGroup(g.name) || isChartGroup(g.name)); });
     return groups;
 }
 
@@ -136,8 +137,14 @@ void setTitles(pugi::xml_node root, const QByteArray &prefix, const QList<TitleG
     pugi::xml_node pairs = newVector(headingPairs, prefix, groups.size() * 2, "variant");
     qsizetype total = 0;
     for (const TitleGroup &g : groups) {
-        pairs.append_child((prefix + "variant").constData()).append_child((prefix + "lpstr").constData()).text().set(g.name.toUtf8().constData());
-        pairs.append_child((prefix + "variant").constData()).append_child((prefix + "i4").constData()).text().set(int(g.titles.size()));
+        pairs.append_child((prefix + "variant").constData())
+            .append_child((prefix + "lpstr").constData())
+            .text()
+            .set(g.name.toUtf8().constData());
+        pairs.append_child((prefix + "variant").constData())
+            .append_child((prefix + "i4").constData())
+            .text()
+            .set(int(g.titles.size()));
         total += g.titles.size();
     }
     pugi::xml_node titles = newVector(titlesOfParts, prefix, total, "lpstr");
@@ -165,7 +172,8 @@ QByteArray vtPrefix(pugi::xml_node root)
 
 QByteArray printDocument(const pugi::xml_document &doc)
 {
-    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") + xml::print(doc.document_element());
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n")
+        + xml::print(doc.document_element());
 }
 
 // The complete properties of a workbook we write ourselves.
@@ -199,7 +207,8 @@ QByteArray appPropertiesXml(const QByteArray &source, const QList<SheetTitle> &s
         return freshProperties(sheets);
     // Our own earlier output held only the application's name: it gets the whole set now.
     const pugi::xml_node application = xml::child(root, "Application");
-    if (!application || (QString::fromUtf8(application.child_value()) == u"Tolvane" && !xml::child(root, "DocSecurity")))
+    if (!application
+        || (QString::fromUtf8(application.child_value()) == u"Tolvane" && !xml::child(root, "DocSecurity")))
         return freshProperties(sheets);
     const auto groups = groupsOf(xml::child(root, "HeadingPairs"), xml::child(root, "TitlesOfParts"));
     setTitles(root, vtPrefix(root), withSheets(groups.value_or(QList<TitleGroup>()), sheets));

@@ -97,8 +97,8 @@ double doubleValue(std::string_view text, double fallback)
             }
         }
         if (q == end && digits > 0 && digits <= 15 && decimals != 0) {
-            static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                                1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
             double v = double(mantissa);
             if (decimals > 0)
                 v /= powers[decimals];
@@ -155,7 +155,7 @@ qsizetype scanStart(const QByteArray &data)
         return -1;
     for (qsizetype i = start; i < start + 4; ++i) {
         if (data[i] == 0 || uchar(data[i]) >= 0xFE)
-            return -1;  // UTF-16 or UTF-32
+            return -1; // UTF-16 or UTF-32
     }
     if (data.size() < start + 5 || std::memcmp(data.constData() + start, "<?xml", 5) != 0)
         return start;
@@ -358,7 +358,8 @@ public:
                 const std::string_view raw = scan.text();
                 // The usual text is one token without references: it is decoded straight from
                 // the part's bytes.
-                if (text.isEmpty() && !viewed && (scan.isCData() || raw.find_first_of("&\r") == std::string_view::npos)) {
+                if (text.isEmpty() && !viewed
+                    && (scan.isCData() || raw.find_first_of("&\r") == std::string_view::npos)) {
                     view = raw;
                     viewed = true;
                     continue;
@@ -393,7 +394,8 @@ public:
                         } else {
                             if (!appendText(text, raw, false))
                                 return false;
-                            (inRun ? runs : plain) += decodeText(std::string_view(text.constData(), size_t(text.size())));
+                            (inRun ? runs : plain) +=
+                                decodeText(std::string_view(text.constData(), size_t(text.size())));
                         }
                     }
                 }
@@ -402,15 +404,16 @@ public:
             // An end tag; depth counts the elements still open.
             if (inText && name == "t") {
                 inText = false;
-                (inRun ? runs : plain) += decodeText(viewed ? view : std::string_view(text.constData(), size_t(text.size())));
+                (inRun ? runs : plain) +=
+                    decodeText(viewed ? view : std::string_view(text.constData(), size_t(text.size())));
                 viewed = false;
             } else if (depth == 2 && inRun && name == "r") {
                 inRun = false;
             } else if (depth == 1 && itemBegin && name == "si") {
                 if (rich && runFormat == RunFormat::Keep) {
-                    const pugi::xml_parse_result parsed = piece.load_buffer(
-                        itemBegin, size_t(scan.position() - itemBegin), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                        pugi::encoding_utf8);
+                    const pugi::xml_parse_result parsed =
+                        piece.load_buffer(itemBegin, size_t(scan.position() - itemBegin),
+                                          pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
                     if (!parsed)
                         return false;
                     sink.rich(piece.document_element());
@@ -428,7 +431,7 @@ private:
     const char *itemBegin = nullptr;
     bool rich = false, inText = false, inRun = false;
     QByteArray text;
-    std::string_view view;  // the text of the open <t> while it is one plain token
+    std::string_view view; // the text of the open <t> while it is one plain token
     bool viewed = false;
     QString plain, runs;
 };
@@ -447,7 +450,7 @@ std::optional<std::vector<CellValue>> scanItemHalves(const char *begin, const ch
         return std::nullopt;
     const char *const middle = begin + split;
     std::vector<CellValue> later;
-    later.reserve(capacity);  // an upper bound: pages never used are never touched
+    later.reserve(capacity); // an upper bound: pages never used are never touched
     bool secondOutOfMemory = false;
     QFuture<bool> secondHalf = QtConcurrent::run([&later, &secondOutOfMemory, middle, end, runFormat] {
         try {
@@ -455,7 +458,7 @@ std::optional<std::vector<CellValue>> scanItemHalves(const char *begin, const ch
             ValueSink sink{later};
             return StringItemScan<ValueSink>(runFormat).run(scan, 1, sink);
         } catch (const std::bad_alloc &) {
-            secondOutOfMemory = true;  // thrown here below, as if one thread had read it all
+            secondOutOfMemory = true; // thrown here below, as if one thread had read it all
             return false;
         }
     });
@@ -507,7 +510,8 @@ std::optional<std::vector<CellValue>> scanSharedStrings(const QByteArray &data, 
         const size_t endAt = std::string_view(bodyBegin, size_t(end - bodyBegin)).rfind(endTag);
         if (endAt != std::string_view::npos) {
             const char *const bodyEnd = bodyBegin + endAt;
-            if (auto halves = scanItemHalves(bodyBegin, bodyEnd, qualified.substr(0, qualified.size() - 3), runFormat, capacity)) {
+            if (auto halves = scanItemHalves(bodyBegin, bodyEnd, qualified.substr(0, qualified.size() - 3), runFormat,
+                                             capacity)) {
                 // The rest, from the root's end tag, must still be well-formed.
                 scan.skipTo(bodyEnd);
                 std::vector<CellValue> none;
@@ -537,7 +541,7 @@ bool scanSharedTexts(const QByteArray &data, const std::function<void(qsizetype 
             else
                 item(plain + runs);
         }
-        void rich(const pugi::xml_node &) {}  // never asked for with plain text
+        void rich(const pugi::xml_node &) {} // never asked for with plain text
     } sink{item};
     const qsizetype start = scanStart(data);
     if (start < 0)
@@ -567,19 +571,19 @@ CellValue cellValue(std::string_view type, const std::string_view *value, const 
     case 's':
         if (!value)
             return {};
-        if (type.size() == 1) {  // shared string
+        if (type.size() == 1) { // shared string
             const int index = intValue(*value, -1);
             return index >= 0 && size_t(index) < sharedStrings.size() ? sharedStrings[size_t(index)] : CellValue();
         }
-        return CellValue::text(decodeText(*value));  // "str": a formula's text result
+        return CellValue::text(decodeText(*value)); // "str": a formula's text result
     case 'i':
         if (inlineValue)
             return *inlineValue;
         return value ? CellValue::text(decodeText(*value)) : CellValue();
-    case 'b':
-        return value ? CellValue::boolean(truthy(*value)) : CellValue();
+    case 'b': return value ? CellValue::boolean(truthy(*value)) : CellValue();
     case 'e':
-        return value ? CellValue::error(QString::fromUtf8(value->data(), qsizetype(value->size())).trimmed()) : CellValue();
+        return value ? CellValue::error(QString::fromUtf8(value->data(), qsizetype(value->size())).trimmed())
+                     : CellValue();
     case 'd': {
         if (!value)
             return {};

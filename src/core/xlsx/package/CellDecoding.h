@@ -40,8 +40,8 @@ qsizetype scanStart(const QByteArray &data);
 struct Relation {
     QString id;
     QString type;
-    QString target;      // resolved to a part name (internal), or as written (external)
-    QString rawTarget;   // the Target attribute as written
+    QString target;    // resolved to a part name (internal), or as written (external)
+    QString rawTarget; // the Target attribute as written
     bool external = false;
 };
 // The relationships of a part ("" for the package's own), in the order written; an empty list

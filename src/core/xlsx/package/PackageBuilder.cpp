@@ -53,8 +53,7 @@ QString uniqueId(QSet<QString> &used, int *from)
 
 PackageBuilder::PackageBuilder(const Workbook &book, int level, bool compress)
     : zip(level), workbook(&book), compressed(compress)
-{
-}
+{}
 
 void PackageBuilder::add(const QString &name, QByteArray bytes, const QString &contentType, bool compress)
 {

@@ -35,9 +35,9 @@ public:
     // A builder for `workbook`, deflating at `level` when `compressed`.
     PackageBuilder(const Workbook &workbook, int level, bool compressed);
 
-    ZipWriter zip;                 // parts are compressed as they are added
-    std::optional<Error> failure;  // the first error of the zip writer
-    QSet<QString> usedNames;       // lower-case
+    ZipWriter zip;                // parts are compressed as they are added
+    std::optional<Error> failure; // the first error of the zip writer
+    QSet<QString> usedNames;      // lower-case
     QList<std::pair<QString, QString>> overrides;
     QHash<QString, QString> defaults;
     QHash<const CarriedPart *, QString> carriedNames;

@@ -41,7 +41,8 @@ QString relsPathOf(const QString &partName)
 {
     QString folder = folderOf(partName);
     QString file = partName.mid(folder.isEmpty() ? 0 : folder.size() + 1);
-    return (folder.isEmpty() ? QString() : folder + QStringLiteral("/")) + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
+    return (folder.isEmpty() ? QString() : folder + QStringLiteral("/")) + QStringLiteral("_rels/") + file
+        + QStringLiteral(".rels");
 }
 
 QString relativePath(const QString &fromFolder, const QString &to)

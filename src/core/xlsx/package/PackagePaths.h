@@ -5,10 +5,13 @@
 namespace tolvane::package {
 
 // Relationship types and namespaces used by the reader and the writer.
-inline constexpr const char *relOfficeDocument = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+inline constexpr const char *relOfficeDocument =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 inline constexpr const char *relBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-inline constexpr const char *relCoreProperties = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
-inline constexpr const char *relExtendedProperties = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties";
+inline constexpr const char *relCoreProperties =
+    "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+inline constexpr const char *relExtendedProperties =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties";
 inline constexpr const char *relCellImage = "http://www.wps.cn/officeDocument/2020/cellImage";
 inline constexpr const char *nsCellImages = "http://www.wps.cn/officeDocument/2017/etCustomData";
 inline constexpr const char *ctCellImages = "application/vnd.wps-officedocument.cellimage+xml";

@@ -16,8 +16,7 @@ class RowPieces {
 public:
     explicit RowPieces(ZipEntryStream &stream, qsizetype pieceSize = qsizetype(1) << 20)
         : m_stream(stream), m_pieceSize(pieceSize)
-    {
-    }
+    {}
 
     // Moves on to the next piece (the first one at first): false after the last, an error
     // when the part's data is damaged. The bytes of the piece before are gone.

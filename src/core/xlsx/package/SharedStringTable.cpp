@@ -20,20 +20,13 @@ void appendColor(QByteArray &out, const char *element, const StyleColor &c)
     out += '<';
     out += element;
     switch (c.kind) {
-    case StyleColor::Kind::Auto:
-        out += " auto=\"1\"";
-        break;
+    case StyleColor::Kind::Auto: out += " auto=\"1\""; break;
     case StyleColor::Kind::Rgb:
         out += " rgb=\"" + QByteArray::number(c.argb, 16).rightJustified(8, '0').toUpper() + '"';
         break;
-    case StyleColor::Kind::Theme:
-        out += " theme=\"" + QByteArray::number(c.index) + '"';
-        break;
-    case StyleColor::Kind::Indexed:
-        out += " indexed=\"" + QByteArray::number(c.index) + '"';
-        break;
-    default:
-        break;
+    case StyleColor::Kind::Theme: out += " theme=\"" + QByteArray::number(c.index) + '"'; break;
+    case StyleColor::Kind::Indexed: out += " indexed=\"" + QByteArray::number(c.index) + '"'; break;
+    default: break;
     }
     if (c.tint != 0.0) {
         out += " tint=\"";
@@ -63,7 +56,10 @@ static QString escapedXstring(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         char16_t c = text[i].unicode();
         if (needsEscape(c)) {
-            escaped += QStringLiteral("_x%1_").arg(uint(c), 4, 16, QChar(u'0')).toUpper().replace(QStringLiteral("_X"), QStringLiteral("_x"));
+            escaped += QStringLiteral("_x%1_")
+                           .arg(uint(c), 4, 16, QChar(u'0'))
+                           .toUpper()
+                           .replace(QStringLiteral("_X"), QStringLiteral("_x"));
         } else if (c == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
             bool hex = true;
             for (int k = 2; k < 6; ++k)
@@ -80,9 +76,9 @@ namespace {
 
 // What one look at a text tells before it is written the quick way.
 struct PlainText {
-    bool plain = true;          // no _xHHHH_ escape, no protected "_xHHHH_", no surrogate
-    bool lineFeed = false;      // holds a line feed
-    qsizetype utf8Length = 0;   // bytes once encoded and XML-escaped
+    bool plain = true;        // no _xHHHH_ escape, no protected "_xHHHH_", no surrogate
+    bool lineFeed = false;    // holds a line feed
+    qsizetype utf8Length = 0; // bytes once encoded and XML-escaped
 };
 
 PlainText lookAt(QStringView text)
@@ -100,16 +96,10 @@ PlainText lookAt(QStringView text)
             continue;
         }
         switch (c) {
-        case u'&':
-            t.utf8Length += 5;
-            break;
+        case u'&': t.utf8Length += 5; break;
         case u'<':
-        case u'>':
-            t.utf8Length += 4;
-            break;
-        case u'"':
-            t.utf8Length += 6;
-            break;
+        case u'>': t.utf8Length += 4; break;
+        case u'"': t.utf8Length += 6; break;
         case u'\n':
             t.lineFeed = true;
             t.utf8Length += 1;
@@ -144,21 +134,11 @@ char *writePlain(char *p, QStringView text)
         const char16_t c = qc.unicode();
         if (c < 0x80) {
             switch (c) {
-            case u'&':
-                put("&amp;", 5);
-                break;
-            case u'<':
-                put("&lt;", 4);
-                break;
-            case u'>':
-                put("&gt;", 4);
-                break;
-            case u'"':
-                put("&quot;", 6);
-                break;
-            default:
-                *p++ = char(c);
-                break;
+            case u'&': put("&amp;", 5); break;
+            case u'<': put("&lt;", 4); break;
+            case u'>': put("&gt;", 4); break;
+            case u'"': put("&quot;", 6); break;
+            default: *p++ = char(c); break;
             }
         } else if (c < 0x800) {
             *p++ = char(0xC0 | (c >> 6));

@@ -158,7 +158,7 @@ QByteArray commentsXml(const CarriedPart *carried, const std::map<std::pair<int,
                 continue;
             alreadyNoted.insert(address->toString());
             if (notes.count({address->row, address->column}) || removed.count({address->row, address->column}))
-                continue;  // replaced below, or removed
+                continue; // replaced below, or removed
             list += xml::print(c);
             ++count;
         }
@@ -192,7 +192,8 @@ const char *const noteShapeType =
     "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>";
 
 // One hidden note box per cell that had no note before, numbered from `firstShape`.
-QByteArray noteShapes(const std::map<std::pair<int, int>, CellNote> &notes, const QSet<QString> &alreadyNoted, int firstShape)
+QByteArray noteShapes(const std::map<std::pair<int, int>, CellNote> &notes, const QSet<QString> &alreadyNoted,
+                      int firstShape)
 {
     QByteArray out;
     int shape = firstShape;
@@ -201,17 +202,21 @@ QByteArray noteShapes(const std::map<std::pair<int, int>, CellNote> &notes, cons
         const auto [row, column] = cell;
         if (alreadyNoted.contains(cellRef(row, column)))
             continue;
-        out += "<v:shape id=\"_x0000_s" + QByteArray::number(shape++) + "\" type=\"#_x0000_t202\" "
-               "style=\"position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;height:59.25pt;z-index:"
-            + QByteArray::number(z++) + ";visibility:hidden\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\">"
-               "<v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" color=\"black\" obscured=\"t\"/>"
-               "<v:path o:connecttype=\"none\"/><v:textbox style=\"mso-direction-alt:auto\">"
-               "<div style=\"text-align:left\"></div></v:textbox>"
-               "<x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>"
+        out += "<v:shape id=\"_x0000_s" + QByteArray::number(shape++)
+            + "\" type=\"#_x0000_t202\" "
+              "style=\"position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;height:59.25pt;z-index:"
+            + QByteArray::number(z++)
+            + ";visibility:hidden\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\">"
+              "<v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" color=\"black\" obscured=\"t\"/>"
+              "<v:path o:connecttype=\"none\"/><v:textbox style=\"mso-direction-alt:auto\">"
+              "<div style=\"text-align:left\"></div></v:textbox>"
+              "<x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>"
             + QByteArray::number(column) + ", 15, " + QByteArray::number(std::max(row - 2, 0)) + ", 10, "
-            + QByteArray::number(column + 2) + ", 15, " + QByteArray::number(row + 2) + ", 4</x:Anchor>"
-               "<x:AutoFill>False</x:AutoFill><x:Row>" + QByteArray::number(row - 1) + "</x:Row><x:Column>"
-            + QByteArray::number(column - 1) + "</x:Column></x:ClientData></v:shape>";
+            + QByteArray::number(column + 2) + ", 15, " + QByteArray::number(row + 2)
+            + ", 4</x:Anchor>"
+              "<x:AutoFill>False</x:AutoFill><x:Row>"
+            + QByteArray::number(row - 1) + "</x:Row><x:Column>" + QByteArray::number(column - 1)
+            + "</x:Column></x:ClientData></v:shape>";
     }
     return out;
 }
@@ -229,7 +234,7 @@ QByteArray withoutNoteShapes(const QByteArray &vml, const std::set<std::pair<int
     for (qsizetype at = vml.indexOf("<v:shape"); at >= 0; at = vml.indexOf("<v:shape", at + 1)) {
         const char after = at + 8 < vml.size() ? vml[at + 8] : '\0';
         if (after != ' ' && after != '>' && after != '\n' && after != '\r' && after != '\t')
-            continue;  // v:shapetype and the like
+            continue; // v:shapetype and the like
         const qsizetype close = vml.indexOf("</v:shape>", at);
         if (close < 0)
             break;
@@ -263,8 +268,7 @@ bool hasShapes(const QByteArray &vml)
     return false;
 }
 
-QByteArray vmlXml(const CarriedPart *carried, int sheetNumber,
-                  const std::function<QByteArray(int)> &shapes)
+QByteArray vmlXml(const CarriedPart *carried, int sheetNumber, const std::function<QByteArray(int)> &shapes)
 {
     if (carried) {
         QByteArray bytes = carried->bytes;
@@ -283,10 +287,11 @@ QByteArray vmlXml(const CarriedPart *carried, int sheetNumber,
         }
     }
     const int data = std::max(sheetNumber, 1);
-    QByteArray out = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-                     "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
-                     "<o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"" + QByteArray::number(data)
-        + "\"/></o:shapelayout>";
+    QByteArray out =
+        "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+        "<o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\""
+        + QByteArray::number(data) + "\"/></o:shapelayout>";
     out += noteShapeType;
     out += shapes(1024 * data + 1);
     out += "</xml>";
@@ -328,16 +333,18 @@ SheetAnnotations annotateSheet(const Worksheet &sheet)
             vmlRel = nullptr;
         QSet<QString> alreadyNoted;
         auto comments = std::make_shared<CarriedPart>();
-        comments->path = commentsRel ? commentsRel->part->path : QStringLiteral("xl/comments%1.xml").arg(sheet.sheetNumber());
+        comments->path =
+            commentsRel ? commentsRel->part->path : QStringLiteral("xl/comments%1.xml").arg(sheet.sheetNumber());
         comments->contentType = QString::fromLatin1(ctComments);
         int commentCount = 0;
-        comments->bytes = commentsXml(commentsRel ? commentsRel->part.get() : nullptr, notes, removed, alreadyNoted,
-                                      commentCount);
+        comments->bytes =
+            commentsXml(commentsRel ? commentsRel->part.get() : nullptr, notes, removed, alreadyNoted, commentCount);
         auto vml = std::make_shared<CarriedPart>();
-        vml->path = vmlRel ? vmlRel->part->path : QStringLiteral("xl/drawings/vmlDrawing%1.vml").arg(sheet.sheetNumber());
+        vml->path =
+            vmlRel ? vmlRel->part->path : QStringLiteral("xl/drawings/vmlDrawing%1.vml").arg(sheet.sheetNumber());
         vml->contentType = vmlRel ? vmlRel->part->contentType : QString::fromLatin1(ctVml);
         vml->relations = vmlRel ? vmlRel->part->relations : QList<PartRelation>();
-        std::set<std::pair<int, int>> unboxed;  // removed notes whose boxes go too
+        std::set<std::pair<int, int>> unboxed; // removed notes whose boxes go too
         for (const auto &cell : removed) {
             if (!notes.count(cell))
                 unboxed.insert(cell);
@@ -397,7 +404,8 @@ namespace {
 
 // Calls `visit` with the address and note of every comment of the carried comments part;
 // stops when it returns false.
-template<typename Visit> void forCarriedNotes(const Worksheet &sheet, Visit visit)
+template <typename Visit>
+void forCarriedNotes(const Worksheet &sheet, Visit visit)
 {
     const PartRelation *rel = commentsRelation(sheet.relations());
     if (!rel)
@@ -461,7 +469,7 @@ void adoptCarriedLinks(Worksheet &sheet)
     QHash<QString, const PartRelation *> relations;
     for (const PartRelation &r : sheet.relations()) {
         if (!relations.contains(r.id))
-            relations.insert(r.id, &r);  // a repeated id: the first one counts, as when reading
+            relations.insert(r.id, &r); // a repeated id: the first one counts, as when reading
     }
     QSet<QString> adoptedIds;
     QSet<std::pair<int, int>> adoptedCells;
@@ -500,7 +508,8 @@ void adoptCarriedLinks(Worksheet &sheet)
         Row *row = address ? [&]() -> Row * {
             auto it = sheet.rows().find(address->row);
             return it == sheet.rows().end() ? nullptr : &it->second;
-        }() : nullptr;
+        }()
+            : nullptr;
         const Cell *cell = row ? row->find(address->column) : nullptr;
         if (other || !cell || cell->value.kind() != CellValue::Kind::Text || hasId == hasLocation
             || adoptedCells.contains({address->row, address->column})
@@ -532,8 +541,7 @@ void adoptCarriedLinks(Worksheet &sheet)
         return;
     if (keptCount == 0)
         sheet.fragments().removeAt(at);
-    else
-    {
+    else {
         const QByteArray element = doc.document_element().name();
         sheet.fragments()[at].xml = '<' + element + '>' + kept + "</" + element + '>';
     }

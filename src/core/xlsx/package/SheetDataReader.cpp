@@ -53,9 +53,8 @@ bool viewInt(std::string_view v, int &out)
 // Parses the bytes of one element on their own into `doc`; its element, or null.
 pugi::xml_node parsePiece(pugi::xml_document &doc, const char *begin, const char *end)
 {
-    const pugi::xml_parse_result result = doc.load_buffer(begin, size_t(end - begin),
-                                                          pugi::parse_default | pugi::parse_ws_pcdata_single,
-                                                          pugi::encoding_utf8);
+    const pugi::xml_parse_result result = doc.load_buffer(
+        begin, size_t(end - begin), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     return result ? doc.document_element() : pugi::xml_node();
 }
 
@@ -97,8 +96,7 @@ class SheetScan : public SheetDataConsumer {
 public:
     SheetScan(std::map<int, Row> &rows, const SheetDataReader::Context &context)
         : m_rows(rows), m_context(context), m_styleCount(int(context.styles.cellFormats.size()))
-    {
-    }
+    {}
 
     enum class Outcome { Read, Refused, TryWhole };
 
@@ -156,9 +154,9 @@ public:
         m_rowNumber = number;
         m_row = &rowAt(number);
         bool customFormat = false;
-        static constexpr std::string_view rowAttributes[] = {"ht", "customHeight", "s", "customFormat", "hidden",
-                                                             "outlineLevel", "collapsed", "thickTop", "thickBot"};
-        unsigned seen = 0;  // a repeated attribute: the first one counts
+        static constexpr std::string_view rowAttributes[] = {
+            "ht", "customHeight", "s", "customFormat", "hidden", "outlineLevel", "collapsed", "thickTop", "thickBot"};
+        unsigned seen = 0; // a repeated attribute: the first one counts
         for (const auto &[key, v] : scan.attributes()) {
             const auto known = std::find(std::begin(rowAttributes), std::end(rowAttributes), key);
             if (known == std::end(rowAttributes))
@@ -170,39 +168,25 @@ public:
             if (!plainValue(v))
                 return SheetStep::GiveUp;
             switch (known - std::begin(rowAttributes)) {
-            case 0:
-                m_row->height = decoding::doubleValue(v, 0.0);
-                break;
-            case 1:
-                m_row->customHeight = truthy(v);
-                break;
+            case 0: m_row->height = decoding::doubleValue(v, 0.0); break;
+            case 1: m_row->customHeight = truthy(v); break;
             case 2: {
                 int s = 0;
                 viewInt(v, s);
                 m_row->style = std::clamp(s, 0, std::max(m_styleCount - 1, 0));
                 break;
             }
-            case 3:
-                customFormat = truthy(v);
-                break;
-            case 4:
-                m_row->hidden = truthy(v);
-                break;
+            case 3: customFormat = truthy(v); break;
+            case 4: m_row->hidden = truthy(v); break;
             case 5: {
                 int level = 0;
                 viewInt(v, level);
                 m_row->outlineLevel = level;
                 break;
             }
-            case 6:
-                m_row->collapsed = truthy(v);
-                break;
-            case 7:
-                m_row->thickTop = truthy(v);
-                break;
-            case 8:
-                m_row->thickBottom = truthy(v);
-                break;
+            case 6: m_row->collapsed = truthy(v); break;
+            case 7: m_row->thickTop = truthy(v); break;
+            case 8: m_row->thickBottom = truthy(v); break;
             }
         }
         if (m_row->style && !customFormat)
@@ -320,7 +304,7 @@ private:
                 XmlScanner s(middle, bodyEnd, XmlScanner::Kind::Fragment);
                 return second.m_scanner.scan(s) == Scanned::End;
             } catch (const std::bad_alloc &) {
-                secondOutOfMemory = true;  // thrown here below, as if one thread had read it all
+                secondOutOfMemory = true; // thrown here below, as if one thread had read it all
                 return false;
             }
         });

@@ -13,10 +13,10 @@ namespace tolvane {
 
 // What a consumer of a sheet scan says about a row or cell it has been shown the start of.
 enum class SheetStep {
-    Read,    // read it
-    Skip,    // a cell: pass over its content (no endCell); a row: not used
-    Stop,    // a row: read no more rows (the rest of the sheet data is passed over)
-    GiveUp,  // the part is left to the full reader
+    Read,   // read it
+    Skip,   // a cell: pass over its content (no endCell); a row: not used
+    Stop,   // a row: read no more rows (the rest of the sheet data is passed over)
+    GiveUp, // the part is left to the full reader
 };
 
 // The parts of the cell being read, as the scan gathers them for the consumer's endCell.
@@ -70,9 +70,9 @@ template <class Consumer>
 class SheetDataScanner {
 public:
     enum class Outcome {
-        End,     // the bytes were read to their end
-        Paused,  // just past the sheetData start tag (see pauseAtData)
-        GiveUp,  // malformed, or the consumer gave up
+        End,    // the bytes were read to their end
+        Paused, // just past the sheetData start tag (see pauseAtData)
+        GiveUp, // malformed, or the consumer gave up
     };
 
     explicit SheetDataScanner(Consumer &consumer) : m_consumer(consumer) {}
@@ -151,11 +151,11 @@ private:
                         continue;
                     }
                     if (m_dataBegin || !m_consumer.startData(scan))
-                        return Outcome::GiveUp;  // a second sheetData: left to the full reader
+                        return Outcome::GiveUp; // a second sheetData: left to the full reader
                     m_dataBegin = scan.tokenBegin();
                     m_inData = true;
                     if (m_pauseAtData && !scan.isEmptyElement())
-                        return Outcome::Paused;  // the caller goes on with the body
+                        return Outcome::Paused; // the caller goes on with the body
                 } else if (m_inData && !m_stopped && !startElement(scan, name, depth)) {
                     return Outcome::GiveUp;
                 }
@@ -192,14 +192,9 @@ private:
             if (!equals(name, "row"))
                 return true;
             switch (m_consumer.startRow(scan)) {
-            case SheetStep::GiveUp:
-                return false;
-            case SheetStep::Stop:
-                m_stopped = true;
-                return true;
-            default:
-                m_inRow = true;
-                return true;
+            case SheetStep::GiveUp: return false;
+            case SheetStep::Stop: m_stopped = true; return true;
+            default: m_inRow = true; return true;
             }
         }
         if (depth == 4) {
@@ -306,10 +301,10 @@ private:
     const char *m_dataEnd = nullptr;
     bool m_inData = false, m_stopped = false;
     bool m_pauseAtData = false;
-    int m_depthOffset = 0;  // elements open around the scanned bytes (2 for a run of rows)
+    int m_depthOffset = 0; // elements open around the scanned bytes (2 for a run of rows)
     bool m_inRow = false, m_inCell = false;
     bool m_inValue = false, m_inFormula = false, m_inInline = false, m_inRun = false, m_inInlineText = false;
-    int m_inlineTextDepth = 0;  // the depth of the inline text's character data
+    int m_inlineTextDepth = 0; // the depth of the inline text's character data
     TextCollector m_inlineText;
     ScannedCell m_cell;
 };

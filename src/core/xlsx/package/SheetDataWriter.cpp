@@ -60,7 +60,10 @@ namespace {
 class CellText {
 public:
     template <size_t N>
-    void put(const char (&literal)[N]) { put(literal, N - 1); }
+    void put(const char (&literal)[N])
+    {
+        put(literal, N - 1);
+    }
     void put(const char *s, size_t n)
     {
         std::memcpy(m_end, s, n);
@@ -166,25 +169,17 @@ void SheetDataWriter::writeCell(int column, const CellValue &value, int style, q
         xml::appendEscaped(m_out, value.plainText());
         m_out += "</v></c>";
         return;
-    case CellValue::Kind::Formula:
-        break;
+    case CellValue::Kind::Formula: break;
     }
     const CellValue result = value.formulaResult();
     const char *type = nullptr;
     switch (result.kind()) {
     case CellValue::Kind::Text:
     case CellValue::Kind::RichText:
-    case CellValue::Kind::Link:
-        type = "str";
-        break;
-    case CellValue::Kind::Boolean:
-        type = "b";
-        break;
-    case CellValue::Kind::Error:
-        type = "e";
-        break;
-    default:
-        break;
+    case CellValue::Kind::Link: type = "str"; break;
+    case CellValue::Kind::Boolean: type = "b"; break;
+    case CellValue::Kind::Error: type = "e"; break;
+    default: break;
     }
     attributes(type);
     flushCells();
@@ -198,17 +193,10 @@ void SheetDataWriter::writeFormula(const CellValue &value, const CellValue &resu
 {
     m_out += "><f";
     switch (value.formulaShare()) {
-    case FormulaShare::Shared:
-        m_out += " t=\"shared\"";
-        break;
-    case FormulaShare::Array:
-        m_out += " t=\"array\"";
-        break;
-    case FormulaShare::DataTable:
-        m_out += " t=\"dataTable\"";
-        break;
-    case FormulaShare::None:
-        break;
+    case FormulaShare::Shared: m_out += " t=\"shared\""; break;
+    case FormulaShare::Array: m_out += " t=\"array\""; break;
+    case FormulaShare::DataTable: m_out += " t=\"dataTable\""; break;
+    case FormulaShare::None: break;
     }
     for (const auto &[name, v] : value.formulaAttributes()) {
         m_out += ' ';
@@ -236,22 +224,20 @@ void SheetDataWriter::writeFormula(const CellValue &value, const CellValue &resu
         m_out += "</f>";
     }
     switch (result.kind()) {
-    case CellValue::Kind::Empty:
-        break;
+    case CellValue::Kind::Empty: break;
     case CellValue::Kind::Number:
     case CellValue::Kind::Date:
         m_out += "<v>";
         xml::appendNumber(m_out, result.numberValue());
         m_out += "</v>";
         break;
-    case CellValue::Kind::Boolean:
-        m_out += result.booleanValue() ? "<v>1</v>" : "<v>0</v>";
-        break;
+    case CellValue::Kind::Boolean: m_out += result.booleanValue() ? "<v>1</v>" : "<v>0</v>"; break;
     default: {
         // Readers trim a text result's outer white space unless told to keep it, so <v> says
         // so as spreadsheet programs write it (although the schema gives <v> no attributes).
         const QString text = cutText(result.plainText());
-        const bool preserve = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n'));
+        const bool preserve =
+            !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n'));
         m_out += preserve ? "<v xml:space=\"preserve\">" : "<v>";
         appendXstring(m_out, text);
         m_out += "</v>";

@@ -50,7 +50,8 @@ public:
     // The text, white space kept (a cell of spaces holds those spaces), as in the model's reader.
     std::string_view view()
     {
-        return m_pieces == 1 && m_buffer.isEmpty() ? m_single : std::string_view(m_buffer.constData(), size_t(m_buffer.size()));
+        return m_pieces == 1 && m_buffer.isEmpty() ? m_single
+                                                   : std::string_view(m_buffer.constData(), size_t(m_buffer.size()));
     }
     // True when a CDATA section was among the pieces.
     bool hadCData() const { return m_cdata; }

@@ -13,16 +13,16 @@
 
 namespace tolvane {
 
-using xml::attr;
-using xml::child;
-using xml::is;
-using xml::localName;
 using decoding::findRelation;
 using decoding::intValue;
 using decoding::parseColor;
 using decoding::parseFont;
 using decoding::readRelations;
 using decoding::truthy;
+using xml::attr;
+using xml::child;
+using xml::is;
+using xml::localName;
 
 namespace {
 
@@ -36,7 +36,6 @@ bool boolAttr(const pugi::xml_node &n, const char *name, bool fallback)
     pugi::xml_attribute a = attr(n, name);
     return a ? truthy(a.value()) : fallback;
 }
-
 
 StyleFill parseFill(const pugi::xml_node &n)
 {
@@ -94,9 +93,12 @@ CellFormatRecord parseXf(const pugi::xml_node &n)
     r.quotePrefix = boolAttr(n, "quotePrefix", false);
     r.pivotButton = boolAttr(n, "pivotButton", false);
     static const std::pair<const char *, quint8> applies[] = {
-        {"applyNumberFormat", CellFormatRecord::ApplyNumberFormat}, {"applyFont", CellFormatRecord::ApplyFont},
-        {"applyFill", CellFormatRecord::ApplyFill}, {"applyBorder", CellFormatRecord::ApplyBorder},
-        {"applyAlignment", CellFormatRecord::ApplyAlignment}, {"applyProtection", CellFormatRecord::ApplyProtection}};
+        {"applyNumberFormat", CellFormatRecord::ApplyNumberFormat},
+        {"applyFont", CellFormatRecord::ApplyFont},
+        {"applyFill", CellFormatRecord::ApplyFill},
+        {"applyBorder", CellFormatRecord::ApplyBorder},
+        {"applyAlignment", CellFormatRecord::ApplyAlignment},
+        {"applyProtection", CellFormatRecord::ApplyProtection}};
     for (const auto &[name, bit] : applies) {
         if (pugi::xml_attribute a = attr(n, name)) {
             r.applyGiven |= bit;
@@ -285,7 +287,8 @@ void WorkbookReader::dropDimensionMissingValues(Worksheet &sheet)
 Result<ZipArchive> WorkbookReader::openPackage(const QByteArray &bytes)
 {
     if (bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
-        return fail(QStringLiteral("文件已加密（设有打开密码）或是旧版 xls 格式，请在表格软件中取消密码或另存为 xlsx 后再试"));
+        return fail(
+            QStringLiteral("文件已加密（设有打开密码）或是旧版 xls 格式，请在表格软件中取消密码或另存为 xlsx 后再试"));
     // Parts are inflated as they are read: parts that nothing reads cost nothing.
     auto archive = ZipArchive::open(bytes);
     if (!archive)
@@ -359,9 +362,9 @@ QString WorkbookReader::contentTypeOf(const QString &partName) const
         return *it;
     qsizetype dot = partName.lastIndexOf(u'.');
     QString ext = dot < 0 ? QString() : partName.mid(dot + 1).toLower();
-    return m_defaults.value(ext, ext == u"xml" ? QStringLiteral("application/xml") : QStringLiteral("application/octet-stream"));
+    return m_defaults.value(
+        ext, ext == u"xml" ? QStringLiteral("application/xml") : QStringLiteral("application/octet-stream"));
 }
-
 
 PartRelation WorkbookReader::carryRelation(const Relation &relation)
 {
@@ -471,7 +474,6 @@ void appendChildren(const pugi::xml_node &parent, const char *element, List &lis
             list.append(parse(child));
     }
 }
-
 
 Result<void> WorkbookReader::readStyles(const QString &partName)
 {
@@ -618,7 +620,7 @@ void WorkbookReader::readDefinedNames(const pugi::xml_node &definedNames, const 
             local = intValue(a.value(), -1);
         if (local >= 0) {
             if (local >= byPosition.size())
-                continue;  // names of sheets that do not exist are dropped
+                continue; // names of sheets that do not exist are dropped
             d.localSheet = byPosition[local];
         }
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
@@ -760,7 +762,8 @@ Result<void> WorkbookReader::readModelParts(const QList<Relation> &wbRels)
     return {};
 }
 
-void WorkbookReader::readWorkbookChildren(const pugi::xml_node &root, pugi::xml_node &sheetsNode, pugi::xml_node &namesNode)
+void WorkbookReader::readWorkbookChildren(const pugi::xml_node &root, pugi::xml_node &sheetsNode,
+                                          pugi::xml_node &namesNode)
 {
     for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_element)
@@ -775,10 +778,11 @@ void WorkbookReader::readWorkbookChildren(const pugi::xml_node &root, pugi::xml_
             for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
                 const char *an = localName(a.name());
                 if (std::strcmp(an, "date1904") && std::strcmp(an, "dateCompatibility"))
-                    m_workbook.carried().workbookPrAttributes.append({QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
+                    m_workbook.carried().workbookPrAttributes.append(
+                        {QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
             }
         } else if (!std::strcmp(name, "AlternateContent")) {
-            continue;  // absolute-path markers of some producers: not needed
+            continue; // absolute-path markers of some producers: not needed
         } else if (!std::strcmp(name, "extLst")) {
             QByteArray ext = printExtLst(n);
             if (!ext.isEmpty())
@@ -789,7 +793,8 @@ void WorkbookReader::readWorkbookChildren(const pugi::xml_node &root, pugi::xml_
     }
 }
 
-Result<void> WorkbookReader::listSheets(const pugi::xml_node &sheetsNode, const QList<Relation> &wbRels, QList<PendingSheet> &pending)
+Result<void> WorkbookReader::listSheets(const pugi::xml_node &sheetsNode, const QList<Relation> &wbRels,
+                                        QList<PendingSheet> &pending)
 {
     QSet<int> usedNumbers;
     QSet<QString> usedNames;
@@ -801,7 +806,9 @@ Result<void> WorkbookReader::listSheets(const pugi::xml_node &sheetsNode, const 
         int number = intValue(attr(s, "sheetId").value(), 0);
         QString rid = QString::fromUtf8(attr(s, "id").value());
         QString state = QString::fromUtf8(attr(s, "state").value());
-        SheetState st = state == u"hidden" ? SheetState::Hidden : state == u"veryHidden" ? SheetState::VeryHidden : SheetState::Visible;
+        SheetState st = state == u"hidden" ? SheetState::Hidden
+            : state == u"veryHidden"       ? SheetState::VeryHidden
+                                           : SheetState::Visible;
         entries.append({name, number, rid, st});
     }
     for (auto &[name, number, rid, st] : entries) {
@@ -886,7 +893,6 @@ void WorkbookReader::carryOtherParts(const QList<Relation> &rootRels, const QLis
     }
 }
 
-
 Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName)
 {
     if (!m_zip.find(partName))
@@ -948,7 +954,6 @@ Result<void> WorkbookReader::readSheet(Worksheet &sheet, const QString &partName
     package::adoptCarriedLinks(sheet);
     return {};
 }
-
 
 Result<void> WorkbookReader::readDrawing(Worksheet &sheet, const QString &partName)
 {

@@ -36,7 +36,8 @@ private:
     void readPackageProperties(const QList<Relation> &rootRels);
     Result<void> readModelParts(const QList<Relation> &wbRels);
     void readWorkbookChildren(const pugi::xml_node &root, pugi::xml_node &sheetsNode, pugi::xml_node &namesNode);
-    Result<void> listSheets(const pugi::xml_node &sheetsNode, const QList<Relation> &wbRels, QList<PendingSheet> &pending);
+    Result<void> listSheets(const pugi::xml_node &sheetsNode, const QList<Relation> &wbRels,
+                            QList<PendingSheet> &pending);
     Result<void> readSheets(const QList<PendingSheet> &pending, const LoadOptions &options);
     void carryOtherParts(const QList<Relation> &rootRels, const QList<Relation> &wbRels);
 
@@ -62,11 +63,11 @@ private:
     ZipArchive m_zip;
     std::optional<Error> m_damage;
     Workbook m_workbook;
-    QHash<QString, QString> m_defaults;   // extension (lower-case) → content type
-    QHash<QString, QString> m_overrides;  // part name (lower-case) → content type
+    QHash<QString, QString> m_defaults;  // extension (lower-case) → content type
+    QHash<QString, QString> m_overrides; // part name (lower-case) → content type
     QHash<QString, std::shared_ptr<CarriedPart>> m_carried;
-    QHash<QString, int> m_mediaByPath;    // lower-case part name → media index
-    QHash<QString, bool> m_skipParts;     // parts the model reads itself (never carried)
+    QHash<QString, int> m_mediaByPath; // lower-case part name → media index
+    QHash<QString, bool> m_skipParts;  // parts the model reads itself (never carried)
     std::vector<CellValue> m_sharedStrings;
 };
 

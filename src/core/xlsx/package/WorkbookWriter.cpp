@@ -75,8 +75,10 @@ void appendNamespaces(QByteArray &out, const QList<std::pair<QString, QString>> 
 // with a digit and not reading as a cell reference.
 QString quoteSheetName(const QString &name)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_\\x{4E00}-\\x{9FFF}][A-Za-z0-9_.\\x{4E00}-\\x{9FFF}]*$"));
-    static const QRegularExpression cellLike(QStringLiteral("^(?:[A-Za-z]{1,3}[0-9]+|[Rr][0-9]*[Cc][0-9]*|[Rr]|[Cc])$"));
+    static const QRegularExpression plain(
+        QStringLiteral("^[A-Za-z_\\x{4E00}-\\x{9FFF}][A-Za-z0-9_.\\x{4E00}-\\x{9FFF}]*$"));
+    static const QRegularExpression cellLike(
+        QStringLiteral("^(?:[A-Za-z]{1,3}[0-9]+|[Rr][0-9]*[Cc][0-9]*|[Rr]|[Cc])$"));
     if (plain.match(name).hasMatch() && !cellLike.match(name).hasMatch())
         return name;
     QString q = name;
@@ -87,14 +89,44 @@ QString quoteSheetName(const QString &name)
 int worksheetRank(const QString &name)
 {
     static const QHash<QString, int> ranks = [] {
-        const char *order[] = {"sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData",
-                               "sheetCalcPr", "sheetProtection", "protectedRanges", "scenarios", "autoFilter",
-                               "sortState", "dataConsolidate", "customSheetViews", "mergeCells", "phoneticPr",
-                               "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
-                               "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks",
-                               "customProperties", "cellWatches", "ignoredErrors", "smartTags", "drawing",
-                               "legacyDrawing", "legacyDrawingHF", "picture", "oleObjects", "controls",
-                               "webPublishItems", "tableParts", "extLst"};
+        const char *order[] = {"sheetPr",
+                               "dimension",
+                               "sheetViews",
+                               "sheetFormatPr",
+                               "cols",
+                               "sheetData",
+                               "sheetCalcPr",
+                               "sheetProtection",
+                               "protectedRanges",
+                               "scenarios",
+                               "autoFilter",
+                               "sortState",
+                               "dataConsolidate",
+                               "customSheetViews",
+                               "mergeCells",
+                               "phoneticPr",
+                               "conditionalFormatting",
+                               "dataValidations",
+                               "hyperlinks",
+                               "printOptions",
+                               "pageMargins",
+                               "pageSetup",
+                               "headerFooter",
+                               "rowBreaks",
+                               "colBreaks",
+                               "customProperties",
+                               "cellWatches",
+                               "ignoredErrors",
+                               "smartTags",
+                               "drawing",
+                               "legacyDrawing",
+                               "legacyDrawingHF",
+                               "picture",
+                               "oleObjects",
+                               "controls",
+                               "webPublishItems",
+                               "tableParts",
+                               "extLst"};
         QHash<QString, int> h;
         int i = 0;
         for (const char *n : order)
@@ -107,10 +139,16 @@ int worksheetRank(const QString &name)
 int workbookRank(const QString &name)
 {
     static const QHash<QString, int> ranks = [] {
-        const char *order[] = {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews",
-                               "sheets", "functionGroups", "externalReferences", "definedNames", "calcPr",
-                               "oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes",
-                               "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
+        const char *order[] = {"fileVersion",    "fileSharing",
+                               "workbookPr",     "workbookProtection",
+                               "bookViews",      "sheets",
+                               "functionGroups", "externalReferences",
+                               "definedNames",   "calcPr",
+                               "oleSize",        "customWorkbookViews",
+                               "pivotCaches",    "smartTagPr",
+                               "smartTagTypes",  "webPublishing",
+                               "fileRecoveryPr", "webPublishObjects",
+                               "extLst"};
         QHash<QString, int> h;
         int i = 0;
         for (const char *n : order)
@@ -128,7 +166,9 @@ void appendColor(QByteArray &out, const char *element, const StyleColor &c)
     out += element;
     switch (c.kind) {
     case StyleColor::Kind::Auto: out += " auto=\"1\""; break;
-    case StyleColor::Kind::Rgb: out += " rgb=\"" + QByteArray::number(c.argb, 16).rightJustified(8, '0').toUpper() + '"'; break;
+    case StyleColor::Kind::Rgb:
+        out += " rgb=\"" + QByteArray::number(c.argb, 16).rightJustified(8, '0').toUpper() + '"';
+        break;
     case StyleColor::Kind::Theme: out += " theme=\"" + QByteArray::number(c.index) + '"'; break;
     case StyleColor::Kind::Indexed: out += " indexed=\"" + QByteArray::number(c.index) + '"'; break;
     default: break;
@@ -171,9 +211,12 @@ void appendXf(QByteArray &out, const CellFormatRecord &r, bool withParent)
     if (r.pivotButton)
         out += " pivotButton=\"1\"";
     static const std::pair<const char *, quint8> applies[] = {
-        {"applyNumberFormat", CellFormatRecord::ApplyNumberFormat}, {"applyFont", CellFormatRecord::ApplyFont},
-        {"applyFill", CellFormatRecord::ApplyFill}, {"applyBorder", CellFormatRecord::ApplyBorder},
-        {"applyAlignment", CellFormatRecord::ApplyAlignment}, {"applyProtection", CellFormatRecord::ApplyProtection}};
+        {"applyNumberFormat", CellFormatRecord::ApplyNumberFormat},
+        {"applyFont", CellFormatRecord::ApplyFont},
+        {"applyFill", CellFormatRecord::ApplyFill},
+        {"applyBorder", CellFormatRecord::ApplyBorder},
+        {"applyAlignment", CellFormatRecord::ApplyAlignment},
+        {"applyProtection", CellFormatRecord::ApplyProtection}};
     for (const auto &[name, bit] : applies) {
         if (r.applyGiven & bit) {
             out += ' ';
@@ -366,8 +409,7 @@ public:
     WorkbookWriter(const Workbook &workbook, const SaveOptions &options)
         : m_workbook(workbook), m_options(options), m_sheets(workbook.sheetsInOrder()),
           m_pkg(workbook, options.level, options.compressed), m_styleCount(int(workbook.styles().cellFormats.size()))
-    {
-    }
+    {}
 
     Result<QByteArray> run()
     {
@@ -442,13 +484,16 @@ private:
         if (sheet.otherSheetPart()) {
             const QString &contentType = sheet.otherSheetPart()->contentType;
             const QString type = contentType.contains(u"chartsheet") ? relType("chartsheet")
-                : contentType.contains(u"dialogsheet")              ? relType("dialogsheet")
-                                                                    : relType("macrosheet");
-            m_workbookRels.append({id, type, package::relativePath(QStringLiteral("xl"), m_pkg.carriedNames.value(sheet.otherSheetPart().get()))});
+                : contentType.contains(u"dialogsheet")               ? relType("dialogsheet")
+                                                                     : relType("macrosheet");
+            m_workbookRels.append(
+                {id, type,
+                 package::relativePath(QStringLiteral("xl"), m_pkg.carriedNames.value(sheet.otherSheetPart().get()))});
             return;
         }
         const QString partName = QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet.sheetNumber());
-        m_workbookRels.append({id, relType("worksheet"), QStringLiteral("worksheets/sheet%1.xml").arg(sheet.sheetNumber())});
+        m_workbookRels.append(
+            {id, relType("worksheet"), QStringLiteral("worksheets/sheet%1.xml").arg(sheet.sheetNumber())});
 
         const package::SheetAnnotations &annotated = m_annotated[&sheet];
         QList<SheetFragment> fragments = annotated.fragments;
@@ -471,7 +516,8 @@ private:
     }
 
     // The drawing of pictures and other drawn objects, with the sheet's reference to it.
-    void writeDrawing(const Worksheet &sheet, QSet<QString> &sheetIds, QList<RelEntry> &sheetRels, QList<SheetFragment> &fragments)
+    void writeDrawing(const Worksheet &sheet, QSet<QString> &sheetIds, QList<RelEntry> &sheetRels,
+                      QList<SheetFragment> &fragments)
     {
         QString drawingName = m_pkg.freeName(QStringLiteral("xl/drawings/drawing1.xml"));
         m_pkg.reserve(drawingName);
@@ -484,7 +530,8 @@ private:
         } else {
             drawingId = uniqueId(sheetIds);
         }
-        sheetRels.append({drawingId, relType("drawing"), package::relativePath(QStringLiteral("xl/worksheets"), drawingName)});
+        sheetRels.append(
+            {drawingId, relType("drawing"), package::relativePath(QStringLiteral("xl/worksheets"), drawingName)});
         fragments.append({QStringLiteral("drawing"), "<drawing r:id=\"" + drawingId.toUtf8() + "\"/>"});
 
         QByteArray d = xmlHeader;
@@ -568,7 +615,8 @@ private:
             used = read;
         }
         out += "<dimension ref=\"";
-        out += used ? (used->first == used->last ? used->first.toString() : used->toString()).toLatin1() : QByteArray("A1");
+        out += used ? (used->first == used->last ? used->first.toString() : used->toString()).toLatin1()
+                    : QByteArray("A1");
         out += "\"/>";
     }
 
@@ -683,11 +731,15 @@ private:
     void addWorkbookRelations()
     {
         if (m_workbook.theme())
-            m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), relType("theme"),
-                                   package::relativePath(QStringLiteral("xl"), m_pkg.carriedNames.value(m_workbook.theme().get()))});
-        m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), relType("styles"), QStringLiteral("styles.xml")});
-        m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), QString::fromLatin1(package::relCellImage), QStringLiteral("cellimages.xml")});
-        m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), relType("sharedStrings"), QStringLiteral("sharedStrings.xml")});
+            m_workbookRels.append(
+                {uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), relType("theme"),
+                 package::relativePath(QStringLiteral("xl"), m_pkg.carriedNames.value(m_workbook.theme().get()))});
+        m_workbookRels.append(
+            {uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), relType("styles"), QStringLiteral("styles.xml")});
+        m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId),
+                               QString::fromLatin1(package::relCellImage), QStringLiteral("cellimages.xml")});
+        m_workbookRels.append({uniqueId(m_workbookRelIds, &m_nextWorkbookRelId), relType("sharedStrings"),
+                               QStringLiteral("sharedStrings.xml")});
         for (const PartRelation &r : m_workbook.carried().relations) {
             if (m_pkg.valid(r))
                 m_workbookRels.append(m_pkg.relEntry(r, QStringLiteral("xl")));
@@ -710,7 +762,9 @@ private:
             for (const SheetFragment &f : wbFragments) {
                 int rank = workbookRank(f.name);
                 if (rank >= from && rank < to)
-                    wb += f.name == u"bookViews" ? bookViewsFixed(f.xml, int(m_sheets.size()), std::max(m_firstVisible, 0)) : f.xml;
+                    wb += f.name == u"bookViews"
+                        ? bookViewsFixed(f.xml, int(m_sheets.size()), std::max(m_firstVisible, 0))
+                        : f.xml;
             }
         };
         writeWbFragments(0, workbookRank(QStringLiteral("workbookPr")));
@@ -721,11 +775,13 @@ private:
             appendAttr(wb, name.toUtf8().constData(), value);
         wb += "/>";
         writeWbFragments(workbookRank(QStringLiteral("workbookPr")) + 1, workbookRank(QStringLiteral("bookViews")));
-        bool hasBookViews = std::any_of(wbFragments.begin(), wbFragments.end(), [](const SheetFragment &f) { return f.name == u"bookViews"; });
+        bool hasBookViews = std::any_of(wbFragments.begin(), wbFragments.end(),
+                                        [](const SheetFragment &f) { return f.name == u"bookViews"; });
         if (hasBookViews)
             writeWbFragments(workbookRank(QStringLiteral("bookViews")), workbookRank(QStringLiteral("sheets")));
         else
-            wb += "<bookViews><workbookView activeTab=\"" + QByteArray::number(std::max(m_firstVisible, 0)) + "\"/></bookViews>";
+            wb += "<bookViews><workbookView activeTab=\"" + QByteArray::number(std::max(m_firstVisible, 0))
+                + "\"/></bookViews>";
         appendSheets(wb);
         writeWbFragments(workbookRank(QStringLiteral("sheets")) + 1, workbookRank(QStringLiteral("definedNames")));
         appendDefinedNames(wb);
@@ -813,8 +869,8 @@ private:
                   "<xdr:blipFill><a:blip";
             appendAttr(ci, "r:embed", image.relationshipId);
             ci += " cstate=\"print\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill>"
-                  "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + QByteArray::number(image.extentCx)
-                + "\" cy=\"" + QByteArray::number(image.extentCy)
+                  "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\""
+                + QByteArray::number(image.extentCx) + "\" cy=\"" + QByteArray::number(image.extentCy)
                 + "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic></etc:cellImage>";
         }
         ci += "</etc:cellImages>";
@@ -868,8 +924,10 @@ private:
         for (const PartRelation &r : m_workbook.carried().packageRelations)
             ids.insert(r.id);
         rels.append({uniqueId(ids), relType("officeDocument"), QStringLiteral("xl/workbook.xml")});
-        rels.append({uniqueId(ids), QString::fromLatin1(package::relCoreProperties), QStringLiteral("docProps/core.xml")});
-        rels.append({uniqueId(ids), QString::fromLatin1(package::relExtendedProperties), QStringLiteral("docProps/app.xml")});
+        rels.append(
+            {uniqueId(ids), QString::fromLatin1(package::relCoreProperties), QStringLiteral("docProps/core.xml")});
+        rels.append(
+            {uniqueId(ids), QString::fromLatin1(package::relExtendedProperties), QStringLiteral("docProps/app.xml")});
         for (const PartRelation &r : m_workbook.carried().packageRelations) {
             if (m_pkg.valid(r))
                 rels.append(m_pkg.relEntry(r, QString()));
@@ -918,7 +976,7 @@ private:
     int m_firstVisible = -1;
     QList<RelEntry> m_workbookRels;
     QSet<QString> m_workbookRelIds;
-    int m_nextWorkbookRelId = 1;  // every rId below it is in m_workbookRelIds
+    int m_nextWorkbookRelId = 1; // every rId below it is in m_workbookRelIds
     QList<QString> m_sheetRelIds;
     // Each sheet's relations and settings with its link cells and notes added.
     QHash<const Worksheet *, package::SheetAnnotations> m_annotated;

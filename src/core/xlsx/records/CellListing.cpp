@@ -19,9 +19,8 @@ void CellListing::addSharedMaster(int index, const QString &text, int row, int c
 void CellListing::cell(int row, int column, int style, const CellValue &v)
 {
     if (!m_arrays.isEmpty()) {
-        const bool inArray = std::any_of(m_arrays.cbegin(), m_arrays.cend(), [&](const MergedRange &r) {
-            return r.contains(row, column);
-        });
+        const bool inArray = std::any_of(m_arrays.cbegin(), m_arrays.cend(),
+                                         [&](const MergedRange &r) { return r.contains(row, column); });
         if (inArray)
             return;
     }
@@ -48,18 +47,13 @@ void CellListing::cell(int row, int column, int style, const CellValue &v)
     }
     const CellValue value = v.resolved();
     switch (value.kind()) {
-    case CellValue::Kind::Empty:
-        break;
+    case CellValue::Kind::Empty: break;
     case CellValue::Kind::Number:
-    case CellValue::Kind::Date:
-        m_sink(address() + u'=' + shortestNumberText(value.numberValue()));
-        break;
+    case CellValue::Kind::Date: m_sink(address() + u'=' + shortestNumberText(value.numberValue())); break;
     case CellValue::Kind::Boolean:
         m_sink(address() + (value.booleanValue() ? QStringLiteral("=TRUE") : QStringLiteral("=FALSE")));
         break;
-    default:
-        m_sink(address() + QStringLiteral("='") + m_display(v, style));
-        break;
+    default: m_sink(address() + QStringLiteral("='") + m_display(v, style)); break;
     }
 }
 

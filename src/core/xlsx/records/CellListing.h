@@ -40,7 +40,7 @@ private:
     Sink m_sink;
     Display m_display;
     QHash<int, SharedMaster> m_sharedMasters;
-    QList<MergedRange> m_arrays;  // ranges of the array formulas met so far
+    QList<MergedRange> m_arrays; // ranges of the array formulas met so far
 };
 
 } // namespace tolvane

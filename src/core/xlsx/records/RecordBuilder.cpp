@@ -44,19 +44,11 @@ void setRecordValue(CellValue &slot, CellValue &&value)
     switch (value.kind()) {
     case CellValue::Kind::Number:
     case CellValue::Kind::Boolean:
-    case CellValue::Kind::Text:
-        slot = std::move(value);
-        return;
-    case CellValue::Kind::Date:
-        slot = CellValue::number(value.numberValue());
-        return;
+    case CellValue::Kind::Text: slot = std::move(value); return;
+    case CellValue::Kind::Date: slot = CellValue::number(value.numberValue()); return;
     case CellValue::Kind::RichText:
-    case CellValue::Kind::Link:
-        slot = CellValue::text(value.plainText());
-        return;
-    default:
-        slot = CellValue();
-        return;
+    case CellValue::Kind::Link: slot = CellValue::text(value.plainText()); return;
+    default: slot = CellValue(); return;
     }
 }
 
@@ -96,8 +88,8 @@ struct RecordBuilder::JsonRows {
     static constexpr size_t blockSize = size_t(1) << 20;
     static constexpr quint32 sparseRow = quint32(1) << 31;
     std::vector<std::unique_ptr<char[]>> blocks;
-    std::vector<size_t> used;  // bytes filled in each block
-    size_t room = 0;           // bytes left in the last block
+    std::vector<size_t> used; // bytes filled in each block
+    size_t room = 0;          // bytes left in the last block
     // The row being read.
     std::vector<quint32> positions;
     JsonWriter text;
@@ -201,25 +193,20 @@ void RecordBuilder::cell(int column, int style, CellValue value, bool formula)
     bool keep = true;
     switch (value.kind()) {
     case CellValue::Kind::Number:
-    case CellValue::Kind::Boolean:
-        break;
+    case CellValue::Kind::Boolean: break;
     case CellValue::Kind::Date:
     case CellValue::Kind::Text:
     case CellValue::Kind::RichText:
-    case CellValue::Kind::Link:
-        keep = value.kind() == CellValue::Kind::Date || !value.plainText().isEmpty();
-        break;
-    case CellValue::Kind::Error:
-        keep = value.plainText() == u"#NULL!";
-        break;
+    case CellValue::Kind::Link: keep = value.kind() == CellValue::Kind::Date || !value.plainText().isEmpty(); break;
+    case CellValue::Kind::Error: keep = value.plainText() == u"#NULL!"; break;
     default:
-        keep = false;  // a formula without a cached result
+        keep = false; // a formula without a cached result
         break;
     }
     if (!keep)
         return;
     if (value.kind() != CellValue::Kind::Error)
-        m_rowHasValue = true;  // #NULL! alone makes no record
+        m_rowHasValue = true; // #NULL! alone makes no record
     const qsizetype index = column - m_left;
     if (m_json) {
         m_json->add(index, value);
@@ -416,7 +403,7 @@ void RecordBuilder::finishJson(const Display &display, JsonWriter &out)
                         skipValue();
                         out.raw(std::string_view(start, size_t(text - 1 - start)));
                     } else {
-                        out.raw("\"\"");  // a missing cell
+                        out.raw("\"\""); // a missing cell
                     }
                 }
                 out.raw('}');

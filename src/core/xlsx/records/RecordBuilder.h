@@ -52,7 +52,7 @@ private:
     // The columns of the records: none when no column holds a value.
     struct Columns {
         int left = 0, right = 0;
-        qsizetype skip = 0;  // leading columns of a range found without dimension
+        qsizetype skip = 0; // leading columns of a range found without dimension
         qsizetype width() const { return right - left + 1; }
     };
     std::optional<Columns> columns() const;
@@ -69,16 +69,16 @@ private:
     int m_row = 0;
     bool m_inTitleRow = false;
     bool m_rowHasValue = false;
-    int m_lastValued = 0;         // last column holding a value, all rows included
-    int m_smallestColumn = 0;     // smallest column holding a cell (range without dimension)
-    qsizetype m_widthHint = 0;    // widest row so far, to size the next one at once
+    int m_lastValued = 0;      // last column holding a value, all rows included
+    int m_smallestColumn = 0;  // smallest column holding a cell (range without dimension)
+    qsizetype m_widthHint = 0; // widest row so far, to size the next one at once
     // A row's values: one per column from the range's left column (the missing ones the empty
     // text), or, once the row has a long run of missing cells, only those given, with their
     // positions; a sheet with values in A and XFD then costs two values a row, not 16,384.
     struct RowValues {
         QList<CellValue> values;
-        QList<int> positions;  // the columns (from the left one) of a sparse row's values
-        qsizetype given = 0;   // values given (not filled in)
+        QList<int> positions; // the columns (from the left one) of a sparse row's values
+        qsizetype given = 0;  // values given (not filled in)
         bool sparse = false;
     };
     void makeSparse(RowValues &row) const;

@@ -22,15 +22,9 @@ void writeRecordValueJson(JsonWriter &out, const CellValue &value)
             out.raw("null");
         }
         return;
-    case CellValue::Kind::Boolean:
-        out.raw(value.booleanValue() ? "true" : "false");
-        return;
-    case CellValue::Kind::Empty:
-        out.raw("null");
-        return;
-    default:
-        out.string(value.plainText());
-        return;
+    case CellValue::Kind::Boolean: out.raw(value.booleanValue() ? "true" : "false"); return;
+    case CellValue::Kind::Empty: out.raw("null"); return;
+    default: out.string(value.plainText()); return;
     }
 }
 

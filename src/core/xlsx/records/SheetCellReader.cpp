@@ -64,8 +64,7 @@ public:
     // A scan decoding against these shared strings and number of cell formats.
     CellScan(const std::vector<CellValue> &strings, int styleCount, CellListing &listing)
         : m_strings(strings), m_styleCount(styleCount), m_listing(listing)
-    {
-    }
+    {}
 
     // Feeds the part's cells to the listing, the part read piece by piece; false when the
     // sheet is left to the full reader or the part is damaged (which the archive remembers).
@@ -74,7 +73,7 @@ public:
         SheetDataScanner<CellScan> scanner(*this);
         if (scanner.scanPieces(pieces) != SheetDataScanner<CellScan>::Outcome::End)
             return false;
-        return scanner.dataSeen();  // a sheet without sheetData is left to the full reader
+        return scanner.dataSeen(); // a sheet without sheetData is left to the full reader
     }
 
     SheetStep startRow(const XmlScanner &scan)
@@ -88,7 +87,7 @@ public:
                 number = parsed;
         }
         if (number <= m_rowNumber || number > CellAddress::maxRow)
-            return SheetStep::GiveUp;  // rows out of order, or past the last row
+            return SheetStep::GiveUp; // rows out of order, or past the last row
         m_rowNumber = number;
         m_column = 0;
         return SheetStep::Read;
@@ -99,7 +98,7 @@ public:
         int col = m_column + 1;
         for (const auto &[an, av] : scan.attributes()) {
             if (av.find('&') != std::string_view::npos)
-                return SheetStep::GiveUp;  // references in attributes: left to the full reader
+                return SheetStep::GiveUp; // references in attributes: left to the full reader
             (void)an;
         }
         bool found = false;
@@ -110,9 +109,9 @@ public:
                 col = cc;
         }
         if (col < 1 || col > CellAddress::maxColumn)
-            return SheetStep::Skip;  // a cell past the last column is not stored
+            return SheetStep::Skip; // a cell past the last column is not stored
         if (col <= m_column)
-            return SheetStep::GiveUp;  // cells out of order
+            return SheetStep::GiveUp; // cells out of order
         m_cellStyle = decoding::intValue(scan.attribute("s"), 0);
         if (m_cellStyle < 0 || m_cellStyle >= m_styleCount)
             m_cellStyle = 0;
@@ -152,7 +151,7 @@ public:
     bool endCell(ScannedCell &cell)
     {
         if (!m_cellType.empty() && m_cellType[0] == 'd' && cell.value.present())
-            return false;  // ISO dates: left to the full reader
+            return false; // ISO dates: left to the full reader
         const std::string_view text = cell.value.view();
         const CellValue inlineValue = cell.inlinePresent ? CellValue::text(cell.inlineText()) : CellValue();
         CellValue value = decoding::cellValue(m_cellType, cell.value.present() ? &text : nullptr, m_strings,
@@ -167,7 +166,7 @@ public:
                 if (!formula.isEmpty())
                     m_listing.addSharedMaster(m_sharedIndex, formula, m_rowNumber, m_cellColumn);
                 else if (!m_listing.knowsSharedMaster(m_sharedIndex))
-                    return false;  // a follower before its master: the full reader sees them all first
+                    return false; // a follower before its master: the full reader sees them all first
             }
             value = CellValue::sharedFormula(formula, m_share, m_formulaRef, m_sharedIndex, value);
         }
@@ -218,8 +217,9 @@ bool SheetCellReader::read(ZipArchive &zip, const std::function<void(QByteArrayV
     const int styleCount = std::max(int(formats.numberFormatOf.size()), 1);
     const bool date1904 = located->date1904;
     EntryBuffer entries;
-    CellListing listing([&entries](const QString &entry) { entries.append(entry); },
-                        [&](const CellValue &v, int style) { return formatCellText(v, formats.code(style), date1904); });
+    CellListing listing(
+        [&entries](const QString &entry) { entries.append(entry); },
+        [&](const CellValue &v, int style) { return formatCellText(v, formats.code(style), date1904); });
     if (!CellScan(strings, styleCount, listing).run(pieces))
         return false;
     entries.replay(sink);

@@ -46,7 +46,7 @@ public:
                 m_ends.push_back(quint32(m_text.size()));
             });
         if (m_text.size() > std::numeric_limits<quint32>::max())
-            return false;  // ends kept in 32 bits: left to the full reader
+            return false; // ends kept in 32 bits: left to the full reader
         m_text.squeeze();
         m_ends.shrink_to_fit();
         return read;
@@ -62,7 +62,7 @@ public:
 
 private:
     QString m_text;
-    std::vector<quint32> m_ends;  // where each text ends in m_text
+    std::vector<quint32> m_ends; // where each text ends in m_text
 };
 
 // The consumer of a scan of the sheet part that feeds its dimension, rows and cells to a
@@ -70,10 +70,10 @@ private:
 class RecordScan : public SheetDataConsumer {
 public:
     // The shared strings come as values, or for a builder that keeps JSON as their texts only.
-    RecordScan(const std::vector<CellValue> &strings, const SharedTexts *texts, int styleCount, RecordBuilder::Keep keep)
+    RecordScan(const std::vector<CellValue> &strings, const SharedTexts *texts, int styleCount,
+               RecordBuilder::Keep keep)
         : m_strings(strings), m_texts(texts), m_styleCount(styleCount), m_keep(keep)
-    {
-    }
+    {}
 
     // The builder fed with the sheet's cells, the part read piece by piece; none when the
     // sheet is left to the full reader or the part is damaged (which the archive remembers).
@@ -90,7 +90,7 @@ public:
     {
         if (name == "dimension") {
             if (m_builder)
-                return false;  // out of place: left to the full reader
+                return false; // out of place: left to the full reader
             const std::string_view ref = scan.attribute("ref");
             m_dimension = QString::fromUtf8(ref.data(), qsizetype(ref.size()));
         }
@@ -119,7 +119,7 @@ public:
                 number = parsed;
         }
         if (number <= m_rowNumber || number > CellAddress::maxRow)
-            return SheetStep::GiveUp;  // rows out of order
+            return SheetStep::GiveUp; // rows out of order
         m_rowNumber = number;
         m_column = 0;
         m_rowInRange = m_builder->beginRow(number);
@@ -144,9 +144,9 @@ public:
                 col = cc;
         }
         if (col <= m_column)
-            return SheetStep::GiveUp;  // cells out of order
+            return SheetStep::GiveUp; // cells out of order
         if (col < 1 || col > CellAddress::maxColumn)
-            return SheetStep::Skip;  // a cell past the last column is not stored
+            return SheetStep::Skip; // a cell past the last column is not stored
         m_cellColumn = col;
         m_cellStyle = s ? decoding::intValue(*s, 0) : 0;
         if (m_cellStyle < 0 || m_cellStyle >= m_styleCount)
@@ -166,7 +166,7 @@ public:
     {
         m_column = m_cellColumn;
         if (!m_cellType.empty() && m_cellType[0] == 'd' && cell.value.present())
-            return false;  // ISO dates: left to the full reader
+            return false; // ISO dates: left to the full reader
         const std::string_view text = cell.value.view();
         if (m_texts && m_cellType == "s" && cell.value.present()) {
             // A shared string given by its text alone; an index out of range is read below as
@@ -174,7 +174,7 @@ public:
             const int index = decoding::intValue(text, -1);
             if (index >= 0 && index < m_texts->size()) {
                 if (m_declared && !m_declared->contains(m_rowNumber, m_cellColumn))
-                    return false;  // a text (even empty) outside the dimension: see below
+                    return false; // a text (even empty) outside the dimension: see below
                 if (m_rowInRange)
                     m_builder->cellText(m_cellColumn, m_cellStyle, m_texts->at(index), cell.formula);
                 return true;
@@ -210,7 +210,7 @@ private:
 // The first sheet's cells fed to a builder, with what its titles are displayed by; none when
 // the package is left to the full reader.
 std::optional<std::pair<RecordBuilder, RecordBuilder::Display>> scanFirstSheet(ZipArchive &zip,
-                                                                              RecordBuilder::Keep keep)
+                                                                               RecordBuilder::Keep keep)
 {
     const auto located = FirstSheetParts::locate(zip);
     if (!located)

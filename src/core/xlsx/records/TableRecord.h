@@ -63,7 +63,7 @@ private:
     void makeDense();
 
     QStringList m_titles;
-    QList<CellValue> m_values;  // one per title, or (sparse) those at m_positions
+    QList<CellValue> m_values; // one per title, or (sparse) those at m_positions
     QList<int> m_positions;
     bool m_sparse = false;
 };

@@ -106,7 +106,7 @@ QStringList recordTitles(const QList<TableRecord> &records)
 {
     QStringList titles;
     QSet<QString> seen;
-    const QString *lastTitles = nullptr;  // records read from one sheet share their titles
+    const QString *lastTitles = nullptr; // records read from one sheet share their titles
     qsizetype lastSize = 0;
     for (const TableRecord &record : records) {
         if (lastTitles && record.titles().constData() == lastTitles && record.size() == lastSize)
@@ -134,7 +134,7 @@ Result<QByteArray> recordsToWorkbook(const QList<RecordSheet> &sheets, bool comp
     auto dateStyleIndex = [&] {
         if (dateStyle < 0) {
             CellFormatRecord record = workbook.styles().cellFormats.first();
-            record.numberFormatId = 14;  // built-in short date
+            record.numberFormatId = 14; // built-in short date
             record.applyGiven |= CellFormatRecord::ApplyNumberFormat;
             record.applyValues |= CellFormatRecord::ApplyNumberFormat;
             workbook.styles().cellFormats.append(record);
@@ -156,8 +156,8 @@ Result<QByteArray> recordsToWorkbook(const QList<RecordSheet> &sheets, bool comp
         };
 
         QStringList titles;
-        QHash<QString, int> columnOf;  // title → column
-        QList<int> columns;            // columns of the last record's titles, by position
+        QHash<QString, int> columnOf; // title → column
+        QList<int> columns;           // columns of the last record's titles, by position
         const QString *lastTitles = nullptr;
         qsizetype lastSize = 0;
         int rowNumber = 1;
@@ -188,8 +188,7 @@ Result<QByteArray> recordsToWorkbook(const QList<RecordSheet> &sheets, bool comp
                 const int column = columns[i];
                 Cell cell{column};
                 switch (value.kind()) {
-                case CellValue::Kind::Empty:
-                    continue;
+                case CellValue::Kind::Empty: continue;
                 case CellValue::Kind::Number:
                     if (!std::isfinite(value.numberValue()))
                         return fail(QStringLiteral("工作表“%1”的单元格 %2 的数值无法写入工作簿")
@@ -210,9 +209,7 @@ Result<QByteArray> recordsToWorkbook(const QList<RecordSheet> &sheets, bool comp
                         return tooLong(rowNumber, column);
                     cell.value = value.kind() == CellValue::Kind::Text ? value : CellValue::text(value.plainText());
                     break;
-                default:
-                    cell.value = value;
-                    break;
+                default: cell.value = value; break;
                 }
                 if (!cells.empty() && cells.back().column >= column)
                     sorted = false;
@@ -222,7 +219,8 @@ Result<QByteArray> recordsToWorkbook(const QList<RecordSheet> &sheets, bool comp
                 continue;
             if (!sorted) {
                 // A title given twice in one record keeps its last value.
-                std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.column < b.column; });
+                std::stable_sort(cells.begin(), cells.end(),
+                                 [](const Cell &a, const Cell &b) { return a.column < b.column; });
                 std::vector<Cell> distinct;
                 distinct.reserve(cells.size());
                 for (Cell &cell : cells) {
@@ -270,7 +268,8 @@ QStringList listCellContents(const Worksheet &sheet)
     for (const auto &[number, row] : sheet.rows()) {
         for (const Cell &cell : row.cells) {
             const CellValue &v = cell.value;
-            if (v.kind() == CellValue::Kind::Formula && v.formulaShare() == FormulaShare::Shared && !v.formulaText().isEmpty())
+            if (v.kind() == CellValue::Kind::Formula && v.formulaShare() == FormulaShare::Shared
+                && !v.formulaText().isEmpty())
                 listing.addSharedMaster(v.formulaSharedIndex(), v.formulaText(), number, cell.column);
         }
     }
@@ -290,7 +289,8 @@ QStringList listCellContents(const Worksheet &sheet)
 Result<QStringList> listCellContents(const QByteArray &bytes)
 {
     QStringList entries;
-    auto listed = listCellContents(bytes, [&entries](QByteArrayView entry) { entries.append(QString::fromUtf8(entry)); });
+    auto listed =
+        listCellContents(bytes, [&entries](QByteArrayView entry) { entries.append(QString::fromUtf8(entry)); });
     if (!listed)
         return std::unexpected(listed.error());
     return entries;

@@ -54,7 +54,8 @@ TEST(FormatCellText, The1904DateSystemShiftsTheCalendar)
 {
     // Serial 0 of the 1904 system is 1904-01-01; the same serial differs by 1462 days.
     EXPECT_EQ(formatCellText(CellValue::date(0), QStringLiteral("yyyy-mm-dd"), true), QStringLiteral("1904-01-01"));
-    EXPECT_EQ(formatCellText(CellValue::date(45292 - 1462), QStringLiteral("yyyy-mm-dd"), true), QStringLiteral("2024-01-01"));
+    EXPECT_EQ(formatCellText(CellValue::date(45292 - 1462), QStringLiteral("yyyy-mm-dd"), true),
+              QStringLiteral("2024-01-01"));
 }
 
 TEST(NumberFormat, DateCodesAndSerials)
@@ -63,10 +64,17 @@ TEST(NumberFormat, DateCodesAndSerials)
         const char *code;
         bool date;
     };
-    const QList<Case> cases = {{"General", false},   {"0.00", false},      {"yyyy-mm-dd", true},
-                               {"h:mm", true},        {"[h]:mm:ss", true},  {"\"d\"0", false},
-                               {"[Red]0.00", false},  {"m/d/yy", true},     {"#,##0 \"天\"", false},
-                               {"@", false},          {"[$-804]yyyy\"年\"m\"月\"", true}};
+    const QList<Case> cases = {{"General", false},
+                               {"0.00", false},
+                               {"yyyy-mm-dd", true},
+                               {"h:mm", true},
+                               {"[h]:mm:ss", true},
+                               {"\"d\"0", false},
+                               {"[Red]0.00", false},
+                               {"m/d/yy", true},
+                               {"#,##0 \"天\"", false},
+                               {"@", false},
+                               {"[$-804]yyyy\"年\"m\"月\"", true}};
     for (const Case &c : cases)
         EXPECT_EQ(NumberFormat::isDateCode(QString::fromUtf8(c.code)), c.date) << c.code;
     EXPECT_EQ(NumberFormat::toSerial(QDateTime(QDate(2024, 1, 1), QTime(0, 0))), 45292.0);
@@ -136,7 +144,8 @@ TEST(FormatCellText, ChineseNumerals)
         {45657, "[DBNum1]m\"月\"d\"日\" aaaa", "十二月三十一日 星期二"},
     };
     for (const Case &c : dates)
-        EXPECT_EQ(formatCellText(CellValue::date(c.value), QString::fromUtf8(c.code)), QString::fromUtf8(c.expected)) << c.code;
+        EXPECT_EQ(formatCellText(CellValue::date(c.value), QString::fromUtf8(c.code)), QString::fromUtf8(c.expected))
+            << c.code;
 }
 
 TEST(FormatCellText, FractionsLeaveTheMissingWholePartBlank)
@@ -147,10 +156,17 @@ TEST(FormatCellText, FractionsLeaveTheMissingWholePartBlank)
         const char *expected;
     };
     const Case cases[] = {
-        {0.5, "# ?/?", " 1/2"},      {0.5, "# ?\?/?\?", "  1/2 "},   {1.25, "# ?\?/?\?", "1  1/4 "},
-        {1.5, "# ?/?", "1 1/2"},     {2, "# ?/?", "2"},            {0.5, "?/?", "1/2"},
-        {1.5, "?/?", "3/2"},         {-0.5, "# ?/?", "- 1/2"},     {0.75, "# ?/4", " 3/4"},
-        {0.3333, "# ?\?/?\?", "  1/3 "}, {5.0625, "# ?\?/16", "5  1/16"},
+        {0.5, "# ?/?", " 1/2"},
+        {0.5, "# ?\?/?\?", "  1/2 "},
+        {1.25, "# ?\?/?\?", "1  1/4 "},
+        {1.5, "# ?/?", "1 1/2"},
+        {2, "# ?/?", "2"},
+        {0.5, "?/?", "1/2"},
+        {1.5, "?/?", "3/2"},
+        {-0.5, "# ?/?", "- 1/2"},
+        {0.75, "# ?/4", " 3/4"},
+        {0.3333, "# ?\?/?\?", "  1/3 "},
+        {5.0625, "# ?\?/16", "5  1/16"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatCellText(CellValue::number(c.value), QString::fromUtf8(c.code)), QString::fromUtf8(c.expected))

@@ -81,8 +81,8 @@ QByteArray readAll(const QString &path)
 struct FormatCase {
     const char *name;
     CellValue value;
-    QString code;      // number format code
-    int builtinId;     // or a built-in format id (-1 = use the code)
+    QString code;  // number format code
+    int builtinId; // or a built-in format id (-1 = use the code)
     QString expected;
 };
 
@@ -99,8 +99,7 @@ TEST(SheetDisplay, ShowsValuesUnderTheirNumberFormats)
         {"yuan", CellValue::number(1234.5), u"¥#,##0.00"_s, -1, u"¥1,234.50"_s},
         {"negative yuan", CellValue::number(-1234.5), u"¥#,##0.00"_s, -1, u"-¥1,234.50"_s},
         {"date cell, iso", CellValue::date(newYear2024), u"yyyy-mm-dd"_s, -1, u"2024-01-01"_s},
-        {"number cell under a date format", CellValue::number(newYear2024 + 0.5), u"yyyy-mm-dd"_s, -1,
-         u"2024-01-01"_s},
+        {"number cell under a date format", CellValue::number(newYear2024 + 0.5), u"yyyy-mm-dd"_s, -1, u"2024-01-01"_s},
         {"time of day", CellValue::number(0.75), u"h:mm"_s, -1, u"18:00"_s},
         {"time of a date-time", CellValue::date(newYear2024 + 9.25 / 24), u"h:mm"_s, -1, u"9:15"_s},
         {"short us date", CellValue::date(newYear2024 + 40), u"m/d/yy"_s, -1, u"2/10/24"_s},
@@ -108,8 +107,8 @@ TEST(SheetDisplay, ShowsValuesUnderTheirNumberFormats)
         {"built-in thousands 3", CellValue::number(9876.4), QString(), 3, u"9,876"_s},
         {"text stays text under a number format", CellValue::text(u"abc"_s), u"0.00"_s, -1, u"abc"_s},
         {"general keeps the short form", CellValue::number(0.1 + 0.2), u"General"_s, -1, u"0.3"_s},
-        {"formula shows its cached result", CellValue::formula(u"PI()"_s, CellValue::number(3.14159)), u"0.00"_s,
-         -1, u"3.14"_s},
+        {"formula shows its cached result", CellValue::formula(u"PI()"_s, CellValue::number(3.14159)), u"0.00"_s, -1,
+         u"3.14"_s},
         {"boolean", CellValue::boolean(true), u"General"_s, -1, u"TRUE"_s},
         {"error", CellValue::error(u"#N/A"_s), u"0.00"_s, -1, u"#N/A"_s},
     };
@@ -237,11 +236,10 @@ TEST(SheetDisplay, ColoursResolveRgbThemeTintsAndThePalette)
     };
     SheetFixture f;
     auto themePart = std::make_shared<CarriedPart>();
-    themePart->bytes =
-        "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
-        "<a:clrScheme name=\"t\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"101010\"/></a:dk1>"
-        "<a:lt1><a:srgbClr val=\"FFFFFF\"/></a:lt1><a:accent1><a:srgbClr val=\"112233\"/></a:accent1>"
-        "</a:clrScheme></a:themeElements></a:theme>";
+    themePart->bytes = "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+                       "<a:clrScheme name=\"t\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"101010\"/></a:dk1>"
+                       "<a:lt1><a:srgbClr val=\"FFFFFF\"/></a:lt1><a:accent1><a:srgbClr val=\"112233\"/></a:accent1>"
+                       "</a:clrScheme></a:themeElements></a:theme>";
     f.workbook.setTheme(themePart);
     f.workbook.styles().colorsXml = "<colors><indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FFFFFFFF\"/>"
                                     "<rgbColor rgb=\"FFFF0000\"/><rgbColor rgb=\"FFABCDEF\"/></indexedColors></colors>";
@@ -351,8 +349,8 @@ TEST(SheetDisplay, AlignmentFollowsTheFormatOrTheValue)
         {"general text goes left", CellValue::text(u"t"_s), QString(), QString(), Qt::AlignLeft | Qt::AlignBottom},
         {"general boolean is centred", CellValue::boolean(false), QString(), QString(),
          Qt::AlignHCenter | Qt::AlignBottom},
-        {"general formula follows its result", CellValue::formula(u"1+1"_s, CellValue::number(2)), QString(),
-         QString(), Qt::AlignRight | Qt::AlignBottom},
+        {"general formula follows its result", CellValue::formula(u"1+1"_s, CellValue::number(2)), QString(), QString(),
+         Qt::AlignRight | Qt::AlignBottom},
         {"centred, middle", CellValue::number(5), u"center"_s, u"center"_s, Qt::AlignHCenter | Qt::AlignVCenter},
         {"left number, top", CellValue::number(5), u"left"_s, u"top"_s, Qt::AlignLeft | Qt::AlignTop},
         {"right text", CellValue::text(u"t"_s), u"right"_s, QString(), Qt::AlignRight | Qt::AlignBottom},
@@ -399,19 +397,23 @@ TEST(SheetDisplay, BorderStylesBecomeLinesOfTheirWidthAndPattern)
         bool doubled;
     };
     const Case cases[] = {
-        {"thin", 1, Qt::SolidLine, false},       {"hair", 1, Qt::DotLine, false},
-        {"dotted", 1, Qt::DotLine, false},       {"dashed", 1, Qt::DashLine, false},
-        {"medium", 2, Qt::SolidLine, false},     {"mediumDashed", 2, Qt::DashLine, false},
-        {"dashDotDot", 1, Qt::DashDotDotLine, false}, {"thick", 3, Qt::SolidLine, false},
-        {"double", 3, Qt::SolidLine, true},      {"none", 0, Qt::SolidLine, false},
+        {"thin", 1, Qt::SolidLine, false},
+        {"hair", 1, Qt::DotLine, false},
+        {"dotted", 1, Qt::DotLine, false},
+        {"dashed", 1, Qt::DashLine, false},
+        {"medium", 2, Qt::SolidLine, false},
+        {"mediumDashed", 2, Qt::DashLine, false},
+        {"dashDotDot", 1, Qt::DashDotDotLine, false},
+        {"thick", 3, Qt::SolidLine, false},
+        {"double", 3, Qt::SolidLine, true},
+        {"none", 0, Qt::SolidLine, false},
     };
     SheetFixture f;
     int row = 1;
     for (const Case &c : cases) {
         // Each case on its own row, with empty rows between so that no neighbour interferes.
-        f.put(row, 1, CellValue::text(u"x"_s), f.style([&](CellStyle &s) {
-            s.border.top = side(c.style, rgb(0xFF00B050));
-        }));
+        f.put(row, 1, CellValue::text(u"x"_s),
+              f.style([&](CellStyle &s) { s.border.top = side(c.style, rgb(0xFF00B050)); }));
         row += 2;
     }
     const SheetDisplay display = f.display();
@@ -504,22 +506,22 @@ TEST(SheetDisplay, TextRunsOnOverEmptyNeighboursLikeInASpreadsheet)
     const int right = f.style([](CellStyle &s) { s.alignment.horizontal = u"right"_s; });
     const int centred = f.style([](CellStyle &s) { s.alignment.horizontal = u"center"_s; });
     const int wrapped = f.style([](CellStyle &s) { s.alignment.wrapText = true; });
-    f.put(1, 2, CellValue::text(u"一个很长的标题"_s));                 // general text: runs right
-    f.put(1, 5, CellValue::text(u"靠右的长文字"_s), right);            // runs left
-    f.put(2, 3, CellValue::text(u"居中"_s), centred);                  // runs both ways
-    f.put(3, 1, CellValue::number(123456789));                         // numbers never run on
-    f.put(4, 1, CellValue::text(u"折行的长文字"_s), wrapped);          // nor wrapped text
+    f.put(1, 2, CellValue::text(u"一个很长的标题"_s));        // general text: runs right
+    f.put(1, 5, CellValue::text(u"靠右的长文字"_s), right);   // runs left
+    f.put(2, 3, CellValue::text(u"居中"_s), centred);         // runs both ways
+    f.put(3, 1, CellValue::number(123456789));                // numbers never run on
+    f.put(4, 1, CellValue::text(u"折行的长文字"_s), wrapped); // nor wrapped text
     f.put(5, 1, CellValue::text(u"合并里的字"_s));
-    f.sheet->setMergedRanges({MergedRange{{5, 1}, {5, 2}}});           // nor merged ranges
+    f.sheet->setMergedRanges({MergedRange{{5, 1}, {5, 2}}}); // nor merged ranges
     f.put(6, 1, CellValue::text(u"远处的字"_s));
     f.put(7, 1, CellValue::formula(u"\"长\"&\"文字\""_s, CellValue::text(u"长文字"_s)));
     const SheetDisplay display = f.display();
 
     EXPECT_EQ(display.overflowInto(1, 3), (Overflow{2, 5}));
     EXPECT_EQ(display.overflowInto(1, 4), (Overflow{2, 5}));
-    EXPECT_EQ(display.overflowInto(1, 6), (Overflow{0, 0}));  // right of the right-aligned text
-    EXPECT_EQ(display.overflowInto(1, 1), (Overflow{0, 0}));  // left of the general text
-    EXPECT_EQ(display.overflowInto(1, 2), (Overflow{0, 0}));  // a cell with text receives nothing
+    EXPECT_EQ(display.overflowInto(1, 6), (Overflow{0, 0})); // right of the right-aligned text
+    EXPECT_EQ(display.overflowInto(1, 1), (Overflow{0, 0})); // left of the general text
+    EXPECT_EQ(display.overflowInto(1, 2), (Overflow{0, 0})); // a cell with text receives nothing
     EXPECT_EQ(display.overflowInto(2, 2), (Overflow{0, 3}));
     EXPECT_EQ(display.overflowInto(2, 4), (Overflow{3, 0}));
     EXPECT_EQ(display.overflowInto(3, 2), (Overflow{0, 0}));

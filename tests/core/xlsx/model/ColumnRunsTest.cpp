@@ -23,7 +23,10 @@ QStringList runs(const Worksheet &sheet)
 {
     QStringList out;
     for (const auto &[first, run] : sheet.columnRuns())
-        out.append(QStringLiteral("%1-%2:%3").arg(first).arg(run.last).arg(run.column.width ? QString::number(*run.column.width) : QStringLiteral("-")));
+        out.append(QStringLiteral("%1-%2:%3")
+                       .arg(first)
+                       .arg(run.last)
+                       .arg(run.column.width ? QString::number(*run.column.width) : QStringLiteral("-")));
     return out;
 }
 
@@ -40,7 +43,7 @@ TEST(ColumnRuns, SettingRangesSplitsAndJoinsRuns)
 {
     struct Step {
         int first, last;
-        std::optional<double> w;  // none: clear
+        std::optional<double> w; // none: clear
     };
     const struct {
         const char *what;
@@ -93,9 +96,11 @@ TEST(ColumnRuns, ReadAndWrittenAsRanges)
     QByteArray cols = "<cols>";
     for (int i = 0; i < 15000; ++i)
         cols += "<col min=\"1\" max=\"16384\" width=\"" + QByteArray::number(8 + i % 3) + "\" customWidth=\"1\"/>";
-    cols += "<col min=\"3\" max=\"4\" width=\"20\" customWidth=\"1\"/><col min=\"5\" max=\"6\" width=\"20\" customWidth=\"1\"/>"
-            "<col min=\"9\" max=\"9\" width=\"20\" customWidth=\"1\"/></cols>";
-    const QByteArray bytes = test::oneSheet(cols + "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+    cols +=
+        "<col min=\"3\" max=\"4\" width=\"20\" customWidth=\"1\"/><col min=\"5\" max=\"6\" width=\"20\" customWidth=\"1\"/>"
+        "<col min=\"9\" max=\"9\" width=\"20\" customWidth=\"1\"/></cols>";
+    const QByteArray bytes =
+        test::oneSheet(cols + "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
     auto workbook = loadWorkbook(bytes);
     ASSERT_TRUE(workbook.has_value());
     const Worksheet &sheet = *workbook->sheetAt(0);

@@ -32,7 +32,7 @@ QByteArray readFile(const QString &path)
 // The sheet names that the workbook's formulas, names and settings refer to, with where.
 QMap<QString, QString> referencedSheets(const Workbook &workbook)
 {
-    QMap<QString, QString> found;  // lower-case name → first place seen
+    QMap<QString, QString> found; // lower-case name → first place seen
     auto collect = [&](const QString &where) {
         return [&found, where](const QString &first, const QString &last) -> std::optional<QString> {
             for (const QString &n : {first, last}) {
@@ -48,8 +48,9 @@ QMap<QString, QString> referencedSheets(const Workbook &workbook)
         for (const auto &[number, row] : s->rows()) {
             for (const Cell &cell : row.cells) {
                 if (cell.value.kind() == CellValue::Kind::Formula && cell.value.formulaText().contains(u'!'))
-                    (void)rewriteSheetReferences(cell.value.formulaText(),
-                                                 collect(s->name() + u'!' + CellAddress{number, cell.column}.toString()));
+                    (void)rewriteSheetReferences(
+                        cell.value.formulaText(),
+                        collect(s->name() + u'!' + CellAddress{number, cell.column}.toString()));
             }
         }
         for (const SheetFragment &f : s->fragments())
@@ -122,12 +123,14 @@ public:
         QMap<QString, QString> result;
         QDir(m_dir).mkpath(QStringLiteral("clean"));
         QProcess strip;
-        strip.start(QStringLiteral("xsltproc"), QStringList{QStringLiteral("--nonet"), QStringLiteral("-o"),
-                                                             m_dir + QStringLiteral("/clean/"), schemaDir + QStringLiteral("/mce-strip.xsl")}
-                                                    + m_raw);
+        strip.start(QStringLiteral("xsltproc"),
+                    QStringList{QStringLiteral("--nonet"), QStringLiteral("-o"), m_dir + QStringLiteral("/clean/"),
+                                schemaDir + QStringLiteral("/mce-strip.xsl")}
+                        + m_raw);
         strip.waitForFinished(600000);
         for (auto it = m_bySchema.begin(); it != m_bySchema.end(); ++it) {
-            QStringList args = {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"), schemaDir + u'/' + it.key()};
+            QStringList args = {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                schemaDir + u'/' + it.key()};
             QHash<QString, QString> labels;
             for (const auto &[file, label] : it.value()) {
                 args.append(file);
@@ -176,7 +179,8 @@ TEST(CorpusSheetOperations, SplitCopyAndRenameLeaveNoDanglingReferences)
     // Our part label → the source part whose failure excuses it (a deviation carried over).
     QHash<QString, QString> excusedBy;
     int files = 0, results = 0;
-    auto check = [&](const QString &file, const QString &what, const Result<QByteArray> &saved, const QSet<QString> &danglingInSource) {
+    auto check = [&](const QString &file, const QString &what, const Result<QByteArray> &saved,
+                     const QSet<QString> &danglingInSource) {
         ASSERT_TRUE(saved.has_value()) << what.toStdString() << ": " << saved.error().message.toStdString();
         ++results;
         for (const QString &p : danglingReferences(*saved, danglingInSource))
@@ -235,9 +239,10 @@ TEST(CorpusSheetOperations, SplitCopyAndRenameLeaveNoDanglingReferences)
             ASSERT_TRUE(renameSheet(target.sheetAt(0), CellValue::text(QStringLiteral("__blank__"))).has_value());
             for (const Worksheet *s : source->sheetsInOrder()) {
                 if (s->otherSheetPart())
-                    continue;  // chart sheets are not worksheets to copy
+                    continue; // chart sheets are not worksheets to copy
                 auto copied = copySheet(target, *s, CellValue::text(s->name()), false);
-                ASSERT_TRUE(copied.has_value()) << s->name().toStdString() << ": " << copied.error().message.toStdString();
+                ASSERT_TRUE(copied.has_value())
+                    << s->name().toStdString() << ": " << copied.error().message.toStdString();
             }
             if (target.sheetCount() > 1) {
                 removeSheet(target, target.sheetAt(0));

@@ -55,10 +55,10 @@ TEST(DefaultWorkbookAsset, IsTheBlankWorkbook)
     EXPECT_EQ(sheet.format().defaultRowHeight, 13.5);
 
     const QHash<QString, QString> page = settingAttributes(sheet, "pageSetup");
-    EXPECT_EQ(page.value(u"paperSize"_qs), u"9"_qs);  // A4
+    EXPECT_EQ(page.value(u"paperSize"_qs), u"9"_qs); // A4
     EXPECT_EQ(page.value(u"orientation"_qs, u"portrait"_qs), u"portrait"_qs);
     const QHash<QString, QString> margins = settingAttributes(sheet, "pageMargins");
-    const std::pair<const char16_t *, double> expected[] = {{u"left", 0.7}, {u"right", 0.7}, {u"top", 0.75},
+    const std::pair<const char16_t *, double> expected[] = {{u"left", 0.7},    {u"right", 0.7},  {u"top", 0.75},
                                                             {u"bottom", 0.75}, {u"header", 0.3}, {u"footer", 0.3}};
     for (const auto &[name, value] : expected)
         EXPECT_EQ(margins.value(QString::fromUtf16(name)).toDouble(), value) << QString::fromUtf16(name).toStdString();

@@ -8,8 +8,14 @@ using namespace tolvane;
 
 namespace {
 
-CellValue text(const char *s) { return CellValue::text(QString::fromUtf8(s)); }
-QString q(const char *s) { return QString::fromUtf8(s); }
+CellValue text(const char *s)
+{
+    return CellValue::text(QString::fromUtf8(s));
+}
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 Workbook reload(const Workbook &workbook)
 {
@@ -56,8 +62,8 @@ TEST(FormulaReferences, RewriteFindsEverySheetPrefixAndLeavesTheRest)
 {
     struct Case {
         const char *formula;
-        const char *renamed;  // Data → New Name
-        const char *removed;  // Data removed
+        const char *renamed; // Data → New Name
+        const char *removed; // Data removed
     };
     const Case cases[] = {
         {"Data!A1+1", "'New Name'!A1+1", "#REF!+1"},
@@ -70,12 +76,14 @@ TEST(FormulaReferences, RewriteFindsEverySheetPrefixAndLeavesTheRest)
         {"Jan:Data!B2", "'Jan:New Name'!B2", "#REF!"},
         {"Data!Rate*2", "'New Name'!Rate*2", "#REF!*2"},
         {"#REF!+Data2!A1", "#REF!+Data2!A1", "#REF!+Data2!A1"},
-        {"Table1[[#This Row],[Data]]+Data!A1", "Table1[[#This Row],[Data]]+'New Name'!A1", "Table1[[#This Row],[Data]]+#REF!"},
+        {"Table1[[#This Row],[Data]]+Data!A1", "Table1[[#This Row],[Data]]+'New Name'!A1",
+         "Table1[[#This Row],[Data]]+#REF!"},
         {"MyData!A1+Data.x", "MyData!A1+Data.x", "MyData!A1+Data.x"},
         {"IF(Data!A1>0,Data!B1,Data!C1)", "IF('New Name'!A1>0,'New Name'!B1,'New Name'!C1)", "IF(#REF!>0,#REF!,#REF!)"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(rewriteSheetReferences(q(c.formula), renamingSheet(q("Data"), q("New Name"))), q(c.renamed)) << c.formula;
+        EXPECT_EQ(rewriteSheetReferences(q(c.formula), renamingSheet(q("Data"), q("New Name"))), q(c.renamed))
+            << c.formula;
         EXPECT_EQ(rewriteSheetReferences(q(c.formula), removingSheets({q("Data")})), q(c.removed)) << c.formula;
     }
 }
@@ -83,10 +91,9 @@ TEST(FormulaReferences, RewriteFindsEverySheetPrefixAndLeavesTheRest)
 TEST(FormulaReferences, SheetNamesAreQuotedWhereNeeded)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"Sheet1", "Sheet1"},       {"一班", "一班"},           {"Data 2024", "'Data 2024'"},
-        {"it's", "'it''s'"},        {"2024", "'2024'"},         {"A1", "'A1'"},
-        {"R1C1", "'R1C1'"},         {"a-b", "'a-b'"},           {"TRUE", "'TRUE'"},
-        {"Sheet.1", "Sheet.1"},
+        {"Sheet1", "Sheet1"}, {"一班", "一班"},       {"Data 2024", "'Data 2024'"}, {"it's", "'it''s'"},
+        {"2024", "'2024'"},   {"A1", "'A1'"},         {"R1C1", "'R1C1'"},           {"a-b", "'a-b'"},
+        {"TRUE", "'TRUE'"},   {"Sheet.1", "Sheet.1"},
     };
     for (const auto &[name, quoted] : cases)
         EXPECT_EQ(quoteSheetName(q(name)), q(quoted)) << name;
@@ -97,7 +104,7 @@ TEST(DefinedNames, RemoveSheetTurnsReferencesIntoRefErrorsAndDropsLocalNames)
     Workbook workbook = namedWorkbook();
     Worksheet *first = workbook.sheetAt(0);
     Worksheet *quoted = workbook.sheetAt(2);
-    removeSheet(workbook, workbook.sheetAt(1));  // "Data 2024"
+    removeSheet(workbook, workbook.sheetAt(1)); // "Data 2024"
 
     EXPECT_EQ(findName(workbook, q("Rate"), nullptr)->formula, q("#REF!"));
     EXPECT_EQ(findName(workbook, q("Both"), nullptr)->formula, q("一班!$A$1,'it''s'!$B$1"));
@@ -135,11 +142,13 @@ TEST(DefinedNames, RenameRewritesNamesFormulasAndSettings)
 {
     Workbook workbook = namedWorkbook();
     Worksheet *data = workbook.sheetAt(1);
-    data->fragments().append({q("dataValidations"),
-                              QByteArray("<dataValidations count=\"1\"><dataValidation type=\"list\" sqref=\"B1\">"
-                                         "<formula1>'Data 2024'!$A$1:$A$3</formula1></dataValidation></dataValidations>")});
+    data->fragments().append(
+        {q("dataValidations"),
+         QByteArray("<dataValidations count=\"1\"><dataValidation type=\"list\" sqref=\"B1\">"
+                    "<formula1>'Data 2024'!$A$1:$A$3</formula1></dataValidation></dataValidations>")});
     workbook.sheetAt(0)->fragments().append(
-        {q("hyperlinks"), QByteArray("<hyperlinks><hyperlink ref=\"C1\" location=\"'Data 2024'!A1\" display=\"go\"/></hyperlinks>")});
+        {q("hyperlinks"),
+         QByteArray("<hyperlinks><hyperlink ref=\"C1\" location=\"'Data 2024'!A1\" display=\"go\"/></hyperlinks>")});
     ASSERT_TRUE(renameSheet(data, text("二班")).has_value());
 
     EXPECT_EQ(findName(workbook, q("Rate"), nullptr)->formula, q("二班!$A$1"));
@@ -179,7 +188,7 @@ TEST(DefinedNames, CopySheetCopiesLocalNamesWithinAndAcrossWorkbooks)
     Worksheet *dataCopy = *copySheet(target, *data, text("D"), false);
     EXPECT_EQ(findName(target, q("_xlnm.Print_Titles"), dataCopy)->formula, q("D!$1:$2"));
     EXPECT_EQ(findName(target, q("Rate"), nullptr)->formula, q("D!$A$1"));
-    EXPECT_EQ(findName(target, q("Both"), nullptr), nullptr);  // it points at two sheets
+    EXPECT_EQ(findName(target, q("Both"), nullptr), nullptr); // it points at two sheets
 
     Workbook again = reload(target);
     ASSERT_NE(findName(again, q("_xlnm.Print_Titles"), again.sheetAt(2)), nullptr);

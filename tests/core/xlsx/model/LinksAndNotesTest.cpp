@@ -18,7 +18,10 @@ using namespace tolvane;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 QByteArray part(const QByteArray &package, const char *name)
 {
@@ -57,16 +60,16 @@ QByteArray fileWithLinksAndNotes()
         "</sheetData>"
         "<hyperlinks>"
         "<hyperlink ref=\"A1\" r:id=\"rIdL1\" xr:uid=\"{00000000-0000-0000-0000-000000000001}\" "
-        "xmlns:xr=\"http://schemas.microsoft.com/office/spreadsheetml/2014/revision\"/>"  // external
-        "<hyperlink ref=\"B1\" location=\"Sheet1!C2\" display=\"内部\"/>"                     // a place
-        "<hyperlink ref=\"C1\" r:id=\"rIdL2\"/>"                                             // on a number
-        "<hyperlink ref=\"A2\" r:id=\"rIdL3\" tooltip=\"说明\"/>"                             // with a tooltip
-        "<hyperlink ref=\"A3:B3\" location=\"Sheet1!A1\"/>"                                  // over a range
-        "<hyperlink ref=\"B2\" r:id=\"rIdL4\" location=\"part\"/>"                          // address and place
+        "xmlns:xr=\"http://schemas.microsoft.com/office/spreadsheetml/2014/revision\"/>" // external
+        "<hyperlink ref=\"B1\" location=\"Sheet1!C2\" display=\"内部\"/>"                // a place
+        "<hyperlink ref=\"C1\" r:id=\"rIdL2\"/>"                                         // on a number
+        "<hyperlink ref=\"A2\" r:id=\"rIdL3\" tooltip=\"说明\"/>"                        // with a tooltip
+        "<hyperlink ref=\"A3:B3\" location=\"Sheet1!A1\"/>"                              // over a range
+        "<hyperlink ref=\"B2\" r:id=\"rIdL4\" location=\"part\"/>"                       // address and place
         "</hyperlinks>"
         "<legacyDrawing r:id=\"rIdV\"/>";
-    QByteArray bytes = test::oneSheet(sheet, {"<t>官网</t>", "<t>内部</t>", "<t>提示</t>", "<t>两者</t>",
-                                             "<t>备注格</t>", "<t>区域</t>"});
+    QByteArray bytes = test::oneSheet(
+        sheet, {"<t>官网</t>", "<t>内部</t>", "<t>提示</t>", "<t>两者</t>", "<t>备注格</t>", "<t>区域</t>"});
     auto zip = ZipArchive::read(bytes);
     if (!zip)
         return {};
@@ -76,15 +79,16 @@ QByteArray fileWithLinksAndNotes()
         return "<Relationship Id=\"" + QByteArray(id) + "\" Type=\"" + hyperlinkType + "\" Target=\"" + target
             + "\" TargetMode=\"External\"/>";
     };
-    entries.append({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                        + external("rIdL1", "https://example.com/?a=1&amp;b=2") + external("rIdL2", "https://example.com/n")
-                        + external("rIdL3", "https://example.com/t") + external("rIdL4", "https://example.com/both")
-                        + "<Relationship Id=\"rIdC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" Target=\"../comments1.xml\"/>"
-                          "<Relationship Id=\"rIdV\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing\" Target=\"../drawings/vmlDrawing1.vml\"/>"
-                          "</Relationships>",
-                    true});
+    entries.append(
+        {QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             + external("rIdL1", "https://example.com/?a=1&amp;b=2") + external("rIdL2", "https://example.com/n")
+             + external("rIdL3", "https://example.com/t") + external("rIdL4", "https://example.com/both")
+             + "<Relationship Id=\"rIdC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" Target=\"../comments1.xml\"/>"
+               "<Relationship Id=\"rIdV\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing\" Target=\"../drawings/vmlDrawing1.vml\"/>"
+               "</Relationships>",
+         true});
     entries.append({QStringLiteral("xl/comments1.xml"),
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                     "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
@@ -94,22 +98,26 @@ QByteArray fileWithLinksAndNotes()
                     "</commentList></comments>",
                     true});
     auto box = [](int row, int column, const char *type) {
-        return "<v:shape id=\"_x0000_s" + QByteArray::number(1025 + row) + "\" type=\"#_x0000_t202\">"
-               "<x:ClientData ObjectType=\"" + QByteArray(type) + "\"><x:Row>" + QByteArray::number(row - 1)
-            + "</x:Row><x:Column>" + QByteArray::number(column - 1) + "</x:Column></x:ClientData></v:shape>";
+        return "<v:shape id=\"_x0000_s" + QByteArray::number(1025 + row)
+            + "\" type=\"#_x0000_t202\">"
+              "<x:ClientData ObjectType=\""
+            + QByteArray(type) + "\"><x:Row>" + QByteArray::number(row - 1) + "</x:Row><x:Column>"
+            + QByteArray::number(column - 1) + "</x:Column></x:ClientData></v:shape>";
     };
-    entries.append({QStringLiteral("xl/drawings/vmlDrawing1.vml"),
-                    "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-                    "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
-                    "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\"/>"
-                        + box(2, 3, "Note") + box(3, 2, "Note") + box(9, 9, "Button") + "</xml>",
-                    true});
+    entries.append(
+        {QStringLiteral("xl/drawings/vmlDrawing1.vml"),
+         "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+         "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+         "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\"/>"
+             + box(2, 3, "Note") + box(3, 2, "Note") + box(9, 9, "Button") + "</xml>",
+         true});
     for (ZipEntry &e : entries) {
         if (e.name == u"[Content_Types].xml") {
-            e.data.replace("</Types>",
-                           "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
-                           "<Override PartName=\"/xl/comments1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/>"
-                           "</Types>");
+            e.data.replace(
+                "</Types>",
+                "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
+                "<Override PartName=\"/xl/comments1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/>"
+                "</Types>");
         }
     }
     auto out = ZipArchive::write(entries);
@@ -127,7 +135,7 @@ TEST(LinksAndNotes, LinksOfALoadedFileBecomeLinkValues)
     const struct {
         int row, column;
         CellValue::Kind kind;
-        const char *link;  // what cellLink gives
+        const char *link; // what cellLink gives
     } cells[] = {
         {1, 1, CellValue::Kind::Link, "https://example.com/?a=1&b=2"},
         {1, 2, CellValue::Kind::Link, "#Sheet1!C2"},
@@ -178,7 +186,8 @@ TEST(LinksAndNotes, LinksOfALoadedFileBecomeLinkValues)
     ASSERT_TRUE(copied.has_value());
     auto otherBytes = saveWorkbook(other);
     ASSERT_TRUE(otherBytes.has_value());
-    EXPECT_TRUE(test::packageProblems(*otherBytes).isEmpty()) << test::packageProblems(*otherBytes).join(u'\n').toStdString();
+    EXPECT_TRUE(test::packageProblems(*otherBytes).isEmpty())
+        << test::packageProblems(*otherBytes).join(u'\n').toStdString();
     auto otherAgain = loadWorkbook(*otherBytes);
     ASSERT_TRUE(otherAgain.has_value());
     const Worksheet *copy = otherAgain->sheetByName(q("副本"));
@@ -299,7 +308,8 @@ TEST(LinksAndNotes, WrittenWithHyperlinksCommentsAndVml)
     EXPECT_TRUE(sheet.contains(q("location=\"'Data 2024'!B2\""))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(q("location=\"'Data 2024'!C3\"")));
     EXPECT_TRUE(sheet.contains(q("<legacyDrawing r:id=")));
-    EXPECT_TRUE(rels.contains(q("Target=\"https://example.com/a?b=1&amp;c=2\" TargetMode=\"External\""))) << rels.toStdString();
+    EXPECT_TRUE(rels.contains(q("Target=\"https://example.com/a?b=1&amp;c=2\" TargetMode=\"External\"")))
+        << rels.toStdString();
     EXPECT_TRUE(rels.contains(q("Target=\"mailto:office@example.com\" TargetMode=\"External\"")));
     EXPECT_TRUE(rels.contains(q("relationships/comments\"")));
     EXPECT_TRUE(rels.contains(q("relationships/vmlDrawing\"")));
@@ -336,9 +346,9 @@ TEST(LinksAndNotes, AddedToASheetThatAlreadyCarriesThem)
     auto loaded = loadWorkbook(*first);
     ASSERT_TRUE(loaded.has_value());
     Worksheet &s = *loaded->sheetAt(0);
-    s.setNote(1, 2, {q("replaced"), q("李四")});  // replaces the note the file held
+    s.setNote(1, 2, {q("replaced"), q("李四")}); // replaces the note the file held
     s.setNote(7, 7, {q("new one"), q("李四")});
-    s.setCellValue(1, 1, CellValue::link(q("new site"), q("https://example.org/")));  // replaces the link
+    s.setCellValue(1, 1, CellValue::link(q("new site"), q("https://example.org/"))); // replaces the link
     s.setCellValue(9, 1, CellValue::link(q("more"), q("https://example.net/")));
 
     // A copy carries the notes and links too.

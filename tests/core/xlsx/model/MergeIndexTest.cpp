@@ -9,7 +9,10 @@ using namespace tolvane;
 
 namespace {
 
-CellValue text(const char *s) { return CellValue::text(QString::fromUtf8(s)); }
+CellValue text(const char *s)
+{
+    return CellValue::text(QString::fromUtf8(s));
+}
 
 qsizetype storedCells(const Worksheet &sheet)
 {
@@ -78,7 +81,7 @@ TEST(BigMerges, ARangeToTheEndOfTheSheetStoresOnlyItsCorners)
     const int style = workbook.styles().indexOf(boxed);
     s.setCellValue(10, 3, text("master"));
     s.setCellStyle(10, 3, style);
-    s.setCellValue(20, 5, text("gone"));  // a stored cell inside is emptied and restyled
+    s.setCellValue(20, 5, text("gone")); // a stored cell inside is emptied and restyled
     s.setCellValue(2, 1, text("outside"));
     const MergedRange huge = *MergedRange::parse(u"C10:XFD1048576");
     ASSERT_TRUE(s.merge(huge).has_value());
@@ -170,7 +173,7 @@ TEST(Worksheet, RowsWithValuesCountRowsCoveredByMerges)
     s.setCellValue(3, 2, text("b"));
     s.setCellValue(4, 2, text("c"));
     (void)s.merge(*MergedRange::parse(u"B5:C6"));
-    s.setCellValue(8, 1, CellValue());  // an empty cell is no value
+    s.setCellValue(8, 1, CellValue()); // an empty cell is no value
     s.setCellValue(9, 4, text("d"));
     (void)s.merge(*MergedRange::parse(u"E11:E13"));
     EXPECT_EQ(s.rowsWithValues(), (QList<int>{1, 2, 3, 4, 5, 6, 9, 12, 13}));

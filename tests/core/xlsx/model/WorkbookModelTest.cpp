@@ -12,7 +12,10 @@ using namespace tolvane;
 
 namespace {
 
-CellValue text(const char *s) { return CellValue::text(QString::fromUtf8(s)); }
+CellValue text(const char *s)
+{
+    return CellValue::text(QString::fromUtf8(s));
+}
 
 Workbook reload(const Workbook &workbook)
 {
@@ -41,7 +44,7 @@ TEST(SheetNames, RulesApplyInOrder)
     using R = SheetNameError::Reason;
     struct Case {
         CellValue name;
-        std::optional<R> refused;  // none: accepted
+        std::optional<R> refused; // none: accepted
         const char *finalName;
     };
     const QList<Case> cases = {
@@ -49,9 +52,11 @@ TEST(SheetNames, RulesApplyInOrder)
         {CellValue::date(45292), R::NotText, ""},
         {text(""), R::Empty, ""},
         {text("History"), R::Reserved, ""},
-        {text("history"), R::Reserved, ""},  // reserved in any letter case
+        {text("history"), R::Reserved, ""}, // reserved in any letter case
         {text("HISTORY"), R::Reserved, ""},
-        {text("a\x01" "b"), R::ControlCharacter, ""},  // never silently dropped by the writer
+        {text("a\x01"
+              "b"),
+         R::ControlCharacter, ""}, // never silently dropped by the writer
         {text("a\tb"), R::ControlCharacter, ""},
         {text("line\nbreak"), R::ControlCharacter, ""},
         {text("Histories"), std::nullopt, "Histories"},
@@ -82,7 +87,8 @@ TEST(SheetNames, RulesApplyInOrder)
             EXPECT_EQ(result.error().reason, *c.refused) << c.name.plainText().toStdString();
             EXPECT_EQ(sheet->name(), QStringLiteral("other"));
         } else {
-            ASSERT_TRUE(result.has_value()) << c.name.plainText().toStdString() << " " << result.error().message.toStdString();
+            ASSERT_TRUE(result.has_value())
+                << c.name.plainText().toStdString() << " " << result.error().message.toStdString();
             EXPECT_EQ(sheet->name(), QString::fromUtf8(c.finalName));
         }
     }
@@ -127,14 +133,14 @@ TEST(Workbook, SheetNamesAreFoundWithoutLetterCaseAfterEveryChange)
     Worksheet *alpha = *workbook.addSheet(text("Alpha"));
     Worksheet *greek = *workbook.addSheet(text("ΣΊΣΥΦΟΣ"));
     EXPECT_EQ(workbook.sheetByName(QStringLiteral("alpha")), alpha);
-    EXPECT_EQ(workbook.sheetByName(QStringLiteral("σίσυφος")), greek);  // final sigma folds like sigma
+    EXPECT_EQ(workbook.sheetByName(QStringLiteral("σίσυφος")), greek); // final sigma folds like sigma
     EXPECT_EQ(workbook.addSheet(text("σίσυφοσ")).error().reason, SheetNameError::Reason::Duplicate);
 
     ASSERT_TRUE(renameSheet(alpha, text("Beta")));
     EXPECT_EQ(workbook.sheetByName(QStringLiteral("ALPHA")), nullptr);
     EXPECT_EQ(workbook.sheetByName(QStringLiteral("beta")), alpha);
     EXPECT_EQ(workbook.addSheet(text("BETA")).error().reason, SheetNameError::Reason::Duplicate);
-    Worksheet *again = *workbook.addSheet(text("alpha"));  // the old name is free again
+    Worksheet *again = *workbook.addSheet(text("alpha")); // the old name is free again
     EXPECT_EQ(again->sheetNumber(), 4);
 
     const int freed = greek->sheetNumber();
@@ -284,8 +290,11 @@ TEST(CopyRowInto, SharedFormulaFollowersGetTheirOwnText)
 {
     Workbook workbook = makeBlankWorkbook();
     Worksheet &src = *workbook.sheetAt(0);
-    src.setCellValue(1, 2, CellValue::sharedFormula(QStringLiteral("A1*2"), FormulaShare::Shared, QStringLiteral("B1:B3"), 0, CellValue::number(2)));
-    src.setCellValue(3, 2, CellValue::sharedFormula(QString(), FormulaShare::Shared, QString(), 0, CellValue::number(6)));
+    src.setCellValue(1, 2,
+                     CellValue::sharedFormula(QStringLiteral("A1*2"), FormulaShare::Shared, QStringLiteral("B1:B3"), 0,
+                                              CellValue::number(2)));
+    src.setCellValue(3, 2,
+                     CellValue::sharedFormula(QString(), FormulaShare::Shared, QString(), 0, CellValue::number(6)));
     Worksheet &dst = **workbook.addSheet(text("dst"));
     copyRowInto(dst, 5, src, 3, samePositionsRule());
     CellValue v = dst.cellValue(5, 2);

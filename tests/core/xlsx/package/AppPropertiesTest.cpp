@@ -19,8 +19,12 @@ QStringList texts(const QByteArray &xml, const char *element)
     QStringList out;
     const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1>([^<]*)</").arg(QString::fromLatin1(element)));
     for (auto it = re.globalMatch(QString::fromUtf8(xml)); it.hasNext();)
-        out.append(it.next().captured(1).replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-                       .replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+        out.append(it.next()
+                       .captured(1)
+                       .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                       .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                       .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                       .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
                        .replace(QStringLiteral("&amp;"), QStringLiteral("&")));
     return out;
 }
@@ -42,15 +46,16 @@ const QByteArray excelProperties =
 // The source's extended properties are carried; only the sheet titles and counts follow the sheets.
 TEST(AppProperties, CarriesTheSourceAndRewritesTheSheetTitles)
 {
-    const QByteArray out = appPropertiesXml(excelProperties, {{QStringLiteral("一月")}, {QStringLiteral("三月")},
-                                                               {QStringLiteral("图1"), true}});
+    const QByteArray out = appPropertiesXml(
+        excelProperties, {{QStringLiteral("一月")}, {QStringLiteral("三月")}, {QStringLiteral("图1"), true}});
     EXPECT_EQ(texts(out, "Application"), QStringList{QStringLiteral("Microsoft Excel")});
     EXPECT_EQ(texts(out, "AppVersion"), QStringList{QStringLiteral("16.0300")});
     EXPECT_EQ(texts(out, "Company"), QStringList{QStringLiteral("某某公司")});
     EXPECT_EQ(texts(out, "DocSecurity"), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(texts(out, "lpstr"), (QStringList{QStringLiteral("工作表"), QStringLiteral("Charts"), QStringLiteral("命名范围"),
-                                                QStringLiteral("一月"), QStringLiteral("三月"), QStringLiteral("图1"),
-                                                QStringLiteral("一月!Print_Titles")}));
+    EXPECT_EQ(texts(out, "lpstr"),
+              (QStringList{QStringLiteral("工作表"), QStringLiteral("Charts"), QStringLiteral("命名范围"),
+                           QStringLiteral("一月"), QStringLiteral("三月"), QStringLiteral("图1"),
+                           QStringLiteral("一月!Print_Titles")}));
     EXPECT_EQ(texts(out, "i4"), (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("1")}));
     EXPECT_TRUE(out.contains("<vt:vector size=\"6\" baseType=\"variant\">"));
     EXPECT_TRUE(out.contains("<vt:vector size=\"4\" baseType=\"lpstr\">"));
@@ -67,14 +72,17 @@ TEST(AppProperties, CarriesTheSourceAndRewritesTheSheetTitles)
 // complete set, valid against the schema.
 TEST(AppProperties, CreatedWorkbooksGetCompleteProperties)
 {
-    const QByteArray ours = "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
-                            "<Application>Tolvane</Application></Properties>";
+    const QByteArray ours =
+        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+        "<Application>Tolvane</Application></Properties>";
     for (const QByteArray &source : {QByteArray(), ours, QByteArray("not xml")}) {
         const QByteArray out = appPropertiesXml(source, {{QStringLiteral("Sheet1")}, {QStringLiteral("数据")}});
         for (const char *element : {"Application", "DocSecurity", "ScaleCrop", "Company", "LinksUpToDate", "SharedDoc",
                                     "HyperlinksChanged", "AppVersion"})
-            EXPECT_EQ(out.count("<" + QByteArray(element) + (qstrcmp(element, "Company") ? ">" : "")), 1) << element << ' ' << source.toStdString();
-        EXPECT_EQ(texts(out, "lpstr"), (QStringList{QStringLiteral("Worksheets"), QStringLiteral("Sheet1"), QStringLiteral("数据")}));
+            EXPECT_EQ(out.count("<" + QByteArray(element) + (qstrcmp(element, "Company") ? ">" : "")), 1)
+                << element << ' ' << source.toStdString();
+        EXPECT_EQ(texts(out, "lpstr"),
+                  (QStringList{QStringLiteral("Worksheets"), QStringLiteral("Sheet1"), QStringLiteral("数据")}));
         EXPECT_EQ(texts(out, "i4"), QStringList{QStringLiteral("2")});
     }
     Workbook workbook = makeBlankWorkbook();
@@ -82,7 +90,8 @@ TEST(AppProperties, CreatedWorkbooksGetCompleteProperties)
     auto saved = saveWorkbook(workbook);
     ASSERT_TRUE(saved.has_value());
     const QByteArray app = ZipArchive::read(*saved)->find(QStringLiteral("docProps/app.xml"))->data;
-    EXPECT_EQ(texts(app, "lpstr"), (QStringList{QStringLiteral("Worksheets"), QStringLiteral("Sheet1"), QStringLiteral("第二页")}));
+    EXPECT_EQ(texts(app, "lpstr"),
+              (QStringList{QStringLiteral("Worksheets"), QStringLiteral("Sheet1"), QStringLiteral("第二页")}));
     if (auto errors = test::schemaErrors(*saved))
         EXPECT_EQ(*errors, QStringList());
 }

@@ -21,24 +21,17 @@ TEST(CellDecoding, EscapesNeedFourHexDigits)
     const struct {
         const char16_t *written, *read;
     } cases[] = {
-        {u"a_x0041_b", u"aAb"},
-        {u"a_x+041_b", u"a_x+041_b"},  // a sign is no hex digit
-        {u"a_x-041_b", u"a_x-041_b"},
-        {u"a_x 041_b", u"a_x 041_b"},
-        {u"_x00e9__x00E9_", u"éé"},
-        {u"_x000D_", u"\r"},
-        {u"_x005F_x0041_", u"_x0041_"},  // an escaped underscore starts no escape
-        {u"_x41_", u"_x41_"},
-        {u"_x0041", u"_x0041"},
-        {u"_X0041_", u"_X0041_"},
-        {u"__x0041_", u"_A"},
-        {u"x_x4E2D__x6587_", u"x中文"},
-        {u"", u""},
+        {u"a_x0041_b", u"aAb"},       {u"a_x+041_b", u"a_x+041_b"}, // a sign is no hex digit
+        {u"a_x-041_b", u"a_x-041_b"}, {u"a_x 041_b", u"a_x 041_b"},   {u"_x00e9__x00E9_", u"éé"},
+        {u"_x000D_", u"\r"},          {u"_x005F_x0041_", u"_x0041_"}, // an escaped underscore starts no escape
+        {u"_x41_", u"_x41_"},         {u"_x0041", u"_x0041"},         {u"_X0041_", u"_X0041_"},
+        {u"__x0041_", u"_A"},         {u"x_x4E2D__x6587_", u"x中文"}, {u"", u""},
     };
     for (const auto &c : cases) {
         const QString written = QString::fromUtf16(c.written);
         EXPECT_EQ(decoding::decodeEscapes(written), QString::fromUtf16(c.read)) << written.toStdString();
-        EXPECT_EQ(decoding::decodeText(written.toUtf8().toStdString()), QString::fromUtf16(c.read)) << written.toStdString();
+        EXPECT_EQ(decoding::decodeText(written.toUtf8().toStdString()), QString::fromUtf16(c.read))
+            << written.toStdString();
     }
 }
 
@@ -58,9 +51,9 @@ TEST(CellDecoding, BooleansAndNumbers)
 
     const struct {
         const char *text;
-        double value;  // NaN: no number
-    } doubles[] = {{"1.5", 1.5}, {" 2 ", 2}, {"+3", 3}, {"-0.25", -0.25}, {"1E3", 1000}, {"\n4\t", 4},
-                   {"1.5x", NAN}, {"", NAN}, {"--1", NAN}, {"1 2", NAN}};
+        double value; // NaN: no number
+    } doubles[] = {{"1.5", 1.5}, {" 2 ", 2},    {"+3", 3}, {"-0.25", -0.25}, {"1E3", 1000},
+                   {"\n4\t", 4}, {"1.5x", NAN}, {"", NAN}, {"--1", NAN},     {"1 2", NAN}};
     for (const auto &c : doubles) {
         const double v = decoding::doubleValue(c.text, NAN);
         if (std::isnan(c.value))
@@ -71,10 +64,24 @@ TEST(CellDecoding, BooleansAndNumbers)
 
     // Numbers as files write them parse to the same double as a full decimal parse, to the
     // last bit: short and long, with and without decimals, negative, at the 15-digit edge.
-    std::vector<std::string> texts = {"0",       "-0",          "0.1",           "0.3",         "1.005",
-                                      "12.",     ".5",          "-.5",           "1e5",         "123456789012345",
-                                      "1234567890123456", "0.000000000000001", "99999.999999999", "9007199254740993",
-                                      "45123.999988426", "-8.5", "007", "1.10"};
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "0.1",
+                                      "0.3",
+                                      "1.005",
+                                      "12.",
+                                      ".5",
+                                      "-.5",
+                                      "1e5",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "99999.999999999",
+                                      "9007199254740993",
+                                      "45123.999988426",
+                                      "-8.5",
+                                      "007",
+                                      "1.10"};
     std::mt19937_64 rng(7);
     for (int i = 0; i < 20000; ++i) {
         const int decimals = int(rng() % 10);
@@ -102,7 +109,8 @@ TEST(CellDecoding, BooleansAndNumbers)
 
 TEST(CellDecoding, CellValuesByType)
 {
-    const std::vector<CellValue> strings = {CellValue::text(QStringLiteral("零")), CellValue::text(QStringLiteral("一"))};
+    const std::vector<CellValue> strings = {CellValue::text(QStringLiteral("零")),
+                                            CellValue::text(QStringLiteral("一"))};
     const CellValue inlineValue = CellValue::text(QStringLiteral("内联"));
     auto value = [&](const char *type, const char *v, const CellValue *inlined = nullptr) {
         const std::string_view text(v ? v : "");

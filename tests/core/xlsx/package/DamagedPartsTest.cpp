@@ -43,8 +43,9 @@ TEST(DamagedParts, WorkbookCommandsFailOnlyOnThePartsTheyRead)
     test::XlsxFixture fixture;
     QByteArray rows = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>";
     for (int r = 2; r <= 400; ++r)
-        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r)
-            + "</v></c><c r=\"B" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>第" + QByteArray::number(r) + "行</t></is></c></row>";
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>"
+            + QByteArray::number(r) + "</v></c><c r=\"B" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>第"
+            + QByteArray::number(r) + "行</t></is></c></row>";
     fixture.sheets = {rows + "</sheetData>", "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData>"};
     fixture.sharedStrings = {"<t>序号</t>", "<t>内容</t>"};
     const QByteArray intact = fixture.bytes();
@@ -58,7 +59,7 @@ TEST(DamagedParts, WorkbookCommandsFailOnlyOnThePartsTheyRead)
 
     struct Case {
         const char *damaged;
-        bool firstSheetReads;  // records and cells of the first sheet
+        bool firstSheetReads; // records and cells of the first sheet
         bool workbookLoads;
     };
     const Case cases[] = {
@@ -86,11 +87,14 @@ TEST(DamagedParts, WorkbookCommandsFailOnlyOnThePartsTheyRead)
         } else {
             EXPECT_TRUE(written.isEmpty()) << c.damaged;
             EXPECT_EQ(listed, 0) << c.damaged;
-            EXPECT_TRUE(records.error().message.contains(QStringLiteral("校验和"))) << records.error().message.toStdString();
-            EXPECT_TRUE(cells.error().message.contains(QString::fromUtf8(c.damaged))) << cells.error().message.toStdString();
+            EXPECT_TRUE(records.error().message.contains(QStringLiteral("校验和")))
+                << records.error().message.toStdString();
+            EXPECT_TRUE(cells.error().message.contains(QString::fromUtf8(c.damaged)))
+                << cells.error().message.toStdString();
         }
         if (!c.workbookLoads)
-            EXPECT_TRUE(workbook.error().message.contains(QStringLiteral("校验和"))) << workbook.error().message.toStdString();
+            EXPECT_TRUE(workbook.error().message.contains(QStringLiteral("校验和")))
+                << workbook.error().message.toStdString();
     }
 }
 
@@ -98,7 +102,8 @@ TEST(DamagedParts, DocumentsFailOnlyOnThePartsTheyRead)
 {
     test::DocxFixture fixture;
     fixture.body = test::para(QStringLiteral("正文"));
-    fixture.styles = QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"a\"><w:name w:val=\"Normal\"/></w:style>");
+    fixture.styles =
+        QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"a\"><w:name w:val=\"Normal\"/></w:style>");
     const QByteArray intact = fixture.bytes();
     struct Case {
         const char *damaged;
@@ -120,7 +125,8 @@ TEST(DamagedParts, DocumentsFailOnlyOnThePartsTheyRead)
             EXPECT_NE(package->part(QStringLiteral("word/styles.xml")), nullptr);
             EXPECT_EQ(package->part(QStringLiteral("customXml/unused.bin")), nullptr) << "never read";
         } else {
-            EXPECT_TRUE(package.error().message.contains(QStringLiteral("校验和"))) << package.error().message.toStdString();
+            EXPECT_TRUE(package.error().message.contains(QStringLiteral("校验和")))
+                << package.error().message.toStdString();
         }
         // Read whole (for writing again), every part counts.
         EXPECT_FALSE(DocxPackage::read(bytes, {}, DocxPackage::Parts::All).has_value()) << c.damaged;

@@ -30,10 +30,11 @@ QByteArray withPart(const QByteArray &package, const QString &name, const std::o
     return *ZipArchive::write(entries);
 }
 
-const QByteArray sheetRels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"#Sheet1!A1\"/>"
-                             "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"https://example.com/\" TargetMode=\"External\"/>"
-                             "</Relationships>";
+const QByteArray sheetRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"#Sheet1!A1\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"https://example.com/\" TargetMode=\"External\"/>"
+    "</Relationships>";
 
 } // namespace
 
@@ -52,10 +53,11 @@ TEST(PackageCheck, FindsEachKindOfFault)
     const struct {
         const char *what;
         QByteArray package;
-        const char *fault;  // a piece of the expected fault text
+        const char *fault; // a piece of the expected fault text
     } cases[] = {
         {"id without relationship", sound, "refers to the undeclared relationship rId1"},
-        {"target missing", withPart(linked, QStringLiteral("xl/styles.xml"), std::nullopt), "points at the missing part styles.xml"},
+        {"target missing", withPart(linked, QStringLiteral("xl/styles.xml"), std::nullopt),
+         "points at the missing part styles.xml"},
         {"override for a missing part", withPart(linked, QStringLiteral("xl/sharedStrings.xml"), std::nullopt),
          "override for the missing part /xl/sharedStrings.xml"},
         {"part without content type", withPart(linked, QStringLiteral("xl/media/image1.png"), QByteArray("png")),
@@ -70,7 +72,8 @@ TEST(PackageCheck, FindsEachKindOfFault)
     };
     for (const auto &c : cases) {
         const QStringList problems = test::packageProblems(c.package);
-        EXPECT_TRUE(problems.join(u'\n').contains(QString::fromUtf8(c.fault))) << c.what << ": " << problems.join(u'\n').toStdString();
+        EXPECT_TRUE(problems.join(u'\n').contains(QString::fromUtf8(c.fault)))
+            << c.what << ": " << problems.join(u'\n').toStdString();
     }
 }
 
@@ -79,8 +82,9 @@ TEST(PackageCheck, FindsEachKindOfFault)
 TEST(PackageCheck, NonPartTargetsAreKeptVerbatim)
 {
     const QByteArray source = withPart(
-        test::oneSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
-                       "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"A2\" r:id=\"rId2\"/></hyperlinks>"),
+        test::oneSheet(
+            "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+            "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/><hyperlink ref=\"A2\" r:id=\"rId2\"/></hyperlinks>"),
         QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"), sheetRels);
     auto workbook = loadWorkbook(source);
     ASSERT_TRUE(workbook.has_value());
@@ -90,7 +94,8 @@ TEST(PackageCheck, NonPartTargetsAreKeptVerbatim)
     auto zip = ZipArchive::read(*saved);
     const ZipEntry *rels = zip->find(QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"));
     ASSERT_NE(rels, nullptr);
-    EXPECT_TRUE(rels->data.contains("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"#Sheet1!A1\"/>"))
+    EXPECT_TRUE(rels->data.contains(
+        "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"#Sheet1!A1\"/>"))
         << rels->data.toStdString();
     EXPECT_TRUE(rels->data.contains("Target=\"https://example.com/\" TargetMode=\"External\""));
     // And again after a second round.

@@ -32,8 +32,7 @@ struct Trace {
             else
                 lines.append(u'"' + QString::fromUtf8(scan.text()) + u'"');
             break;
-        default:
-            break;
+        default: break;
         }
     }
 };
@@ -97,8 +96,8 @@ QByteArray rows(int count, const QByteArray &prefix = {}, int longRow = -1)
         out += "<" + p + "row r=\"" + QByteArray::number(r) + "\">";
         const int cells = r == longRow ? 400 : 3;
         for (int c = 0; c < cells; ++c)
-            out += "<" + p + "c t=\"str\"><" + p + "v>row " + QByteArray::number(r) + " &amp; cell " + QByteArray::number(c)
-                + "</" + p + "v></" + p + "c>";
+            out += "<" + p + "c t=\"str\"><" + p + "v>row " + QByteArray::number(r) + " &amp; cell "
+                + QByteArray::number(c) + "</" + p + "v></" + p + "c>";
         out += "</" + p + "row>\n";
     }
     return out;

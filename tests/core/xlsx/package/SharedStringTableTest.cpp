@@ -10,8 +10,8 @@ TEST(SharedStringTable, TextsAreWrittenExactly)
 {
     const struct {
         QString text;
-        const char *element;  // appendStringElement
-        const char *xstring;  // appendXstring
+        const char *element; // appendStringElement
+        const char *xstring; // appendXstring
     } cases[] = {
         {u"王伟"_qs, "<t>王伟</t>", "王伟"},
         {u""_qs, "<t></t>", ""},
@@ -46,7 +46,8 @@ TEST(SharedStringTable, TextsAreWrittenExactly)
     EXPECT_EQ(table.uniqueCount(), 3);
     EXPECT_EQ(table.referenceCount(), 4);
     const QByteArray xml = table.toXml();
-    EXPECT_TRUE(xml.contains("count=\"4\" uniqueCount=\"3\"><si><t>甲</t></si><si><t xml:space=\"preserve\"> 乙</t></si>"
-                             "<si><t>a_x000D_b</t></si></sst>"))
+    EXPECT_TRUE(
+        xml.contains("count=\"4\" uniqueCount=\"3\"><si><t>甲</t></si><si><t xml:space=\"preserve\"> 乙</t></si>"
+                     "<si><t>a_x000D_b</t></si></sst>"))
         << xml.toStdString();
 }

@@ -11,24 +11,30 @@ using namespace tolvane;
 
 namespace {
 
-const QByteArray contentTypes = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
-const QByteArray rootRels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-const QByteArray workbookXml = "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                               "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-const QByteArray workbookRels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+const QByteArray contentTypes =
+    "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+const QByteArray rootRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+const QByteArray workbookXml =
+    "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+    "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+const QByteArray workbookRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
     "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
     "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
     "</Relationships>";
-const QByteArray styles = "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                          "<fonts count=\"1\"><font><sz val=\"11\"/></font></fonts>"
-                          "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
-                          "<borders count=\"1\"><border/></borders><cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
-                          "<cellXfs count=\"3\"><xf/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"4\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
-const QByteArray sharedStrings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+const QByteArray styles =
+    "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"1\"><font><sz val=\"11\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border/></borders><cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
+    "<cellXfs count=\"3\"><xf/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"4\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+const QByteArray sharedStrings =
+    "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
     "<si><t>plain</t></si>"
     "<si><r><rPr><b/></rPr><t>bold</t></r><r><t xml:space=\"preserve\"> thin</t></r></si>"
     "<si><t>a_x000D_b &amp; &lt;c&gt; &#x4E2D;</t></si>"
@@ -38,10 +44,12 @@ const QByteArray sharedStrings = "<sst xmlns=\"http://schemas.openxmlformats.org
     "<si><r><t>A</t></r><r><t>B</t></r></si>"
     "<x:si xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:t>prefixed</x:t></x:si></sst>";
 
-QByteArray package(const QByteArray &declaration, const QByteArray &sheetInner, const QByteArray &strings = sharedStrings)
+QByteArray package(const QByteArray &declaration, const QByteArray &sheetInner,
+                   const QByteArray &strings = sharedStrings)
 {
-    const QByteArray sheet = declaration + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                                           "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    const QByteArray sheet = declaration
+        + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+          "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
         + sheetInner + "</worksheet>";
     const QList<ZipEntry> entries = {
         {QStringLiteral("[Content_Types].xml"), contentTypes, true},
@@ -78,8 +86,9 @@ QStringList dump(const Worksheet &sheet)
             QStringList attributes;
             for (const auto &[n, a] : v.formulaAttributes())
                 attributes.append(n + u'=' + a);
-            out.append(QStringLiteral("  c %1 s=%2 vm=%3 cm=%4 kind=%5 n=%6 text=[%7] runs=[%8] f=[%9] share=%10 ref=%11 si=%12 "
-                                      "attrs=[%13] result=%14:[%15]")
+            out.append(QStringLiteral(
+                           "  c %1 s=%2 vm=%3 cm=%4 kind=%5 n=%6 text=[%7] runs=[%8] f=[%9] share=%10 ref=%11 si=%12 "
+                           "attrs=[%13] result=%14:[%15]")
                            .arg(c.column)
                            .arg(c.style)
                            .arg(c.valueMetadata)
@@ -100,9 +109,11 @@ QStringList dump(const Worksheet &sheet)
 
 // Loads `inner` as the sheet (with `strings` as the shared strings) once scanned (UTF-8) and
 // once through the tree (US-ASCII) and expects the same sheet.
-void expectSameAsTree(const char *what, const QByteArray &inner, int cellsAtLeast, const QByteArray &strings = sharedStrings)
+void expectSameAsTree(const char *what, const QByteArray &inner, int cellsAtLeast,
+                      const QByteArray &strings = sharedStrings)
 {
-    auto scanned = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", inner, strings));
+    auto scanned =
+        loadWorkbook(package("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", inner, strings));
     auto tree = loadWorkbook(package("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", inner, strings));
     ASSERT_TRUE(scanned.has_value()) << what << ": " << scanned.error().message.toStdString();
     ASSERT_TRUE(tree.has_value()) << what << ": " << tree.error().message.toStdString();
@@ -125,7 +136,7 @@ TEST(SheetDataScan, ReadsTheSameCellsAsTheTree)
     struct Case {
         const char *what;
         QByteArray inner;
-        int cellsAtLeast;  // guards against a case that reads nothing at all
+        int cellsAtLeast; // guards against a case that reads nothing at all
     };
     const QList<Case> cases = {
         {"every value kind",
@@ -178,7 +189,8 @@ TEST(SheetDataScan, ReadsTheSameCellsAsTheTree)
          "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row></sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"
          "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>",
          2},
-        {"a value the scan leaves to the tree", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"&#115;\"><v>0</v></c></row></sheetData>", 1},
+        {"a value the scan leaves to the tree",
+         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"&#115;\"><v>0</v></c></row></sheetData>", 1},
     };
     for (const Case &c : cases)
         expectSameAsTree(c.what, c.inner, c.cellsAtLeast);
@@ -197,11 +209,13 @@ TEST(SheetDataScan, LargeSheetDataReadInHalvesMatchesTheTree)
             const QByteArray v = "<" + prefix + "v>";
             const QByteArray ve = "</" + prefix + "v>";
             const QByteArray ce = "</" + prefix + "c>";
-            out += "<" + prefix + "row" + (numbered ? " r=\"" + n + "\"" : QByteArray()) + (r % 5 == 0 ? " ht=\"20\" customHeight=\"1\"" : "") + ">";
+            out += "<" + prefix + "row" + (numbered ? " r=\"" + n + "\"" : QByteArray())
+                + (r % 5 == 0 ? " ht=\"20\" customHeight=\"1\"" : "") + ">";
             out += c + " t=\"s\">" + v + QByteArray::number(r % 9) + ve + ce;
             out += c + ">" + v + n + ve + ce;
             out += c + " s=\"1\">" + v + QByteArray::number(40000 + r % 1000) + ".25" + ve + ce;
-            out += c + " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>行" + n + " &amp; x</" + prefix + "t></" + prefix + "is>" + ce;
+            out += c + " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>行" + n + " &amp; x</" + prefix + "t></"
+                + prefix + "is>" + ce;
             out += c + "><" + prefix + "f>B" + n + "*2</" + prefix + "f>" + v + QByteArray::number(2 * r) + ve + ce;
             out += c + " t=\"b\">" + v + (r % 2 ? "1" : "0") + ve + ce;
             out += c + " t=\"str\">" + v + "a&lt;b" + n + ve + ce;
@@ -212,33 +226,44 @@ TEST(SheetDataScan, LargeSheetDataReadInHalvesMatchesTheTree)
         }
         return out;
     };
-    const int n = 8000;  // well over the size that is split
+    const int n = 8000; // well over the size that is split
     const QByteArray rowTags = rows(1, 400, true);
     struct Case {
         const char *what;
         QByteArray inner;
-        int linesAtLeast = n;  // rows and cells read: guards against a case that reads little
+        int linesAtLeast = n; // rows and cells read: guards against a case that reads little
     };
     const QList<Case> cases = {
         {"numbered rows", "<sheetData>" + rows(1, n, true) + "</sheetData>"},
-        {"rows without numbers after the middle", "<sheetData>" + rows(1, n / 2, true) + rows(n / 2 + 1, n, false) + "</sheetData>"},
+        {"rows without numbers after the middle",
+         "<sheetData>" + rows(1, n / 2, true) + rows(n / 2 + 1, n, false) + "</sheetData>"},
         {"the later rows first", "<sheetData>" + rows(n / 2 + 1, n, true) + rows(1, n / 2, true) + "</sheetData>"},
-        {"a row repeated across the middle", "<sheetData>" + rows(1, n / 2, true) + rows(n / 2, n, true) + "</sheetData>"},
+        {"a row repeated across the middle",
+         "<sheetData>" + rows(1, n / 2, true) + rows(n / 2, n, true) + "</sheetData>"},
         {"rows in a comment at the middle",
          "<sheetData>" + rows(1, n / 2, true) + "<!--" + rowTags + "-->" + rows(n / 2 + 1, n, true) + "</sheetData>"},
         {"rows in a CDATA value at the middle",
-         "<sheetData>" + rows(1, n / 2, true) + "<row r=\"" + QByteArray::number(n / 2 + 1) + "\"><c t=\"str\"><v><![CDATA[" + rowTags
-             + "]]></v></c></row>" + rows(n / 2 + 2, n, true) + "</sheetData>"},
+         "<sheetData>" + rows(1, n / 2, true) + "<row r=\"" + QByteArray::number(n / 2 + 1)
+             + "\"><c t=\"str\"><v><![CDATA[" + rowTags + "]]></v></c></row>" + rows(n / 2 + 2, n, true)
+             + "</sheetData>"},
         {"numbering that runs past the last row",
-         "<sheetData>" + rows(1, 100, true) + "<row r=\"1048576\"><c><v>1</v></c></row>" + rows(1, n, false) + "</sheetData>", 1000},
+         "<sheetData>" + rows(1, 100, true) + "<row r=\"1048576\"><c><v>1</v></c></row>" + rows(1, n, false)
+             + "</sheetData>",
+         1000},
         {"prefixed elements",
-         "<x:sheetData>" + rows(1, n, true, "x:") + "</x:sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"},
-        {"white space between rows", "<sheetData>\n  " + rows(1, n, true).replace("</row>", "</row>\n  ") + "</sheetData>"},
-        {"text between rows", "<sheetData>" + rows(1, n, true).replace("</row><row r=\"3600\"", "</row>stray<row r=\"3600\"") + "</sheetData>"},
+         "<x:sheetData>" + rows(1, n, true, "x:")
+             + "</x:sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"},
+        {"white space between rows",
+         "<sheetData>\n  " + rows(1, n, true).replace("</row>", "</row>\n  ") + "</sheetData>"},
+        {"text between rows",
+         "<sheetData>" + rows(1, n, true).replace("</row><row r=\"3600\"", "</row>stray<row r=\"3600\"")
+             + "</sheetData>"},
         {"settings after the data",
-         "<sheetData>" + rows(1, n, true) + "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"
-                                            "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"},
-        {"a second sheetData", "<sheetData>" + rows(1, n, true) + "</sheetData><sheetData><row r=\"1\"><c><v>5</v></c></row></sheetData>"},
+         "<sheetData>" + rows(1, n, true)
+             + "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"
+               "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"},
+        {"a second sheetData",
+         "<sheetData>" + rows(1, n, true) + "</sheetData><sheetData><row r=\"1\"><c><v>5</v></c></row></sheetData>"},
     };
     for (const Case &c : cases) {
         ASSERT_GT(c.inner.size(), 2 << 20) << c.what;
@@ -262,19 +287,16 @@ TEST(SheetDataScan, LargeSharedStringsReadInHalvesMatchTheTree)
         for (int i = from; i <= to; ++i) {
             const QByteArray n = QByteArray::number(i);
             switch (i % 4) {
-            case 0:
-                out += "<" + p + "si><" + p + "t>王" + n + "号</" + p + "t></" + p + "si>";
-                break;
+            case 0: out += "<" + p + "si><" + p + "t>王" + n + "号</" + p + "t></" + p + "si>"; break;
             case 1:
-                out += "<" + p + "si><" + p + "r><" + p + "rPr><" + p + "b/></" + p + "rPr><" + p + "t>粗" + n + "</" + p + "t></" + p
-                       + "r><" + p + "r><" + p + "t xml:space=\"preserve\"> 细</" + p + "t></" + p + "r></" + p + "si>";
+                out += "<" + p + "si><" + p + "r><" + p + "rPr><" + p + "b/></" + p + "rPr><" + p + "t>粗" + n + "</"
+                    + p + "t></" + p + "r><" + p + "r><" + p + "t xml:space=\"preserve\"> 细</" + p + "t></" + p
+                    + "r></" + p + "si>";
                 break;
-            case 2:
-                out += "<" + p + "si><" + p + "t>a &amp; b &#x4E2D; " + n + "</" + p + "t></" + p + "si>";
-                break;
+            case 2: out += "<" + p + "si><" + p + "t>a &amp; b &#x4E2D; " + n + "</" + p + "t></" + p + "si>"; break;
             default:
-                out += "<" + p + "si><" + p + "t>" + n + "</" + p + "t><" + p + "rPh sb=\"0\" eb=\"1\"><" + p + "t>x</" + p + "t></" + p
-                       + "rPh></" + p + "si>";
+                out += "<" + p + "si><" + p + "t>" + n + "</" + p + "t><" + p + "rPh sb=\"0\" eb=\"1\"><" + p + "t>x</"
+                    + p + "t></" + p + "rPh></" + p + "si>";
             }
         }
         return out;
@@ -289,7 +311,8 @@ TEST(SheetDataScan, LargeSharedStringsReadInHalvesMatchTheTree)
         sheet += "</row>";
     }
     sheet += "</sheetData>";
-    const QByteArray open = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"45000\" uniqueCount=\"45000\">";
+    const QByteArray open =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"45000\" uniqueCount=\"45000\">";
     const QByteArray itemTags = items(0, 2000);
     struct Case {
         const char *what;
@@ -297,12 +320,16 @@ TEST(SheetDataScan, LargeSharedStringsReadInHalvesMatchTheTree)
     };
     const QList<Case> cases = {
         {"items of every kind", open + items(0, count - 1) + "</sst>"},
-        {"items in a comment at the middle", open + items(0, count / 2 - 1) + "<!--" + itemTags + "-->" + items(count / 2, count - 1) + "</sst>"},
+        {"items in a comment at the middle",
+         open + items(0, count / 2 - 1) + "<!--" + itemTags + "-->" + items(count / 2, count - 1) + "</sst>"},
         {"items in CDATA at the middle",
-         open + items(0, count / 2 - 1) + "<si><t><![CDATA[" + itemTags + "]]></t></si>" + items(count / 2 + 1, count - 1) + "</sst>"},
+         open + items(0, count / 2 - 1) + "<si><t><![CDATA[" + itemTags + "]]></t></si>"
+             + items(count / 2 + 1, count - 1) + "</sst>"},
         {"prefixed elements",
-         "<x:sst xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items(0, count - 1, "x:") + "</x:sst>"},
-        {"no declared count", "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items(0, count - 1) + "</sst>"},
+         "<x:sst xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items(0, count - 1, "x:")
+             + "</x:sst>"},
+        {"no declared count",
+         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items(0, count - 1) + "</sst>"},
     };
     for (const Case &c : cases) {
         ASSERT_GT(c.strings.size(), 2 << 20) << c.what;
@@ -312,10 +339,11 @@ TEST(SheetDataScan, LargeSharedStringsReadInHalvesMatchTheTree)
 
 TEST(SheetDataScan, SpotChecksOfScannedValues)
 {
-    auto wb = loadWorkbook(package("\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>",
-                                   "<sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>2</v></c><c r=\"C2\" t=\"s\"><v>4</v></c>"
-                                   "<c r=\"D2\"><v>&#49;&#x32;</v></c><c r=\"E2\" t=\"s\"><v>9</v></c><c r=\"F2\" t=\"s\"><v>1</v></c></row>"
-                                   "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"));
+    auto wb = loadWorkbook(package(
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>",
+        "<sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>2</v></c><c r=\"C2\" t=\"s\"><v>4</v></c>"
+        "<c r=\"D2\"><v>&#49;&#x32;</v></c><c r=\"E2\" t=\"s\"><v>9</v></c><c r=\"F2\" t=\"s\"><v>1</v></c></row>"
+        "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"));
     ASSERT_TRUE(wb.has_value()) << wb.error().message.toStdString();
     const Worksheet &s = *wb->sheetAt(0);
     EXPECT_EQ(s.cellValue(u"B2").plainText(), QStringLiteral("a\rb & <c> 中"));

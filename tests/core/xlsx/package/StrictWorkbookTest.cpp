@@ -20,12 +20,16 @@ QByteArray toStrict(const QByteArray &transitional)
     const std::pair<const char *, const char *> names[] = {
         {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
          "http://purl.oclc.org/ooxml/officeDocument/relationships/extendedProperties"},
-        {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "http://purl.oclc.org/ooxml/officeDocument/relationships"},
-        {"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties", "http://purl.oclc.org/ooxml/officeDocument/extendedProperties"},
-        {"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes", "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes"},
+        {"http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+         "http://purl.oclc.org/ooxml/officeDocument/relationships"},
+        {"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties",
+         "http://purl.oclc.org/ooxml/officeDocument/extendedProperties"},
+        {"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes",
+         "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes"},
         {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", "http://purl.oclc.org/ooxml/spreadsheetml/main"},
         {"http://schemas.openxmlformats.org/drawingml/2006/main", "http://purl.oclc.org/ooxml/drawingml/main"},
-        {"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing", "http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing"},
+        {"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
+         "http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing"},
     };
     auto zip = ZipArchive::read(transitional);
     QList<ZipEntry> entries;
@@ -42,15 +46,16 @@ QByteArray toStrict(const QByteArray &transitional)
 QByteArray transitionalFixture()
 {
     test::XlsxFixture f;
-    f.sheets = {"<dimension ref=\"A1:D4\"/><sheetData>"
-                "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
-                "<c r=\"D1\" t=\"s\"><v>3</v></c></row>"
-                "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>4</v></c><c r=\"B2\"><v>12.5</v></c><c r=\"C2\" s=\"1\"><v>45292</v></c>"
-                "<c r=\"D2\" t=\"b\"><v>1</v></c></row>"
-                "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>内联</t></is></c><c r=\"B4\"><f>B2*2</f><v>25</v></c></row>"
-                "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"C4:D4\"/></mergeCells>"
-                "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>",
-                "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row></sheetData>"};
+    f.sheets = {
+        "<dimension ref=\"A1:D4\"/><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+        "<c r=\"D1\" t=\"s\"><v>3</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>4</v></c><c r=\"B2\"><v>12.5</v></c><c r=\"C2\" s=\"1\"><v>45292</v></c>"
+        "<c r=\"D2\" t=\"b\"><v>1</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>内联</t></is></c><c r=\"B4\"><f>B2*2</f><v>25</v></c></row>"
+        "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"C4:D4\"/></mergeCells>"
+        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>",
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row></sheetData>"};
     f.sharedStrings = {"<t>姓名</t>", "<t>金额</t>", "<t>日期</t>", "<t>已付</t>", "<t>张三</t>", "<t>第二页</t>"};
     return f.bytes();
 }
@@ -63,7 +68,9 @@ TEST(StrictWorkbook, ReadsLikeTransitionalAndSavesAsTransitional)
 {
     const QByteArray transitional = transitionalFixture();
     const QByteArray strict = toStrict(transitional);
-    ASSERT_TRUE(ZipArchive::read(strict)->find(QStringLiteral("xl/workbook.xml"))->data.contains("purl.oclc.org/ooxml/spreadsheetml/main"));
+    ASSERT_TRUE(ZipArchive::read(strict)
+                    ->find(QStringLiteral("xl/workbook.xml"))
+                    ->data.contains("purl.oclc.org/ooxml/spreadsheetml/main"));
 
     // Records: the fast reader and the full reader.
     auto strictArchive = WorkbookReader::openPackage(strict);

@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 // Readable QString values in test messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 using namespace tolvane;
 
@@ -37,25 +40,33 @@ QByteArray zipOf(const QList<std::pair<const char *, QByteArray>> &parts)
     return *ZipArchive::write(entries);
 }
 
-const QByteArray contentTypes = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
-const QByteArray rootRels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-const QByteArray workbookXml = "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                               "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-const QByteArray workbookRels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+const QByteArray contentTypes =
+    "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+const QByteArray rootRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+const QByteArray workbookXml =
+    "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+    "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+const QByteArray workbookRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
 
 QByteArray minimalPackage(const QByteArray &sheetXml)
 {
-    return zipOf({{"[Content_Types].xml", contentTypes}, {"_rels/.rels", rootRels}, {"xl/workbook.xml", workbookXml},
-                  {"xl/_rels/workbook.xml.rels", workbookRels}, {"xl/worksheets/sheet1.xml", sheetXml}});
+    return zipOf({{"[Content_Types].xml", contentTypes},
+                  {"_rels/.rels", rootRels},
+                  {"xl/workbook.xml", workbookXml},
+                  {"xl/_rels/workbook.xml.rels", workbookRels},
+                  {"xl/worksheets/sheet1.xml", sheetXml}});
 }
 
 QByteArray sheet(const char *data)
 {
-    return QByteArray("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>")
+    return QByteArray(
+               "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>")
         + data + "</sheetData></worksheet>";
 }
 
@@ -65,7 +76,8 @@ TEST(LoadWorkbook, BadInputGivesAnErrorValue)
 {
     QByteArray valid = minimalPackage(sheet(""));
     ASSERT_TRUE(loadWorkbook(valid).has_value());
-    QByteArray bomb = zipOf({{"[Content_Types].xml", contentTypes}, {"_rels/.rels", rootRels},
+    QByteArray bomb = zipOf({{"[Content_Types].xml", contentTypes},
+                             {"_rels/.rels", rootRels},
                              {"xl/workbook.xml", workbookXml + QByteArray(300 << 20, ' ')}});
     struct Case {
         const char *what;
@@ -78,9 +90,13 @@ TEST(LoadWorkbook, BadInputGivesAnErrorValue)
         {"zip without a workbook", zipOf({{"hello.txt", "hi"}})},
         {"broken sheet XML", minimalPackage("<worksheet><sheetData><row></sheetData>")},
         {"text after the root", minimalPackage(sheet("") + "junk")},
-        {"missing sheet part", zipOf({{"[Content_Types].xml", contentTypes}, {"_rels/.rels", rootRels},
-                                      {"xl/workbook.xml", workbookXml}, {"xl/_rels/workbook.xml.rels", workbookRels}})},
-        {"entity bomb", minimalPackage("<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">]><worksheet>&lol;</worksheet>")},
+        {"missing sheet part",
+         zipOf({{"[Content_Types].xml", contentTypes},
+                {"_rels/.rels", rootRels},
+                {"xl/workbook.xml", workbookXml},
+                {"xl/_rels/workbook.xml.rels", workbookRels}})},
+        {"entity bomb",
+         minimalPackage("<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">]><worksheet>&lol;</worksheet>")},
         {"zip bomb", bomb},
     };
     for (const Case &c : cases) {
@@ -113,27 +129,35 @@ TEST(LoadWorkbook, DamagedCorpusFilesGiveErrorValues)
 
 TEST(LoadWorkbook, CellKindsFromHandWrittenXml)
 {
-    QByteArray styles = "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;\"/></numFmts>"
-                        "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"宋体\"/></font></fonts>"
-                        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
-                        "<borders count=\"1\"><border/></borders><cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
-                        "<cellXfs count=\"2\"><xf/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
-    QByteArray sst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>共享</t></si><si><t>共享</t></si>"
-                     "<si><r><rPr><b/></rPr><t>粗</t></r><r><t xml:space=\"preserve\"> 细</t></r></si><si><t>a_x000D_b</t></si>"
-                     "<si><r><t>A</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">   </t></r><r><rPr><i/></rPr><t>B</t></r></si><si><t> </t></si></sst>";
-    QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                      "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
-                      "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
-    QByteArray data = sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c><c r=\"C1\" s=\"1\"><v>45292</v></c>"
-                            "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"e\"><v>#NULL!</v></c><c r=\"F1\" t=\"inlineStr\"><is><t>内联</t></is></c>"
-                            "<c r=\"G1\"><f>A1&amp;\"x\"</f><v>7</v></c><c r=\"H1\" t=\"str\"><f>\"a\"</f><v>a</v></c><c r=\"I1\" t=\"s\"><v>3</v></c>"
-                            "<c r=\"J1\" t=\"s\"><v>4</v></c><c r=\"K1\" t=\"s\"><v>5</v></c><c r=\"L1\"><v>1000000</v></c></row>"
-                            "<row r=\"3\"><c><v>1.5</v></c><c><v>2</v></c></row>");
-    QByteArray bytes = zipOf({{"[Content_Types].xml", contentTypes}, {"_rels/.rels", rootRels}, {"xl/workbook.xml", workbookXml},
-                              {"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/sheet1.xml", data},
-                              {"xl/styles.xml", styles}, {"xl/sharedStrings.xml", sst}});
+    QByteArray styles =
+        "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;\"/></numFmts>"
+        "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"宋体\"/></font></fonts>"
+        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+        "<borders count=\"1\"><border/></borders><cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
+        "<cellXfs count=\"2\"><xf/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+    QByteArray sst =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>共享</t></si><si><t>共享</t></si>"
+        "<si><r><rPr><b/></rPr><t>粗</t></r><r><t xml:space=\"preserve\"> 细</t></r></si><si><t>a_x000D_b</t></si>"
+        "<si><r><t>A</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">   </t></r><r><rPr><i/></rPr><t>B</t></r></si><si><t> </t></si></sst>";
+    QByteArray rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+    QByteArray data = sheet(
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c><c r=\"C1\" s=\"1\"><v>45292</v></c>"
+        "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"e\"><v>#NULL!</v></c><c r=\"F1\" t=\"inlineStr\"><is><t>内联</t></is></c>"
+        "<c r=\"G1\"><f>A1&amp;\"x\"</f><v>7</v></c><c r=\"H1\" t=\"str\"><f>\"a\"</f><v>a</v></c><c r=\"I1\" t=\"s\"><v>3</v></c>"
+        "<c r=\"J1\" t=\"s\"><v>4</v></c><c r=\"K1\" t=\"s\"><v>5</v></c><c r=\"L1\"><v>1000000</v></c></row>"
+        "<row r=\"3\"><c><v>1.5</v></c><c><v>2</v></c></row>");
+    QByteArray bytes = zipOf({{"[Content_Types].xml", contentTypes},
+                              {"_rels/.rels", rootRels},
+                              {"xl/workbook.xml", workbookXml},
+                              {"xl/_rels/workbook.xml.rels", rels},
+                              {"xl/worksheets/sheet1.xml", data},
+                              {"xl/styles.xml", styles},
+                              {"xl/sharedStrings.xml", sst}});
     auto loaded = loadWorkbook(bytes);
     ASSERT_TRUE(loaded.has_value()) << loaded.error().message.toStdString();
     for (int pass = 0; pass < 2; ++pass) {
@@ -162,7 +186,8 @@ TEST(LoadWorkbook, CellKindsFromHandWrittenXml)
         auto saved = saveWorkbook(*loaded);
         ASSERT_TRUE(saved.has_value());
         auto zip = ZipArchive::read(*saved);
-        EXPECT_TRUE(zip->find(QStringLiteral("xl/worksheets/sheet1.xml"))->data.contains("<c r=\"L1\"><v>1000000</v></c>"));
+        EXPECT_TRUE(
+            zip->find(QStringLiteral("xl/worksheets/sheet1.xml"))->data.contains("<c r=\"L1\"><v>1000000</v></c>"));
         loaded = loadWorkbook(*saved);
         ASSERT_TRUE(loaded.has_value());
     }
@@ -174,7 +199,7 @@ struct SheetDigest {
     QString name;
     SheetState state;
     QList<MergedRange> merges;
-    std::map<int, std::pair<int, std::optional<double>>> widths;  // first column → last, width
+    std::map<int, std::pair<int, std::optional<double>>> widths; // first column → last, width
     std::map<int, std::optional<double>> heights;
     QStringList sampledValues;
     QString printArea;
@@ -262,8 +287,10 @@ public:
         QMap<QString, QString> result;
         QDir(m_dir).mkpath(QStringLiteral("clean"));
         QProcess strip;
-        strip.start(QStringLiteral("xsltproc"), QStringList{QStringLiteral("--nonet"), QStringLiteral("-o"), m_dir + QStringLiteral("/clean/"),
-                                                             schemaDir + QStringLiteral("/mce-strip.xsl")} + m_raw);
+        strip.start(QStringLiteral("xsltproc"),
+                    QStringList{QStringLiteral("--nonet"), QStringLiteral("-o"), m_dir + QStringLiteral("/clean/"),
+                                schemaDir + QStringLiteral("/mce-strip.xsl")}
+                        + m_raw);
         strip.waitForFinished(600000);
         for (auto it = m_bySchema.begin(); it != m_bySchema.end(); ++it) {
             QStringList args = {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
@@ -398,14 +425,18 @@ TEST(SaveWorkbook, WritesWpsCellImagePartAndChildOrder)
         const QByteArray rels = zip->find(QStringLiteral("xl/_rels/workbook.xml.rels"))->data;
         const qsizetype styles = rels.indexOf("relationships/styles");
         const qsizetype theme = rels.indexOf("relationships/theme");
-        const qsizetype cellImage = rels.indexOf("Type=\"http://www.wps.cn/officeDocument/2020/cellImage\" Target=\"cellimages.xml\"");
+        const qsizetype cellImage =
+            rels.indexOf("Type=\"http://www.wps.cn/officeDocument/2020/cellImage\" Target=\"cellimages.xml\"");
         EXPECT_GT(cellImage, styles);
         EXPECT_GT(cellImage, theme);
-        EXPECT_TRUE(zip->find(QStringLiteral("xl/cellimages.xml"))->data.contains("xmlns:etc=\"http://www.wps.cn/officeDocument/2017/etCustomData\""));
-        EXPECT_TRUE(zip->find(QStringLiteral("[Content_Types].xml"))->data.contains("application/vnd.wps-officedocument.cellimage+xml"));
+        EXPECT_TRUE(zip->find(QStringLiteral("xl/cellimages.xml"))
+                        ->data.contains("xmlns:etc=\"http://www.wps.cn/officeDocument/2017/etCustomData\""));
+        EXPECT_TRUE(zip->find(QStringLiteral("[Content_Types].xml"))
+                        ->data.contains("application/vnd.wps-officedocument.cellimage+xml"));
         const QByteArray sheetXml = zip->find(QStringLiteral("xl/worksheets/sheet1.xml"))->data;
         QStringList order;
-        for (const char *e : {"<dimension", "<sheetViews", "<sheetFormatPr", "<cols", "<sheetData", "<mergeCells", "<pageMargins", "<pageSetup"})
+        for (const char *e : {"<dimension", "<sheetViews", "<sheetFormatPr", "<cols", "<sheetData", "<mergeCells",
+                              "<pageMargins", "<pageSetup"})
             order.append(QString::number(sheetXml.indexOf(e)).rightJustified(8, u'0'));
         QStringList sorted = order;
         std::sort(sorted.begin(), sorted.end());
@@ -447,9 +478,12 @@ TEST(SaveWorkbook, KeepsTheUsedRangeThatWasRead)
 TEST(SaveWorkbook, FormulaTextResultsKeepEscapedCharacters)
 {
     Workbook workbook = makeBlankWorkbook();
-    const QString result = QStringLiteral("\u0007" "7\u0007 a_x0041_b");
-    workbook.sheetAt(0)->setCellValue(1, 1, CellValue::sharedFormula(QStringLiteral("CHAR(7)&\"7\"&CHAR(7)"), FormulaShare::None,
-                                                                     QString(), -1, CellValue::text(result)));
+    const QString result = QStringLiteral("\u0007"
+                                          "7\u0007 a_x0041_b");
+    workbook.sheetAt(0)->setCellValue(1, 1,
+                                      CellValue::sharedFormula(QStringLiteral("CHAR(7)&\"7\"&CHAR(7)"),
+                                                               FormulaShare::None, QString(), -1,
+                                                               CellValue::text(result)));
     auto saved = saveWorkbook(workbook);
     ASSERT_TRUE(saved.has_value());
     auto loaded = loadWorkbook(*saved);
@@ -474,7 +508,8 @@ TEST(SaveWorkbook, FormulaTextResultsKeepTheirOuterSpaces)
     Workbook workbook = makeBlankWorkbook();
     int row = 0;
     for (const auto &c : cases)
-        workbook.sheetAt(0)->setCellValue(++row, 1, CellValue::formula(QStringLiteral("B1&\"\""), CellValue::text(QString::fromUtf8(c.result))));
+        workbook.sheetAt(0)->setCellValue(
+            ++row, 1, CellValue::formula(QStringLiteral("B1&\"\""), CellValue::text(QString::fromUtf8(c.result))));
     auto saved = saveWorkbook(workbook);
     ASSERT_TRUE(saved.has_value());
     auto zip = ZipArchive::read(*saved);

@@ -77,14 +77,16 @@ TEST(RecordsJson, LargeSheetWrittenStraightFromThePartMatchesItsRecords)
     const QByteArray text(200, 'x');
     for (int i = 0; i < 12000; ++i) {
         const QByteArray n = QByteArray::number(i);
-        addRow("<c t=\"inlineStr\"><is><t>" + text.left(i % 200) + "\"&amp;" + n + "</t></is></c><c><v>" + n + ".5</v></c>");
+        addRow("<c t=\"inlineStr\"><is><t>" + text.left(i % 200) + "\"&amp;" + n + "</t></is></c><c><v>" + n
+               + ".5</v></c>");
     }
     const QByteArray wide(30000, 'w');
     QByteArray huge;
     for (int c = 0; c < 40; ++c)
         huge += "<c t=\"inlineStr\"><is><t>" + wide + "</t></is></c>";
     addRow(huge);
-    addRow("<c r=\"B" + QByteArray::number(row) + "\"><v>7</v></c><c r=\"ZZ" + QByteArray::number(row) + "\"><v>8</v></c>");
+    addRow("<c r=\"B" + QByteArray::number(row) + "\"><v>7</v></c><c r=\"ZZ" + QByteArray::number(row)
+           + "\"><v>8</v></c>");
     addRow("<c t=\"e\"><v>#NULL!</v></c>");
     addRow("<c t=\"e\"><v>#NULL!</v></c><c><v>9</v></c>");
     sheet += "</sheetData>";
@@ -114,8 +116,8 @@ TEST(RecordsJson, StreamedToASinkGivesTheSameText)
 
 TEST(RecordsJson, BytesThatAreNoWorkbookGiveAnErrorAndNoText)
 {
-    for (const QByteArray &bytes : {QByteArray(), QByteArray("not a zip archive at all, just some text"),
-                                    QByteArray("PK\x03\x04 broken", 13)}) {
+    for (const QByteArray &bytes :
+         {QByteArray(), QByteArray("not a zip archive at all, just some text"), QByteArray("PK\x03\x04 broken", 13)}) {
         JsonWriter out;
         auto written = writeRecordsJson(bytes, out);
         ASSERT_FALSE(written.has_value());

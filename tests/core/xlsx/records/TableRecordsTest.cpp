@@ -25,16 +25,11 @@ namespace {
 QString render(const CellValue &v)
 {
     switch (v.kind()) {
-    case CellValue::Kind::Empty:
-        return QStringLiteral("null");
-    case CellValue::Kind::Number:
-        return QString::number(v.numberValue(), 'g', 17);
-    case CellValue::Kind::Boolean:
-        return v.booleanValue() ? QStringLiteral("true") : QStringLiteral("false");
-    case CellValue::Kind::Text:
-        return u'"' + v.plainText() + u'"';
-    default:
-        return QStringLiteral("<kind %1>").arg(int(v.kind()));
+    case CellValue::Kind::Empty: return QStringLiteral("null");
+    case CellValue::Kind::Number: return QString::number(v.numberValue(), 'g', 17);
+    case CellValue::Kind::Boolean: return v.booleanValue() ? QStringLiteral("true") : QStringLiteral("false");
+    case CellValue::Kind::Text: return u'"' + v.plainText() + u'"';
+    default: return QStringLiteral("<kind %1>").arg(int(v.kind()));
     }
 }
 
@@ -97,7 +92,7 @@ struct ReadCase {
     QList<QByteArray> strings;
     bool date1904;
     QStringList expected;
-    bool scanned = true;  // read by the part scanner without the full reader
+    bool scanned = true; // read by the part scanner without the full reader
 };
 
 class ReadRecordsCases : public testing::TestWithParam<ReadCase> {};
@@ -132,26 +127,34 @@ static const QList<QByteArray> names = {"<t>姓名</t>", "<t>张三</t>", "<t>�
 INSTANTIATE_TEST_SUITE_P(
     TableView, ReadRecordsCases,
     testing::Values(
-        ReadCase{"RepeatedAndEmptyTitles",
-                 "<dimension ref=\"A1:C2\"/><sheetData>"
-                 "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>"
-                 "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\"><v>1</v></c><c r=\"C2\" t=\"s\"><v>2</v></c></row>"
-                 "</sheetData>",
-                 names, false, {u"{姓名:\"张三\", __EMPTY:1, 姓名_1:\"李四\"}"_qs}},
-        ReadCase{"RepeatSkipsTakenCandidates",
-                 "<sheetData><row r=\"1\">"
-                 "<c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>a_1</t></is></c>"
-                 "<c r=\"C1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>a</t></is></c>"
-                 "<c r=\"E1\"/><c r=\"F1\"/></row>"
-                 "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>3</v></c><c r=\"D2\"><v>4</v></c>"
-                 "<c r=\"E2\"><v>5</v></c><c r=\"F2\"><v>6</v></c></row></sheetData>",
-                 {}, false, {u"{a:1, a_1:2, a_2:3, a_3:4, __EMPTY:5, __EMPTY_1:6}"_qs}},
+        ReadCase{
+            "RepeatedAndEmptyTitles",
+            "<dimension ref=\"A1:C2\"/><sheetData>"
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\"><v>1</v></c><c r=\"C2\" t=\"s\"><v>2</v></c></row>"
+            "</sheetData>",
+            names,
+            false,
+            {u"{姓名:\"张三\", __EMPTY:1, 姓名_1:\"李四\"}"_qs}},
+        ReadCase{
+            "RepeatSkipsTakenCandidates",
+            "<sheetData><row r=\"1\">"
+            "<c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>a_1</t></is></c>"
+            "<c r=\"C1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>a</t></is></c>"
+            "<c r=\"E1\"/><c r=\"F1\"/></row>"
+            "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>3</v></c><c r=\"D2\"><v>4</v></c>"
+            "<c r=\"E2\"><v>5</v></c><c r=\"F2\"><v>6</v></c></row></sheetData>",
+            {},
+            false,
+            {u"{a:1, a_1:2, a_2:3, a_3:4, __EMPTY:5, __EMPTY_1:6}"_qs}},
         ReadCase{"TitlesAreDisplayedTextValuesAreRaw",
                  "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>45292</v></c><c r=\"B1\" s=\"2\"><v>0.5</v></c>"
                  "<c r=\"C1\"><v>12</v></c><c r=\"D1\" t=\"b\"><v>1</v></c></row>"
                  "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45292</v></c><c r=\"B2\" s=\"2\"><v>0.25</v></c>"
                  "<c r=\"C2\" s=\"1\"><v>45292.5</v></c><c r=\"D2\" t=\"b\"><v>0</v></c></row></sheetData>",
-                 {}, false, {u"{2024/1/1:45292, 50%:0.25, 12:45292.5, TRUE:false}"_qs}},
+                 {},
+                 false,
+                 {u"{2024/1/1:45292, 50%:0.25, 12:45292.5, TRUE:false}"_qs}},
         ReadCase{"RowsWithoutValuesGiveNoRecordMissingCellsGiveEmptyText",
                  "<dimension ref=\"A1:C5\"/><sheetData>"
                  "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>x</t></is></c>"
@@ -159,57 +162,80 @@ INSTANTIATE_TEST_SUITE_P(
                  "<row r=\"2\"><c r=\"A2\" s=\"3\"/><c r=\"B2\" s=\"3\"/><c r=\"C2\" s=\"3\"/></row>"
                  "<row r=\"4\"><c r=\"B4\"><v>7</v></c></row>"
                  "<row r=\"5\" hidden=\"1\"><c r=\"A5\" t=\"s\"><v>2</v></c></row></sheetData>",
-                 names, false, {u"{姓名:\"\", x:7, y:\"\"}"_qs, u"{姓名:\"李四\", x:\"\", y:\"\"}"_qs}},
-        ReadCase{"ErrorCellsGiveEmptyTextNullErrorGivesEmptyValue",
-                 "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>e</t></is></c>"
-                 "<c r=\"B1\" t=\"inlineStr\"><is><t>n</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>v</t></is></c></row>"
-                 "<row r=\"2\"><c r=\"A2\" t=\"e\"><v>#N/A</v></c><c r=\"B2\" t=\"e\"><v>#NULL!</v></c><c r=\"C2\"><v>1</v></c></row>"
-                 "<row r=\"3\"><c r=\"A3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"B3\" t=\"e\"><v>#NULL!</v></c></row>"
-                 "</sheetData>",
-                 {}, false, {u"{e:\"\", n:null, v:1}"_qs}},
-        ReadCase{"FormulasGiveTheirCachedResult",
-                 "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>n</t></is></c>"
-                 "<c r=\"B1\" t=\"inlineStr\"><is><t>s</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>b</t></is></c>"
-                 "<c r=\"D1\" t=\"inlineStr\"><is><t>none</t></is></c></row>"
-                 "<row r=\"2\"><c r=\"A2\"><f>1+1</f><v>2</v></c><c r=\"B2\" t=\"str\"><f>\"x\"&amp;\"y\"</f><v>xy</v></c>"
-                 "<c r=\"C2\" t=\"b\"><f>TRUE()</f><v>1</v></c><c r=\"D2\"><f>A2</f></c></row>"
-                 "<row r=\"3\"><c r=\"B3\" t=\"str\"><f>IF(1,\"\",\"\")</f><v></v></c></row></sheetData>",
-                 {}, false, {u"{n:2, s:\"xy\", b:true, none:\"\"}"_qs}},
+                 names,
+                 false,
+                 {u"{姓名:\"\", x:7, y:\"\"}"_qs, u"{姓名:\"李四\", x:\"\", y:\"\"}"_qs}},
+        ReadCase{
+            "ErrorCellsGiveEmptyTextNullErrorGivesEmptyValue",
+            "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>e</t></is></c>"
+            "<c r=\"B1\" t=\"inlineStr\"><is><t>n</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>v</t></is></c></row>"
+            "<row r=\"2\"><c r=\"A2\" t=\"e\"><v>#N/A</v></c><c r=\"B2\" t=\"e\"><v>#NULL!</v></c><c r=\"C2\"><v>1</v></c></row>"
+            "<row r=\"3\"><c r=\"A3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"B3\" t=\"e\"><v>#NULL!</v></c></row>"
+            "</sheetData>",
+            {},
+            false,
+            {u"{e:\"\", n:null, v:1}"_qs}},
+        ReadCase{
+            "FormulasGiveTheirCachedResult",
+            "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>n</t></is></c>"
+            "<c r=\"B1\" t=\"inlineStr\"><is><t>s</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>b</t></is></c>"
+            "<c r=\"D1\" t=\"inlineStr\"><is><t>none</t></is></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><f>1+1</f><v>2</v></c><c r=\"B2\" t=\"str\"><f>\"x\"&amp;\"y\"</f><v>xy</v></c>"
+            "<c r=\"C2\" t=\"b\"><f>TRUE()</f><v>1</v></c><c r=\"D2\"><f>A2</f></c></row>"
+            "<row r=\"3\"><c r=\"B3\" t=\"str\"><f>IF(1,\"\",\"\")</f><v></v></c></row></sheetData>",
+            {},
+            false,
+            {u"{n:2, s:\"xy\", b:true, none:\"\"}"_qs}},
         ReadCase{"EmptySharedStringCountsForItsColumnUnknownIndexGivesNothing",
                  "<dimension ref=\"A1:C3\"/><sheetData>"
                  "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                  "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>2</v></c></row>"
                  "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>9</v></c><c r=\"C3\" t=\"s\"><v>2</v></c></row></sheetData>",
-                 {"<t>名</t>", "<t>甲</t>", "<t/>"}, false, {u"{名:\"甲\", __EMPTY:\"\", __EMPTY_1:\"\"}"_qs}},
+                 {"<t>名</t>", "<t>甲</t>", "<t/>"},
+                 false,
+                 {u"{名:\"甲\", __EMPTY:\"\", __EMPTY_1:\"\"}"_qs}},
         ReadCase{"RichTextGivesPlainText",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                  "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData>",
-                 {"<t>标题</t>", "<r><t>ab</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> cd</t></r>"}, false,
+                 {"<t>标题</t>", "<r><t>ab</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> cd</t></r>"},
+                 false,
                  {u"{标题:\"ab cd\"}"_qs}},
-        ReadCase{"DimensionGivesTheUsedRange",
-                 "<dimension ref=\"B2:D3\"/><sheetData>"
-                 "<row r=\"1\"><c r=\"A1\" s=\"3\"/><c r=\"B1\" s=\"3\"/></row>"
-                 "<row r=\"2\"><c r=\"A2\" s=\"3\"/><c r=\"B2\" t=\"inlineStr\"><is><t>t</t></is></c>"
-                 "<c r=\"D2\" t=\"inlineStr\"><is><t>u</t></is></c></row>"
-                 "<row r=\"3\"><c r=\"A3\" s=\"3\"/><c r=\"B3\"><v>1</v></c><c r=\"C3\" s=\"3\"/><c r=\"E3\" s=\"3\"/></row>"
-                 "<row r=\"4\"><c r=\"B4\" s=\"3\"/></row></sheetData>",
-                 {}, false, {u"{t:1, __EMPTY:\"\", u:\"\"}"_qs}},
-        ReadCase{"DimensionThatLeavesOutValuesGivesWayToTheCells",
-                 "<dimension ref=\"A1\"/><sheetData>"
-                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c></row>"
-                 "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>"
-                 "<row r=\"3\"><c r=\"B3\"><v>4</v></c></row></sheetData>",
-                 {}, false, {u"{a:1, b:2}"_qs, u"{a:\"\", b:4}"_qs}, false},
+        ReadCase{
+            "DimensionGivesTheUsedRange",
+            "<dimension ref=\"B2:D3\"/><sheetData>"
+            "<row r=\"1\"><c r=\"A1\" s=\"3\"/><c r=\"B1\" s=\"3\"/></row>"
+            "<row r=\"2\"><c r=\"A2\" s=\"3\"/><c r=\"B2\" t=\"inlineStr\"><is><t>t</t></is></c>"
+            "<c r=\"D2\" t=\"inlineStr\"><is><t>u</t></is></c></row>"
+            "<row r=\"3\"><c r=\"A3\" s=\"3\"/><c r=\"B3\"><v>1</v></c><c r=\"C3\" s=\"3\"/><c r=\"E3\" s=\"3\"/></row>"
+            "<row r=\"4\"><c r=\"B4\" s=\"3\"/></row></sheetData>",
+            {},
+            false,
+            {u"{t:1, __EMPTY:\"\", u:\"\"}"_qs}},
+        ReadCase{
+            "DimensionThatLeavesOutValuesGivesWayToTheCells",
+            "<dimension ref=\"A1\"/><sheetData>"
+            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>"
+            "<row r=\"3\"><c r=\"B3\"><v>4</v></c></row></sheetData>",
+            {},
+            false,
+            {u"{a:1, b:2}"_qs, u"{a:\"\", b:4}"_qs},
+            false},
         ReadCase{"DimensionBesideTheDataGivesWayToTheCells",
                  "<dimension ref=\"N3\"/><sheetData>"
                  "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
                  "<row r=\"3\"><c r=\"B3\"><f>1+1</f></c></row>"
                  "<row r=\"4\"><c r=\"B4\"><v>3</v></c></row></sheetData>",
-                 {}, false, {u"{a:3}"_qs}, false},
+                 {},
+                 false,
+                 {u"{a:3}"_qs},
+                 false},
         ReadCase{"WithoutDimensionTheCellsGiveTheRange",
                  "<sheetData><row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>t</t></is></c></row>"
                  "<row r=\"5\"><c r=\"B5\"><v>1</v></c><c r=\"C5\"><v>2</v></c></row></sheetData>",
-                 {}, false, {u"{t:1, __EMPTY:2}"_qs}},
+                 {},
+                 false,
+                 {u"{t:1, __EMPTY:2}"_qs}},
         ReadCase{"WholeGridDimensionReadsLikeItsData",
                  "<dimension ref=\"A1:XFD1048576\"/><sheetData>"
                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" s=\"3\"/>"
@@ -217,42 +243,63 @@ INSTANTIATE_TEST_SUITE_P(
                  "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\" s=\"3\"/><c r=\"C2\" s=\"3\"/><c r=\"E2\" s=\"3\"/>"
                  "<c r=\"XFD2\" s=\"3\"/></row>"
                  "<row r=\"3\"><c r=\"A3\" s=\"3\"/><c r=\"B3\"><v>2</v></c></row></sheetData>",
-                 {}, false, {u"{a:1, __EMPTY:\"\", c:\"\"}"_qs, u"{a:\"\", __EMPTY:2, c:\"\"}"_qs}},
+                 {},
+                 false,
+                 {u"{a:1, __EMPTY:\"\", c:\"\"}"_qs, u"{a:\"\", __EMPTY:2, c:\"\"}"_qs}},
         ReadCase{"Date1904KeepsItsSerialNumber",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                  "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>43830</v></c></row></sheetData>",
-                 {}, true, {u"{d:43830}"_qs}},
+                 {},
+                 true,
+                 {u"{d:43830}"_qs}},
         ReadCase{"IsoDateCellIn1900System",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                  "<row r=\"2\"><c r=\"A2\" s=\"1\" t=\"d\"><v>2024-01-01T00:00:00</v></c></row></sheetData>",
-                 {}, false, {u"{d:45292}"_qs}, false},
+                 {},
+                 false,
+                 {u"{d:45292}"_qs},
+                 false},
         ReadCase{"IsoDateCellIn1904System",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
                  "<row r=\"2\"><c r=\"A2\" s=\"1\" t=\"d\"><v>2024-01-01T00:00:00</v></c></row></sheetData>",
-                 {}, true, {u"{d:43830}"_qs}, false},
-        ReadCase{"EscapesEntitiesCDataAndPrefixes",
-                 "<x:dimension ref=\"A1:C3\"/><x:sheetData><x:row><x:c t=\"s\"><x:v>0</x:v></x:c>"
-                 "<x:c t=\"inlineStr\"><x:is><x:t>&lt;b&gt; &amp; &#x4E2D;&#25991;</x:t></x:is></x:c>"
-                 "<x:c t=\"s\"><x:v>1</x:v></x:c></x:row>"
-                 "<!-- a comment --><x:row><x:c t=\"str\"><x:f>\"a\"</x:f><x:v>line_x000D_\r\nbreak</x:v></x:c>"
-                 "<x:c t=\"inlineStr\"><x:is><x:t><![CDATA[<raw & text>]]></x:t></x:is></x:c>"
-                 "<x:c t=\"s\"><x:v> 2 </x:v></x:c></x:row>"
-                 "<x:row r=\"3\"><x:c r=\"C3\" t=\"inlineStr\"><x:is><x:r><x:t>x</x:t></x:r><x:rPh sb=\"0\" eb=\"1\"><x:t>ignored</x:t></x:rPh>"
-                 "<x:r><x:rPr><x:b/></x:rPr><x:t>y</x:t></x:r></x:is></x:c></x:row></x:sheetData>",
-                 {"<t>a&amp;b</t>", "<t>_x0041_BC</t>", "<t>tab\there</t>"}, false,
-                 {u"{a&b:\"line\r\nbreak\", <b> & 中文:\"<raw & text>\", ABC:\"tab\there\"}"_qs,
-                  u"{a&b:\"\", <b> & 中文:\"\", ABC:\"xy\"}"_qs}},
+                 {},
+                 true,
+                 {u"{d:43830}"_qs},
+                 false},
+        ReadCase{
+            "EscapesEntitiesCDataAndPrefixes",
+            "<x:dimension ref=\"A1:C3\"/><x:sheetData><x:row><x:c t=\"s\"><x:v>0</x:v></x:c>"
+            "<x:c t=\"inlineStr\"><x:is><x:t>&lt;b&gt; &amp; &#x4E2D;&#25991;</x:t></x:is></x:c>"
+            "<x:c t=\"s\"><x:v>1</x:v></x:c></x:row>"
+            "<!-- a comment --><x:row><x:c t=\"str\"><x:f>\"a\"</x:f><x:v>line_x000D_\r\nbreak</x:v></x:c>"
+            "<x:c t=\"inlineStr\"><x:is><x:t><![CDATA[<raw & text>]]></x:t></x:is></x:c>"
+            "<x:c t=\"s\"><x:v> 2 </x:v></x:c></x:row>"
+            "<x:row r=\"3\"><x:c r=\"C3\" t=\"inlineStr\"><x:is><x:r><x:t>x</x:t></x:r><x:rPh sb=\"0\" eb=\"1\"><x:t>ignored</x:t></x:rPh>"
+            "<x:r><x:rPr><x:b/></x:rPr><x:t>y</x:t></x:r></x:is></x:c></x:row></x:sheetData>",
+            {"<t>a&amp;b</t>", "<t>_x0041_BC</t>", "<t>tab\there</t>"},
+            false,
+            {u"{a&b:\"line\r\nbreak\", <b> & 中文:\"<raw & text>\", ABC:\"tab\there\"}"_qs,
+             u"{a&b:\"\", <b> & 中文:\"\", ABC:\"xy\"}"_qs}},
         ReadCase{"RowsOutOfOrderAreLeftToTheFullReader",
                  "<sheetData><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>t</t></is></c></row></sheetData>",
-                 {}, false, {u"{t:3}"_qs}, false},
+                 {},
+                 false,
+                 {u"{t:3}"_qs},
+                 false},
         ReadCase{"OnlyDirectTextOfAValueAndOnlyRowsOfTheSheetDataCount",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>t</t></is></c></row>"
                  "<row r=\"2\"><c r=\"A2\"><v>1<x>5</x>2</v></c></row></sheetData>"
                  "<extLst><row r=\"3\"><c r=\"A3\"><v>9</v></c></row></extLst>",
-                 {}, false, {u"{t:12}"_qs}},
+                 {},
+                 false,
+                 {u"{t:12}"_qs}},
         ReadCase{"EmptySheet", "<dimension ref=\"A1\"/><sheetData/>", {}, false, {}},
-        ReadCase{"TitlesOnly", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>", names, false, {}}),
+        ReadCase{"TitlesOnly",
+                 "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>",
+                 names,
+                 false,
+                 {}}),
     [](const testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
 
 TEST(TableView, ReadRecordsFailsOnBytesThatAreNoWorkbook)
@@ -316,9 +363,9 @@ TEST(TableView, CorpusFileWithWholeGridDimensionReadsLikeItsData)
     auto records = readRecords(bytes);
     ASSERT_TRUE(records.has_value()) << records.error().message.toStdString();
     ASSERT_FALSE(records->isEmpty());
-    const QStringList expected = {u"Your Ref #"_qs, u"Contact Name"_qs, u"Contact Number"_qs, u"Address"_qs,
-                                  u"City "_qs, u"Weight"_qs, u"Pieces"_qs, u"Material Cost"_qs,
-                                  u"SPL Instruction"_qs, u"Remarks"_qs, u"Your Company"_qs};
+    const QStringList expected = {u"Your Ref #"_qs,      u"Contact Name"_qs, u"Contact Number"_qs, u"Address"_qs,
+                                  u"City "_qs,           u"Weight"_qs,       u"Pieces"_qs,         u"Material Cost"_qs,
+                                  u"SPL Instruction"_qs, u"Remarks"_qs,      u"Your Company"_qs};
     for (const TableRecord &r : *records)
         EXPECT_EQ(r.titles(), expected);
     EXPECT_EQ(render(records->first().valueAt(0)), u"123"_qs);
@@ -329,7 +376,8 @@ TEST(TableView, CorpusFileWithWholeGridDimensionReadsLikeItsData)
 
 TEST(TableView, TableRecordKeepsInsertionOrderAndReplacesInPlace)
 {
-    TableRecord r{{u"b"_qs, CellValue::number(1)}, {u"a"_qs, CellValue::text(u"x"_qs)}, {u"b"_qs, CellValue::number(2)}};
+    TableRecord r{
+        {u"b"_qs, CellValue::number(1)}, {u"a"_qs, CellValue::text(u"x"_qs)}, {u"b"_qs, CellValue::number(2)}};
     EXPECT_EQ(r.titles(), (QStringList{u"b"_qs, u"a"_qs}));
     EXPECT_EQ(render(r), u"{b:2, a:\"x\"}"_qs);
     EXPECT_TRUE(r.value(u"missing"_qs).isEmpty());
@@ -369,12 +417,14 @@ namespace {
 // A sheet with values in column A and in column XFD on `rows` rows under the title row.
 QByteArray farApartColumns(int rows, bool withDimension)
 {
-    QByteArray sheet = withDimension ? QByteArray("<dimension ref=\"A1:XFD") + QByteArray::number(rows + 1) + "\"/>" : QByteArray();
+    QByteArray sheet =
+        withDimension ? QByteArray("<dimension ref=\"A1:XFD") + QByteArray::number(rows + 1) + "\"/>" : QByteArray();
     sheet += "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>左</t></is></c>"
              "<c r=\"XFD1\" t=\"inlineStr\"><is><t>右</t></is></c></row>";
     for (int r = 2; r <= rows + 1; ++r) {
         const QByteArray n = QByteArray::number(r);
-        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"XFD" + n + "\"><v>-" + n + "</v></c></row>";
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"XFD" + n + "\"><v>-" + n
+            + "</v></c></row>";
     }
     return sheet + "</sheetData>";
 }
@@ -408,15 +458,14 @@ TEST(TableView, SparseRowsStartAtTheRangeFoundWithoutDimension)
 {
     // No dimension: the range starts at column C, the smallest holding a cell; a long gap makes
     // row 2 sparse, and its positions must count from C, not from A.
-    const QByteArray sheet =
-        "<sheetData><row r=\"1\"><c r=\"C1\" t=\"inlineStr\"><is><t>甲</t></is></c></row>"
-        "<row r=\"2\"><c r=\"D2\"><v>1</v></c><c r=\"CZ2\"><v>2</v></c></row>"
-        "<row r=\"3\"><c r=\"C3\"><v>3</v></c><c r=\"D3\"><v>4</v></c></row></sheetData>";
+    const QByteArray sheet = "<sheetData><row r=\"1\"><c r=\"C1\" t=\"inlineStr\"><is><t>甲</t></is></c></row>"
+                             "<row r=\"2\"><c r=\"D2\"><v>1</v></c><c r=\"CZ2\"><v>2</v></c></row>"
+                             "<row r=\"3\"><c r=\"C3\"><v>3</v></c><c r=\"D3\"><v>4</v></c></row></sheetData>";
     auto records = readRecords(oneSheet(sheet));
     ASSERT_TRUE(records.has_value());
     ASSERT_EQ(records->size(), 2);
     const TableRecord &first = records->at(0);
-    ASSERT_EQ(first.size(), 102);  // C .. CZ
+    ASSERT_EQ(first.size(), 102); // C .. CZ
     EXPECT_EQ(render(first.valueAt(0)), u"\"\""_qs);
     EXPECT_EQ(first.valueAt(1).numberValue(), 1);
     EXPECT_EQ(first.valueAt(101).numberValue(), 2);
@@ -461,10 +510,12 @@ TEST(TableView, RecordsToWorkbookMergesTitlesInOrderOfFirstAppearance)
         QString text;
     };
     const Expect cells[] = {
-        {"A1", CellValue::Kind::Text, u"a"_qs}, {"B1", CellValue::Kind::Text, u"b"_qs}, {"C1", CellValue::Kind::Text, u"c"_qs},
-        {"A2", CellValue::Kind::Number, u"1"_qs}, {"B2", CellValue::Kind::Text, u"x"_qs}, {"C2", CellValue::Kind::Empty, {}},
-        {"A3", CellValue::Kind::Empty, {}}, {"B3", CellValue::Kind::Text, u"y"_qs}, {"C3", CellValue::Kind::Boolean, u"TRUE"_qs},
-        {"A4", CellValue::Kind::Text, u"001"_qs}, {"B4", CellValue::Kind::Empty, {}}, {"C4", CellValue::Kind::Empty, {}},
+        {"A1", CellValue::Kind::Text, u"a"_qs},       {"B1", CellValue::Kind::Text, u"b"_qs},
+        {"C1", CellValue::Kind::Text, u"c"_qs},       {"A2", CellValue::Kind::Number, u"1"_qs},
+        {"B2", CellValue::Kind::Text, u"x"_qs},       {"C2", CellValue::Kind::Empty, {}},
+        {"A3", CellValue::Kind::Empty, {}},           {"B3", CellValue::Kind::Text, u"y"_qs},
+        {"C3", CellValue::Kind::Boolean, u"TRUE"_qs}, {"A4", CellValue::Kind::Text, u"001"_qs},
+        {"B4", CellValue::Kind::Empty, {}},           {"C4", CellValue::Kind::Empty, {}},
     };
     for (const Expect &e : cells) {
         const CellValue v = sheet->cellValue(QString::fromLatin1(e.address));
@@ -482,14 +533,17 @@ TEST(TableView, RecordsToWorkbookMergesTitlesInOrderOfFirstAppearance)
 TEST(TableView, RecordsToWorkbookKeepsTheGivenTitleOrderAndReadsBack)
 {
     const QList<TableRecord> records = {
-        {{u"姓名"_qs, CellValue::text(u"张三"_qs)}, {u"2024"_qs, CellValue::number(3.5)}, {u"1"_qs, CellValue::boolean(false)}},
+        {{u"姓名"_qs, CellValue::text(u"张三"_qs)},
+         {u"2024"_qs, CellValue::number(3.5)},
+         {u"1"_qs, CellValue::boolean(false)}},
         {{u"姓名"_qs, CellValue::text(u"李四"_qs)}, {u"2024"_qs, CellValue::date(45292)}},
     };
     auto bytes = recordsToWorkbook({{u"名单"_qs, records}}, false);
     ASSERT_TRUE(bytes.has_value());
     auto back = readRecords(*bytes);
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(str(render(*back)), str({u"{姓名:\"张三\", 2024:3.5, 1:false}"_qs, u"{姓名:\"李四\", 2024:45292, 1:\"\"}"_qs}));
+    EXPECT_EQ(str(render(*back)),
+              str({u"{姓名:\"张三\", 2024:3.5, 1:false}"_qs, u"{姓名:\"李四\", 2024:45292, 1:\"\"}"_qs}));
     // The date is a number cell with the built-in short date format.
     Workbook workbook = mustLoad(bytes);
     const Worksheet *sheet = workbook.sheetAt(0);
@@ -569,18 +623,24 @@ TEST(TableView, RecordsToWorkbookRefusesWhatAWorkbookCannotHold)
         {"empty name", {{QString(), fine}}, {}},
         {"names equal ignoring case", {{u"Data"_qs, fine}, {u"DATA"_qs, fine}}, u"DATA"_qs},
         {"text too long",
-         {{u"名单"_qs, {TableRecord{{u"a"_qs, CellValue::number(1)}},
-                        TableRecord{{u"a"_qs, CellValue::number(2)}, {u"b"_qs, CellValue::text(tooLong)}}}}},
+         {{u"名单"_qs,
+           {TableRecord{{u"a"_qs, CellValue::number(1)}},
+            TableRecord{{u"a"_qs, CellValue::number(2)}, {u"b"_qs, CellValue::text(tooLong)}}}}},
          u"B3"_qs},
-        {"title too long", {{u"Sheet1"_qs, {TableRecord{{u"a"_qs, CellValue()}, {tooLong, CellValue::number(1)}}}}}, u"B1"_qs},
-        {"number not finite", {{u"Sheet1"_qs, {TableRecord{{u"a"_qs, CellValue::number(std::numeric_limits<double>::infinity())}}}}}, u"A2"_qs},
+        {"title too long",
+         {{u"Sheet1"_qs, {TableRecord{{u"a"_qs, CellValue()}, {tooLong, CellValue::number(1)}}}}},
+         u"B1"_qs},
+        {"number not finite",
+         {{u"Sheet1"_qs, {TableRecord{{u"a"_qs, CellValue::number(std::numeric_limits<double>::infinity())}}}}},
+         u"A2"_qs},
     };
     for (const Case &c : cases) {
         auto bytes = recordsToWorkbook(c.sheets, true);
         ASSERT_FALSE(bytes.has_value()) << c.name;
         EXPECT_FALSE(bytes.error().message.isEmpty()) << c.name;
         if (!c.mentions.isEmpty())
-            EXPECT_TRUE(bytes.error().message.contains(c.mentions)) << c.name << ": " << bytes.error().message.toStdString();
+            EXPECT_TRUE(bytes.error().message.contains(c.mentions))
+                << c.name << ": " << bytes.error().message.toStdString();
     }
 }
 
@@ -588,7 +648,8 @@ TEST(TableView, RecordsToWorkbookTitleGivenTwiceKeepsOneCell)
 {
     // Records built from shared title lists are trusted to have distinct titles; a list
     // that repeats one still gives one cell per column.
-    const TableRecord r(QStringList{u"b"_qs, u"a"_qs, u"b"_qs}, {CellValue::number(1), CellValue::number(2), CellValue::number(3)});
+    const TableRecord r(QStringList{u"b"_qs, u"a"_qs, u"b"_qs},
+                        {CellValue::number(1), CellValue::number(2), CellValue::number(3)});
     Workbook workbook = mustLoad(recordsToWorkbook({{u"Sheet1"_qs, {r}}}, true));
     const Worksheet *sheet = workbook.sheetAt(0);
     ASSERT_EQ(sheet->findRow(2)->cells.size(), 2u);
@@ -603,7 +664,7 @@ struct ListCase {
     QByteArray sheet;
     QList<QByteArray> strings;
     QStringList expected;
-    bool scanned = true;  // listed by the part scanner without the full reader
+    bool scanned = true; // listed by the part scanner without the full reader
 };
 
 class ListCellContentsCases : public testing::TestWithParam<ListCase> {};
@@ -619,11 +680,12 @@ TEST_P(ListCellContentsCases, ListsCells)
     auto archive = ZipArchive::read(bytes);
     ASSERT_TRUE(archive.has_value());
     QStringList scanned;
-    EXPECT_EQ(SheetCellReader::read(*archive, [&](QByteArrayView e) { scanned.append(QString::fromUtf8(e)); }), c.scanned);
+    EXPECT_EQ(SheetCellReader::read(*archive, [&](QByteArrayView e) { scanned.append(QString::fromUtf8(e)); }),
+              c.scanned);
     if (c.scanned)
         EXPECT_EQ(str(scanned), str(c.expected));
     else
-        EXPECT_TRUE(scanned.isEmpty());  // nothing handed over before giving the sheet up
+        EXPECT_TRUE(scanned.isEmpty()); // nothing handed over before giving the sheet up
     auto workbook = loadWorkbook(bytes);
     ASSERT_TRUE(workbook.has_value());
     EXPECT_EQ(str(listCellContents(*workbook->sheetAt(0))), str(c.expected));
@@ -635,60 +697,81 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"TextNumberFormula",
                  "<sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\"><v>12</v></c>"
                  "<c r=\"D2\"><f>A1+1</f><v>1</v></c></row></sheetData>",
-                 {"<t>{姓名}</t>"}, {u"B2='{姓名}"_qs, u"C2=12"_qs, u"D2=A1+1"_qs}},
+                 {"<t>{姓名}</t>"},
+                 {u"B2='{姓名}"_qs, u"C2=12"_qs, u"D2=A1+1"_qs}},
         ListCase{"OnlyDirectTextOfAValueAndOnlyRowsOfTheSheetDataCount",
                  "<sheetData><row r=\"2\"><c r=\"A2\"><v>1<x>5</x>2</v></c></row></sheetData>"
                  "<extLst><row r=\"3\"><c r=\"A3\"><v>9</v></c></row></extLst>",
-                 {}, {u"A2=12"_qs}},
-        ListCase{"KindsOfValues",
-                 "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.1</v></c><c r=\"B1\"><v>-1234567.25</v></c>"
-                 "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>0</v></c><c r=\"E1\" s=\"1\"><v>45292</v></c>"
-                 "<c r=\"F1\" t=\"e\"><v>#N/A</v></c><c r=\"G1\" s=\"3\"/><c r=\"H1\" t=\"inlineStr\"><is><t>a=b</t></is></c>"
-                 "<c r=\"I1\" t=\"s\"><v>0</v></c><c r=\"J1\"><v>1000000</v></c><c r=\"K1\"><v>1E+21</v></c>"
-                 "<c r=\"L1\" s=\"2\"><v>0.125</v></c></row></sheetData>",
-                 {"<r><t>富</t></r><r><rPr><i/></rPr><t>文本</t></r>"},
-                 {u"A1=0.1"_qs, u"B1=-1234567.25"_qs, u"C1=TRUE"_qs, u"D1=FALSE"_qs, u"E1=45292"_qs, u"F1='#N/A"_qs,
-                  u"H1='a=b"_qs, u"I1='富文本"_qs, u"J1=1000000"_qs, u"K1=1e+21"_qs, u"L1=0.125"_qs}},
-        ListCase{"SharedFormulaFollowersGetTheirOwnText",
-                 "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:B2\" si=\"0\">C1*2+$D$1</f><v>0</v></c>"
-                 "<c r=\"B1\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
-                 "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>0</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
-                 "</sheetData>",
-                 {}, {u"A1=C1*2+$D$1"_qs, u"B1=D1*2+$D$1"_qs, u"A2=C2*2+$D$1"_qs, u"B2=D2*2+$D$1"_qs}},
-        ListCase{"ArrayFormulaOnceWithItsRange",
-                 "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:C2\">A1:A2*2</f><v>2</v></c>"
-                 "<c r=\"C1\"><v>2</v></c><c r=\"D1\"><f t=\"array\" ref=\"D1\">SUM(A1:A2)</f><v>3</v></c></row>"
-                 "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>2</v></c><c r=\"D2\"><v>4</v></c></row>"
-                 "</sheetData>",
-                 {}, {u"A1=1"_qs, u"B1:C2=A1:A2*2"_qs, u"D1:D1=SUM(A1:A2)"_qs, u"A2=1"_qs, u"D2=4"_qs}},
+                 {},
+                 {u"A2=12"_qs}},
+        ListCase{
+            "KindsOfValues",
+            "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.1</v></c><c r=\"B1\"><v>-1234567.25</v></c>"
+            "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>0</v></c><c r=\"E1\" s=\"1\"><v>45292</v></c>"
+            "<c r=\"F1\" t=\"e\"><v>#N/A</v></c><c r=\"G1\" s=\"3\"/><c r=\"H1\" t=\"inlineStr\"><is><t>a=b</t></is></c>"
+            "<c r=\"I1\" t=\"s\"><v>0</v></c><c r=\"J1\"><v>1000000</v></c><c r=\"K1\"><v>1E+21</v></c>"
+            "<c r=\"L1\" s=\"2\"><v>0.125</v></c></row></sheetData>",
+            {"<r><t>富</t></r><r><rPr><i/></rPr><t>文本</t></r>"},
+            {u"A1=0.1"_qs, u"B1=-1234567.25"_qs, u"C1=TRUE"_qs, u"D1=FALSE"_qs, u"E1=45292"_qs, u"F1='#N/A"_qs,
+             u"H1='a=b"_qs, u"I1='富文本"_qs, u"J1=1000000"_qs, u"K1=1e+21"_qs, u"L1=0.125"_qs}},
+        ListCase{
+            "SharedFormulaFollowersGetTheirOwnText",
+            "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:B2\" si=\"0\">C1*2+$D$1</f><v>0</v></c>"
+            "<c r=\"B1\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>0</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+            "</sheetData>",
+            {},
+            {u"A1=C1*2+$D$1"_qs, u"B1=D1*2+$D$1"_qs, u"A2=C2*2+$D$1"_qs, u"B2=D2*2+$D$1"_qs}},
+        ListCase{
+            "ArrayFormulaOnceWithItsRange",
+            "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:C2\">A1:A2*2</f><v>2</v></c>"
+            "<c r=\"C1\"><v>2</v></c><c r=\"D1\"><f t=\"array\" ref=\"D1\">SUM(A1:A2)</f><v>3</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>2</v></c><c r=\"D2\"><v>4</v></c></row>"
+            "</sheetData>",
+            {},
+            {u"A1=1"_qs, u"B1:C2=A1:A2*2"_qs, u"D1:D1=SUM(A1:A2)"_qs, u"A2=1"_qs, u"D2=4"_qs}},
         ListCase{"DimensionThatLeavesOutValuesGivesWayToTheCells",
                  "<dimension ref=\"A1\"/><sheetData><row r=\"1\"><c r=\"A1\" s=\"3\"/><c r=\"B1\"><v>2</v></c></row>"
                  "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>{姓名}</t></is></c></row></sheetData>",
-                 {}, {u"B1=2"_qs, u"B3='{姓名}"_qs}},
-        ListCase{"EscapesInFormulasAndTexts",
-                 "<sheetData><row r=\"1\"><c r=\"A1\"><f>IF(B1&lt;&gt;\"\",\"a&amp;b\",\"\")</f><v>0</v></c>"
-                 "<c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> x_x000D_y </t></is></c>"
-                 "<c r=\"C1\" t=\"str\"><f>\"\"</f><v></v></c><c r=\"D1\" t=\"inlineStr\"><is><t>前</t><r><t>后</t></r></is></c>"
-                 "</row></sheetData>",
-                 {}, {u"A1=IF(B1<>\"\",\"a&b\",\"\")"_qs, u"B1=' x\ry "_qs, u"C1=\"\""_qs, u"D1='前后"_qs}},
+                 {},
+                 {u"B1=2"_qs, u"B3='{姓名}"_qs}},
+        ListCase{
+            "EscapesInFormulasAndTexts",
+            "<sheetData><row r=\"1\"><c r=\"A1\"><f>IF(B1&lt;&gt;\"\",\"a&amp;b\",\"\")</f><v>0</v></c>"
+            "<c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> x_x000D_y </t></is></c>"
+            "<c r=\"C1\" t=\"str\"><f>\"\"</f><v></v></c><c r=\"D1\" t=\"inlineStr\"><is><t>前</t><r><t>后</t></r></is></c>"
+            "</row></sheetData>",
+            {},
+            {u"A1=IF(B1<>\"\",\"a&b\",\"\")"_qs, u"B1=' x\ry "_qs, u"C1=\"\""_qs, u"D1='前后"_qs}},
         ListCase{"FormulaWithoutTextGivesItsResult",
                  "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" si=\"4\"/><v>3</v></c>"
                  "<c r=\"B1\" t=\"str\"><f/><v>x</v></c><c r=\"C1\"><f/></c></row></sheetData>",
-                 {}, {u"A1=3"_qs, u"B1='x"_qs}, false},
+                 {},
+                 {u"A1=3"_qs, u"B1='x"_qs},
+                 false},
         ListCase{"FollowerBeforeItsMasterIsLeftToTheFullReader",
                  "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" si=\"0\"/><v>0</v></c>"
                  "<c r=\"B1\"><f t=\"shared\" ref=\"A1:B1\" si=\"0\">C1+1</f><v>0</v></c></row></sheetData>",
-                 {}, {u"A1=B1+1"_qs, u"B1=C1+1"_qs}, false},
-        ListCase{"RowsOutOfOrderAreLeftToTheFullReader",
-                 "<sheetData><row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>",
-                 {}, {u"A1=1"_qs, u"A2=2"_qs}, false},
+                 {},
+                 {u"A1=B1+1"_qs, u"B1=C1+1"_qs},
+                 false},
+        ListCase{
+            "RowsOutOfOrderAreLeftToTheFullReader",
+            "<sheetData><row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>",
+            {},
+            {u"A1=1"_qs, u"A2=2"_qs},
+            false},
         ListCase{"IsoDatesAreLeftToTheFullReader",
                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"d\"><v>2024-01-01</v></c></row></sheetData>",
-                 {}, {u"A1=45292"_qs}, false},
-        ListCase{"RowsWithoutNumbersAndCellsPastTheLastColumn",
-                 "<sheetData><row><c><v>1</v></c><c><v>2</v></c></row><row><c r=\"XFD2\"><v>3</v></c><c><v>4</v></c></row>"
-                 "</sheetData>",
-                 {}, {u"A1=1"_qs, u"B1=2"_qs, u"XFD2=3"_qs}},
+                 {},
+                 {u"A1=45292"_qs},
+                 false},
+        ListCase{
+            "RowsWithoutNumbersAndCellsPastTheLastColumn",
+            "<sheetData><row><c><v>1</v></c><c><v>2</v></c></row><row><c r=\"XFD2\"><v>3</v></c><c><v>4</v></c></row>"
+            "</sheetData>",
+            {},
+            {u"A1=1"_qs, u"B1=2"_qs, u"XFD2=3"_qs}},
         ListCase{"EmptySheet", "<sheetData/>", {}, {}}),
     [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
@@ -697,7 +780,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TableView, RecordsToWorkbookPartsValidateAgainstTheSchemas)
 {
     const QList<TableRecord> records = {
-        {{u"姓名"_qs, CellValue::text(u"  前后空格 "_qs)}, {u"数"_qs, CellValue::number(1e-7)}, {u"是"_qs, CellValue::boolean(true)}},
+        {{u"姓名"_qs, CellValue::text(u"  前后空格 "_qs)},
+         {u"数"_qs, CellValue::number(1e-7)},
+         {u"是"_qs, CellValue::boolean(true)}},
         {{u"日期"_qs, CellValue::date(45292.75)}, {u"<&>"_qs, CellValue::text(u"\"引号\"\n换行\t制表"_qs)}},
     };
     for (bool compressed : {true, false}) {
