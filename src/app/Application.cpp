@@ -108,7 +108,7 @@ int runApplication(int argc, char **argv)
         {&files, &dialogs, &clipboard, &windowService, &process, &desktop, std::make_shared<TesseractRecognizer>()});
     Services &services = set.services;
 
-    auto *window = new MainWindow(services, tolvaneTools());
+    auto *window = new MainWindow(set.frame, tolvaneTools());
     window->setAttribute(Qt::WA_DeleteOnClose);
     windowService.setWindow(window);
     dialogs.setParent(window);

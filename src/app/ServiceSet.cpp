@@ -16,8 +16,6 @@ ServiceSet::ServiceSet(const SystemServices &system)
     services.recognizer = system.recognizer;
     services.events = &events;
     services.messages = &messages;
-    services.manage = &manage;
-    services.app = &app;
     services.scanTypes = &scanTypes;
 
     ProcessService *process = system.process;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ElectronicRecords/ScanImageTypesStore.h"
+#include "frame/FrameServices.h"
 #include "frame/ManageStore.h"
 #include "host/EventBus.h"
 #include "ui/MessageService.h"
@@ -44,6 +45,8 @@ public:
     AppStore app;
     ScanImageTypesStore scanTypes;
     Services services;
+    // The same for the frame, with its stores.
+    FrameServices frame{&services, &manage, &app};
 };
 
 } // namespace tolvane

@@ -21,6 +21,7 @@
 #include "TemplateGenerators/screens/WordTemplateGenerator.h"
 #include "frame/Pages.h"
 #include "frame/ToolRegistry.h"
+#include "frame/FrameServices.h"
 #include "ui/Services.h"
 
 using namespace Qt::StringLiterals;
@@ -82,8 +83,8 @@ const ToolRegistry &tolvaneTools()
              {tool(u"/DataConverter/ExcelToJSON", u"表格数据转JSON", screen<ExcelToJSON>()),
               tool(u"/DataConverter/JSONToExcel", u"JSON转表格数据", screen<JSONToExcel>())}},
         },
-        [](Services &s, QWidget *parent) { return createHomePage(*s.manage, parent); },
-        [](Services &, QWidget *parent) { return createChangeLogPage(parent); });
+        [](FrameServices &s, QWidget *parent) { return createHomePage(*s.manage, parent); },
+        [](FrameServices &, QWidget *parent) { return createChangeLogPage(parent); });
     return registry;
 }
 

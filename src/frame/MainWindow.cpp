@@ -4,6 +4,7 @@
 #include "frame/ManageStore.h"
 #include "frame/PageScrollArea.h"
 #include "frame/Pages.h"
+#include "frame/FrameServices.h"
 #include "ui/Services.h"
 #include "ui/UnsavedWork.h"
 #include "host/DialogService.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr int resizeBorder = 4;
 } // namespace
 
-MainWindow::MainWindow(Services &services, const ToolRegistry &tools, QWidget *parent)
+MainWindow::MainWindow(FrameServices &services, const ToolRegistry &tools, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_services(services), m_tools(tools)
 {
     initAssets();
@@ -179,7 +180,7 @@ void MainWindow::closeTab(int position)
     const QList<Tab> &tabs = m_services.manage->tabs();
     if (position < 0 || position >= tabs.size())
         return;
-    if (holdsUnsavedWork(tabs[position].key) && !m_services.dialogs->confirm(u"提示"_s, unsavedWorkQuestion()))
+    if (holdsUnsavedWork(tabs[position].key) && !m_services.screens->dialogs->confirm(u"提示"_s, unsavedWorkQuestion()))
         return;
     m_services.manage->closeTab(position);
 }
@@ -202,7 +203,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     for (const Tab &tab : m_services.manage->tabs()) {
         if (holdsUnsavedWork(tab.key)) {
-            if (!m_services.dialogs->confirm(u"提示"_s, unsavedWorkQuestion())) {
+            if (!m_services.screens->dialogs->confirm(u"提示"_s, unsavedWorkQuestion())) {
                 event->ignore();
                 return;
             }

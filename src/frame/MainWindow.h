@@ -9,7 +9,7 @@ class QStackedWidget;
 
 namespace tolvane {
 
-struct Services;
+struct FrameServices;
 class ToolRegistry;
 class SideMenu;
 class TitleBar;
@@ -21,7 +21,7 @@ class ErrorPage;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    MainWindow(Services &services, const ToolRegistry &tools, QWidget *parent = nullptr);
+    MainWindow(FrameServices &services, const ToolRegistry &tools, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The screen of the tab with `key`, if that tab has been shown.
@@ -64,7 +64,7 @@ private:
     void dropClosedPages();
     Qt::Edges edgesAt(const QPoint &globalPos) const;
 
-    Services &m_services;
+    FrameServices &m_services;
     const ToolRegistry &m_tools;
     QStackedWidget *m_outer;
     QWidget *m_frame;

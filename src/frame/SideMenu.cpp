@@ -4,6 +4,7 @@
 
 #include "frame/DragArea.h"
 #include "frame/ManageStore.h"
+#include "frame/FrameServices.h"
 #include "ui/Services.h"
 #include "frame/ToolRegistry.h"
 
@@ -29,7 +30,7 @@ QString groupText(const QString &label, bool expanded)
 }
 } // namespace
 
-SideMenu::SideMenu(Services &services, const ToolRegistry &tools, QWidget *parent)
+SideMenu::SideMenu(FrameServices &services, const ToolRegistry &tools, QWidget *parent)
     : QWidget(parent), m_services(services)
 {
     setObjectName(u"sideMenu"_s);
@@ -60,7 +61,7 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
     headerBox->setAttribute(Qt::WA_StyledBackground);
     auto *boxLayout = new QVBoxLayout(headerBox);
     boxLayout->setContentsMargins(4, 4, 0, 0);
-    auto *header = new DragArea(services.window, headerBox);
+    auto *header = new DragArea(services.screens->window, headerBox);
     header->setObjectName(u"menuHeaderDrag"_s);
     header->setFixedHeight(56);
     boxLayout->addWidget(header);

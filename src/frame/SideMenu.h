@@ -7,7 +7,7 @@ class QLabel;
 
 namespace tolvane {
 
-struct Services;
+struct FrameServices;
 class ToolRegistry;
 
 // The dark side menu: header with logo and name (a drag area of the window) and the tool
@@ -15,7 +15,7 @@ class ToolRegistry;
 class SideMenu : public QWidget {
     Q_OBJECT
 public:
-    SideMenu(Services &services, const ToolRegistry &tools, QWidget *parent = nullptr);
+    SideMenu(FrameServices &services, const ToolRegistry &tools, QWidget *parent = nullptr);
     // The tree of groups and entries.
     QTreeWidget *tree() const { return m_tree; }
 
@@ -24,7 +24,7 @@ public:
 
 private:
     void selectActive();
-    Services &m_services;
+    FrameServices &m_services;
     QTreeWidget *m_tree;
 };
 

@@ -5,6 +5,7 @@
 #include "frame/DragArea.h"
 #include "frame/ManageStore.h"
 #include "frame/TabStrip.h"
+#include "frame/FrameServices.h"
 #include "ui/Services.h"
 #include "host/WindowService.h"
 
@@ -36,7 +37,7 @@ QToolButton *titleButton(const QString &name, const QString &icon, QWidget *pare
 
 } // namespace
 
-TitleBar::TitleBar(Services &services, QWidget *parent) : QWidget(parent), m_services(services)
+TitleBar::TitleBar(FrameServices &services, QWidget *parent) : QWidget(parent), m_services(services)
 {
     setObjectName(u"titleBar"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -79,7 +80,7 @@ QToolButton#tabsScrollLeft, QToolButton#tabsScrollRight { border-radius: 4px; }
     // width (fitTabs); the drag area takes the rest.
     layout->addWidget(m_strip, 0, Qt::AlignBottom);
 
-    auto *drag = new DragArea(services.window, this);
+    auto *drag = new DragArea(services.screens->window, this);
     drag->setObjectName(u"titleDragArea"_s);
     drag->setMinimumWidth(dragMinimumWidth);
     layout->addWidget(drag, 1);
@@ -90,9 +91,9 @@ QToolButton#tabsScrollLeft, QToolButton#tabsScrollRight { border-radius: 4px; }
     layout->addWidget(minimize);
     layout->addWidget(m_maximize);
     layout->addWidget(close);
-    connect(minimize, &QToolButton::clicked, this, [this] { m_services.window->minimize(); });
-    connect(m_maximize, &QToolButton::clicked, this, [this] { m_services.window->toggleMaximize(); });
-    connect(close, &QToolButton::clicked, this, [this] { m_services.window->close(); });
+    connect(minimize, &QToolButton::clicked, this, [this] { m_services.screens->window->minimize(); });
+    connect(m_maximize, &QToolButton::clicked, this, [this] { m_services.screens->window->toggleMaximize(); });
+    connect(close, &QToolButton::clicked, this, [this] { m_services.screens->window->close(); });
 
     // The tab bar's own current tab decides: it changes once the bar has settled which tab was
     // pressed (also after the strip has scrolled), and by the keyboard.

@@ -7,7 +7,7 @@ class QToolButton;
 
 namespace tolvane {
 
-struct Services;
+struct FrameServices;
 class TabStrip;
 
 // The tab bar that doubles as the window's title bar: menu toggle, one tab per open page
@@ -15,7 +15,7 @@ class TabStrip;
 class TitleBar : public QWidget {
     Q_OBJECT
 public:
-    TitleBar(Services &services, QWidget *parent = nullptr);
+    TitleBar(FrameServices &services, QWidget *parent = nullptr);
     // The tabs, in the order of the store's tabs.
     QTabBar *tabBar() const { return m_tabs; }
     // The strip that holds the tabs and scrolls them.
@@ -35,7 +35,7 @@ private:
     void showActive();
     void updateIcons();
 
-    Services &m_services;
+    FrameServices &m_services;
     QToolButton *m_toggle;
     TabStrip *m_strip;
     QTabBar *m_tabs;

@@ -10,9 +10,13 @@ class QWidget;
 namespace tolvane {
 
 struct Services;
+struct FrameServices;
 
 // Makes a fresh screen for a tab; each open tab owns the one it gets.
 using ScreenFactory = std::function<QWidget *(Services &, QWidget *parent)>;
+// Makes a page of the frame: a tool's screen, or a page of the frame's own (the home page
+// opens tools).
+using PageFactory = std::function<QWidget *(FrameServices &, QWidget *parent)>;
 
 // One tool of the side menu: its route key, menu label, tab name and screen. `routeKey` is
 // the key the page is registered under when it differs from the menu's key (letter case only).
@@ -36,14 +40,14 @@ struct ToolGroup {
 struct Route {
     QString key;
     QString title;
-    ScreenFactory create;
+    PageFactory create;
 };
 
 // The tools the frame knows: the side menu's groups in menu order, and every route (the home
 // page, the change log and one per tool). The program hands its one table to the frame.
 class ToolRegistry {
 public:
-    ToolRegistry(QList<ToolGroup> groups, ScreenFactory home, ScreenFactory changeLog);
+    ToolRegistry(QList<ToolGroup> groups, PageFactory home, PageFactory changeLog);
 
     const QList<ToolGroup> &groups() const { return m_groups; }
     const QList<Route> &routes() const { return m_routes; }
@@ -52,7 +56,7 @@ public:
     std::optional<Route> findRoute(const QString &key) const;
 
     // A fresh screen for `route`.
-    static QWidget *createScreen(const Route &route, Services &services, QWidget *parent = nullptr);
+    static QWidget *createScreen(const Route &route, FrameServices &services, QWidget *parent = nullptr);
 
 private:
     QList<ToolGroup> m_groups;

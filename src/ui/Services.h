@@ -12,12 +12,10 @@ class ProcessService;
 class DesktopService;
 class EventBus;
 class MessageService;
-class ManageStore;
-class AppStore;
 class ScanImageTypesStore;
 class TextRecognizer;
 
-// What a screen may reach: the host services, the message service and the two stores.
+// What a screen may reach: the host services, the message service and the records stores.
 // The program wires the real services; tests wire fakes.
 struct Services {
     FileService *files = nullptr;
@@ -27,8 +25,6 @@ struct Services {
     ProcessService *process = nullptr;
     EventBus *events = nullptr;
     MessageService *messages = nullptr;
-    ManageStore *manage = nullptr;
-    AppStore *app = nullptr;
     // The scan types in force in the records library screens (`scanImageTypies`).
     ScanImageTypesStore *scanTypes = nullptr;
     // The desktop's file manager.

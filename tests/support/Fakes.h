@@ -117,6 +117,7 @@ struct TestHost {
     AppStore &app = wired.app;
     ScanImageTypesStore &scanTypes = wired.scanTypes;
     Services &services = wired.services;
+    FrameServices &frame = wired.frame;
 
     // The texts of the toasts shown so far.
     QStringList toastTexts() const

@@ -150,7 +150,7 @@ public:
     Shooter(const QString &folder, QSize size) : m_folder(folder), m_size(size)
     {
         QDir(m_host.resourceDir.path()).mkpath(u"electronic-records/张三/默认"_s);
-        m_window = std::make_unique<MainWindow>(m_host.services, tolvaneTools());
+        m_window = std::make_unique<MainWindow>(m_host.frame, tolvaneTools());
         m_host.messages.setWindow(m_window.get());
         m_window->resize(size);
         m_window->show();

@@ -101,9 +101,9 @@ private Q_SLOTS:
     {
         TestHost host;
         std::unique_ptr<QWidget> toJson(
-            ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/ExcelToJSON"_s), host.services));
+            ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/ExcelToJSON"_s), host.frame));
         std::unique_ptr<QWidget> toTable(
-            ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/JSONToExcel"_s), host.services));
+            ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/DataConverter/JSONToExcel"_s), host.frame));
         QVERIFY(qobject_cast<ExcelToJSON *>(toJson.get()));
         QVERIFY(qobject_cast<JSONToExcel *>(toTable.get()));
     }

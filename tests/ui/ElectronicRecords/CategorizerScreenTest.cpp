@@ -479,7 +479,7 @@ private Q_SLOTS:
     void theFilingPanelKeepsToItsShareOfANarrowPage()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, {600, 600}));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/ElectronicRecords/categorizer"_s, u"档案归类"_s);
@@ -517,7 +517,7 @@ private Q_SLOTS:
 
         Fixture f;
         f.putScan(u"portrait.png"_s, bytes);
-        MainWindow window(f.host.services, tolvaneTools());
+        MainWindow window(f.host.frame, tolvaneTools());
         QVERIFY(showActive(window, {1280, 800}));
         f.host.manage.getActive(u"/"_s, u"欢迎"_s);
         f.host.manage.jump(u"/ElectronicRecords/categorizer"_s, u"档案归类"_s);

@@ -122,10 +122,10 @@ private Q_SLOTS:
     void menuRoutesOpenTheScreens()
     {
         TestHost host;
-        std::unique_ptr<QWidget> sheets(ToolRegistry::createScreen(
-            *tolvaneTools().findRoute(u"/ExcelFileTools/GetWorksheetData"_s), host.services));
-        std::unique_ptr<QWidget> documents(ToolRegistry::createScreen(
-            *tolvaneTools().findRoute(u"/ExcelFileTools/GetDocxTableData"_s), host.services));
+        std::unique_ptr<QWidget> sheets(
+            ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/ExcelFileTools/GetWorksheetData"_s), host.frame));
+        std::unique_ptr<QWidget> documents(
+            ToolRegistry::createScreen(*tolvaneTools().findRoute(u"/ExcelFileTools/GetDocxTableData"_s), host.frame));
         QVERIFY(qobject_cast<GetWorksheetData *>(sheets.get()));
         QVERIFY(qobject_cast<GetDocxTableData *>(documents.get()));
     }

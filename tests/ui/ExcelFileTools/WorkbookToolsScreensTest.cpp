@@ -109,7 +109,7 @@ private Q_SLOTS:
         for (int i = 0; i < keys.size(); ++i) {
             auto route = tolvaneTools().findRoute(keys[i]);
             QVERIFY2(route, qPrintable(keys[i]));
-            std::unique_ptr<QWidget> screen(ToolRegistry::createScreen(*route, host.services));
+            std::unique_ptr<QWidget> screen(ToolRegistry::createScreen(*route, host.frame));
             QVERIFY(screen);
             QCOMPARE(screen->objectName(), screens[i]);
         }

@@ -320,7 +320,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, route);
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, {800, 600}));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(route, u"工具"_s);
@@ -351,7 +351,7 @@ private Q_SLOTS:
     void stateSurvivesTabSwitches()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/ExcelSearchTools/search"_s, u"表格速查"_s);

@@ -217,7 +217,7 @@ private Q_SLOTS:
         QFETCH(QString, route);
         QFETCH(QSize, size);
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, size));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(route, u"工具"_s);
@@ -252,7 +252,7 @@ private Q_SLOTS:
         qApp->setStyleSheet(applicationStyleSheet());
         const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, {600, 600}));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/ExcelSearchTools/similarity"_s, u"近似查找"_s);

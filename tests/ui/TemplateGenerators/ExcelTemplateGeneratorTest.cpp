@@ -114,7 +114,7 @@ private Q_SLOTS:
         const std::optional<Route> route = tolvaneTools().findRoute(u"/TemplateGenerators/ExcelTemplateGenerator"_s);
         QVERIFY(route.has_value());
         QCOMPARE(route->title, u"表格模板生成"_s);
-        std::unique_ptr<QWidget> screen(ToolRegistry::createScreen(*route, host.services));
+        std::unique_ptr<QWidget> screen(ToolRegistry::createScreen(*route, host.frame));
         QVERIFY(qobject_cast<ExcelTemplateGenerator *>(screen.get()));
     }
 

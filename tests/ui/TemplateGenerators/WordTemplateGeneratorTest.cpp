@@ -118,7 +118,7 @@ private Q_SLOTS:
         const std::optional<Route> route = tolvaneTools().findRoute(u"/TemplateGenerators/WordTemplateGenerator"_s);
         QVERIFY(route.has_value());
         QCOMPARE(route->title, u"文档模板生成"_s);
-        std::unique_ptr<QWidget> screen(ToolRegistry::createScreen(*route, host.services));
+        std::unique_ptr<QWidget> screen(ToolRegistry::createScreen(*route, host.frame));
         QVERIFY(qobject_cast<WordTemplateGenerator *>(screen.get()));
     }
 

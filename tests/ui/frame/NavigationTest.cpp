@@ -157,7 +157,7 @@ private Q_SLOTS:
         QFETCH(QRect, placed);
         QFETCH(QSize, least);
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         window.placeOnScreen(available);
         QCOMPARE(window.geometry(), placed);
         QCOMPARE(window.minimumSize(), least);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(host.process.exitCode, std::optional<int>(1));
 
         TestHost other;
-        MainWindow window(other.services, tolvaneTools());
+        MainWindow window(other.frame, tolvaneTools());
         other.manage.getActive(u"/"_s, u"欢迎"_s);
         other.manage.jump(u"/"_s);
         auto *close = window.findChild<QWidget *>(u"closeWindow"_s);
@@ -185,7 +185,7 @@ private Q_SLOTS:
     void screensKeepTheirStateAcrossTabSwitches()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/"_s);
         host.manage.jump(u"/ExcelSearchTools/search"_s, u"表格速查"_s);
@@ -208,7 +208,7 @@ private Q_SLOTS:
     void unknownKeyShowsTheErrorPageWithAWayHome()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/NoSuchTool"_s, u"x"_s);
         QVERIFY(window.showsErrorPage());
@@ -224,7 +224,7 @@ private Q_SLOTS:
     void caseInsensitiveKeyReachesTheRegisteredPage()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         host.manage.jump(u"/ExcelFileTools/WorkSheetRename"_s, u"工作表名批量修改"_s);
         QVERIFY(!window.showsErrorPage());
         QVERIFY(window.currentScreen());
@@ -233,7 +233,7 @@ private Q_SLOTS:
     void titleBarAndMenuFollowTheStore()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         window.show();
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/"_s);
@@ -279,7 +279,7 @@ private Q_SLOTS:
     void smokeOpenThreeToolsSwitchAndCloseThemAll()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         host.messages.setWindow(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -310,7 +310,7 @@ private Q_SLOTS:
     void tenTabsShowWholeTitlesAndAClickAfterScrollingOpensThatTab()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, {800, 600}));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         const ToolRegistry &tools = tolvaneTools();
@@ -391,7 +391,7 @@ private Q_SLOTS:
         // 600 px with the menu open leaves the strip the least room; even the longest titles
         // show whole, with their close marks, between the scroll buttons.
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, {600, 600}));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         TabStrip *strip = window.titleBar()->tabStrip();
@@ -415,7 +415,7 @@ private Q_SLOTS:
     void clickingAGroupHeadingKeepsTheActiveToolMarked()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, {800, 600}));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         QTreeWidget *tree = window.sideMenu()->tree();
@@ -436,7 +436,7 @@ private Q_SLOTS:
     void ctrlTabMovesBetweenTabsAndCtrlWClosesTheCurrentOne()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, {800, 600}));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/ExcelSearchTools/search"_s, u"表格速查"_s);
@@ -462,7 +462,7 @@ private Q_SLOTS:
     void closingUnexportedWorkAsksFirst()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, {800, 600}));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/ExcelSearchTools/mark"_s, u"表格标记"_s);
@@ -516,7 +516,7 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, size));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/"_s);
@@ -539,7 +539,7 @@ private Q_SLOTS:
     void noScreenScrollsSidewaysAtTheSmallestWindow()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, {600, 600}));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         QStringList wide;
@@ -559,7 +559,7 @@ private Q_SLOTS:
     void homePageChangeLogLinkOpensOneTab()
     {
         TestHost host;
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(u"/"_s);
         auto *version = window.currentScreen()->findChild<QLabel *>(u"versionLine"_s);

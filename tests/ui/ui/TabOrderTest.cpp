@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         TestHost host;
         writeFile(host.resourceDir.filePath(u"file-watcher/scan-1.png"_s), pngBytes(300, 420));
-        MainWindow window(host.services, tolvaneTools());
+        MainWindow window(host.frame, tolvaneTools());
         QVERIFY(showActive(window, size));
         host.manage.getActive(u"/"_s, u"欢迎"_s);
         host.manage.jump(route, u"工具"_s);
