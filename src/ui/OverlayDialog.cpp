@@ -55,6 +55,9 @@ OverlayDialog::OverlayDialog(const QString &title, QWidget *anchor) : QWidget(an
     panelLayout->addLayout(m_buttons);
 
     parentWidget()->installEventFilter(this);
+    // The dialog lives in the window, not in the screen that opened it: when that screen goes
+    // (its tab is closed), its dialogs go with it rather than stay over the next one.
+    connect(anchor, &QObject::destroyed, this, &QObject::deleteLater);
 }
 
 void OverlayDialog::setPanelWidth(int width)

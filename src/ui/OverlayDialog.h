@@ -15,7 +15,7 @@ namespace tolvane {
 class OverlayDialog : public QWidget {
     Q_OBJECT
 public:
-    // `anchor` is any widget of the window the dialog covers.
+    // `anchor` is any widget of the window the dialog covers; the dialog is deleted with it.
     OverlayDialog(const QString &title, QWidget *anchor);
 
     // Where the content goes.
