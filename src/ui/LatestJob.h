@@ -58,12 +58,7 @@ public:
     {
         using R = BackgroundResult<std::invoke_result_t<Work &>>;
         const quint64 ticket = start();
-        runInBackground(owner, std::move(work), [this, ticket, done = std::move(done)](R result) mutable {
-            if (!isLatest(ticket))
-                return;
-            finish();
-            done(std::move(result));
-        });
+        runInBackground(owner, std::move(work), whenLatest<R>(ticket, std::move(done)));
     }
 
     // The same with progress: `work` takes a WorkProgress, and the latest job's reports reach
@@ -79,15 +74,23 @@ public:
                 if (isLatest(ticket))
                     progress(value, total);
             },
-            [this, ticket, done = std::move(done)](R result) mutable {
-                if (!isLatest(ticket))
-                    return;
-                finish();
-                done(std::move(result));
-            });
+            whenLatest<R>(ticket, std::move(done)));
     }
 
 private:
+    // `done` as the job of `ticket` is to be told its result: dropped when the job is stale,
+    // otherwise after the busy state has ended.
+    template <typename R, typename Done>
+    auto whenLatest(quint64 ticket, Done done)
+    {
+        return [this, ticket, done = std::move(done)](R result) mutable {
+            if (!isLatest(ticket))
+                return;
+            finish();
+            done(std::move(result));
+        };
+    }
+
     void setBusy(bool busy)
     {
         m_busy = busy;
